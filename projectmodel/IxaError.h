@@ -1,0 +1,12 @@
+#pragma once
+// The project model's one structural error. The extensions also use it when a
+// project yields no output.
+#include "projectmodel/Error.h"
+
+namespace zorla::IxaError {
+
+inline constexpr const char* domain = "IxaError";
+inline Error invalid() { return Error::own(domain, 0); }
+inline bool isInvalid(const Error& e) { return e.domain == domain && e.code == 0; }
+
+}  // namespace zorla::IxaError

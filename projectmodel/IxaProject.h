@@ -1,0 +1,58 @@
+#pragma once
+// A project file read into memory: the validated envelope, the project's own
+// fields and its pages, whose layers stay raw JSON objects for the scene
+// builder, the renderer and the summary to read.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "projectmodel/IxaError.h"
+#include "projectmodel/Json.h"
+#include "projectmodel/Result.h"
+
+namespace zorla {
+
+struct IxaSummary;
+
+using IxaDate = std::chrono::sys_time<std::chrono::milliseconds>;
+
+struct IxaPage {
+  std::string id;
+  std::string name;
+  std::vector<json::Object> nodes;
+  std::optional<std::string> background;
+};
+
+struct IxaProject {
+  static constexpr std::size_t textLimit = 256000;
+  static constexpr std::size_t nameLimit = 512;
+  static constexpr std::size_t listLimit = 1024;
+  static constexpr std::size_t pageLimit = 512;
+  static constexpr std::size_t descriptionLimit = 4096;
+  static constexpr std::size_t maxFileBytes = 49'999'999;
+  static constexpr std::size_t maxIdBytes = 512;
+
+  std::string name;
+  std::string description;
+  std::string workspace = "design";
+  std::optional<IxaDate> updated;
+  std::vector<IxaPage> pages;
+  std::optional<std::string> coverPage;
+  std::optional<std::string> coverFrame;
+
+  // Fails with IxaError::invalid() for envelope faults and Error::json for
+  // bytes that are not JSON.
+  static Result<IxaProject> parse(std::string_view data);
+
+  // Keeps tab, LF, CR and every scalar from U+0020 up except U+007F..U+009F,
+  // stopping once `limit` scalars are kept. Invalid UTF-8 sequences are dropped.
+  static std::string clean(std::string_view text, std::size_t limit);
+
+  // Computed on each call (IxaSummary.cpp).
+  IxaSummary summary() const;
+};
+
+}  // namespace zorla
