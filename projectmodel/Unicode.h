@@ -12,9 +12,11 @@ std::string nfc(std::string_view utf8);
 bool canonicalEquals(std::string_view a, std::string_view b);
 
 struct CanonicalHash {
+  using is_transparent = void;
   std::size_t operator()(std::string_view s) const;
 };
 struct CanonicalEqual {
+  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return canonicalEquals(a, b); }
 };
 
