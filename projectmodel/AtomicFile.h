@@ -1,0 +1,36 @@
+#pragma once
+// Whole-file replacement that a reader never sees half done and that survives
+// a crash: the bytes go to a fresh temporary file in the target's folder,
+// which is synced and then renamed over the target, and the folder is synced.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "projectmodel/Result.h"
+
+namespace zorla::AtomicFile {
+
+struct Options {
+  // Permission bits of the new file. Unset: those of the regular file being
+  // replaced, else 0666 minus the process umask.
+  std::optional<mode_t> mode;
+};
+
+// The temporary file is "." + the target's name + "." + a random UUID + ".tmp",
+// created exclusively, without following links, with mode 0600 while it is
+// written. Whatever stands at the target path (a file or a symbolic link) is
+// replaced, never written through. On failure the temporary file is removed
+// and the target is unchanged, with one exception: when only the final sync of
+// the folder fails, the new content is in place but may not survive a crash,
+// and that is reported as the error it is.
+Result<void> write(std::string_view bytes, const std::filesystem::path& to, const Options& options = {});
+
+// The name write() gives its temporary file for `fileName` and `uuid`.
+std::string temporaryName(std::string_view fileName, std::string_view uuid);
+
+// The process umask, read without changing it where the kernel allows.
+mode_t currentUmask();
+
+}  // namespace zorla::AtomicFile
