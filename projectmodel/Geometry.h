@@ -97,7 +97,10 @@ class Path {
   // `radius` tangent to the lines current→corner and corner→end, ending on the
   // second line. A zero radius or collinear points give a line to `corner`.
   void arcTo(Point corner, Point end, double radius);
-  // Closed subpaths starting at the top-left corner and running clockwise on screen.
+  // Closed subpaths running clockwise on screen. A rectangle starts at its
+  // top-left corner, a rounded one just right of it, an ellipse at its
+  // right-most point. A null rectangle adds nothing; the radius is limited to
+  // half the shorter side, and a radius of 0 or less gives a plain rectangle.
   void addRect(const Rect& r);
   void addEllipse(const Rect& r);
   void addRoundedRect(const Rect& r, double radius);
