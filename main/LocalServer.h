@@ -3,6 +3,8 @@
 // HEAD of static files under one root, one response per connection. The
 // listener and every connection live on one thread of the server's own, driven
 // by a non-blocking event loop, so a slow or idle client never holds up others.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,10 @@ namespace zorla {
 class LocalServer {
  public:
   static constexpr std::uint16_t kDefaultPort = 51981;
+  // Connections held at once; further clients wait in the listen backlog.
+  static constexpr std::size_t kMaxConnections = 256;
+  // A connection that moves no byte for this long is closed.
+  static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
 
   // root is standardised lexically (no symlinks resolved); creation errors
   // come back as values.
@@ -32,6 +38,9 @@ class LocalServer {
   // (e.g. EADDRINUSE as Error::posix). Callers hop to the main queue
   // themselves (MainQueue::post).
   void start(std::function<void(std::optional<Error>)> completion);
+
+  // Call before start.
+  void setIdleTimeout(std::chrono::milliseconds timeout);
 
   const std::filesystem::path& root() const;
   std::uint16_t port() const;

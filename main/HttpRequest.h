@@ -1,0 +1,94 @@
+#pragma once
+// The pieces of the loopback file server that need no socket: reading a
+// request head, decoding its target, mapping it to a file under the served
+// folder, choosing the Content-Type and writing the response head. Everything
+// here except openBeneath is a pure function of its arguments.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "projectmodel/Result.h"
+
+namespace zorla::http {
+
+// A head that has not ended within this many bytes ends the connection.
+inline constexpr std::size_t kMaxHeadBytes = 16384;
+// The most bytes asked of a connection in one read.
+inline constexpr std::size_t kMaxReadBytes = 8192;
+// The 404 body.
+inline constexpr std::string_view kNotFoundBody = "Not found";
+
+enum class Method { get, head };
+
+struct Request {
+  Method method = Method::get;
+  // The target without its query, percent-decoded; may be empty when the
+  // target could not be decoded.
+  std::string path;
+};
+
+// What the bytes received so far on a connection amount to.
+struct HeadParse {
+  enum class Outcome {
+    needMore,  // keep reading (or drop the connection if the peer is done)
+    refuse,    // drop the connection without a response
+    request,   // answer `request`
+  };
+  Outcome outcome = Outcome::needMore;
+  Request request;
+};
+
+// Looks at everything received so far. The head counts only once the bytes
+// are valid UTF-8 and hold "\r\n\r\n"; more than kMaxHeadBytes is refused.
+// The request line must be exactly three pieces separated by runs of spaces,
+// the first "GET" or "HEAD"; header lines and anything after the head are
+// ignored. A decoded path holding NUL or a backslash is refused.
+HeadParse parseHead(std::string_view received);
+
+// Cuts the target at the first "?" and percent-decodes the rest; a malformed
+// escape, or bytes that do not decode as UTF-8, give the empty text.
+std::string decodeTarget(std::string_view target);
+
+// Percent-decoding alone: nullopt for a malformed escape or a result that is
+// not valid UTF-8.
+std::optional<std::string> percentDecode(std::string_view text);
+
+// Lexically standardises an absolute path: empty and "." segments dropped,
+// ".." removes the segment before it (never above "/"), no trailing slash.
+std::string standardize(std::string_view absolutePath);
+
+// The file a decoded path names, relative to `root` (an absolute,
+// standardised path): "/" means "index.html", otherwise the path after its
+// first character is appended to the root and standardised. nullopt when the
+// result is not strictly inside the root (outside, the root itself, empty).
+std::optional<std::string> resolvePath(std::string_view root, std::string_view decodedPath);
+
+// The Content-Type for a file, by its extension exactly as written.
+std::string_view contentType(std::string_view path);
+
+// The full response head: status line, Content-Type, Content-Length,
+// X-Content-Type-Options and Connection, in this order, and the blank line.
+std::string responseHead(bool found, std::string_view type, std::uint64_t contentLength);
+
+// How openBeneath walks the relative path.
+enum class Resolver {
+  kernel,  // one openat2 with RESOLVE_BENEATH, falling back to `walk` where the kernel lacks it
+  walk,    // one component at a time, refusing every symbolic link
+};
+
+// An open regular file and its size at opening.
+struct OpenedFile {
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+
+// Opens `relative` (as resolvePath returns it) for reading under the folder
+// `root`, never leaving it: symbolic links that lead outside are refused, and
+// so is anything but a regular file (folders, FIFOs, devices). The caller
+// owns and closes the returned descriptor.
+Result<OpenedFile> openBeneath(const std::string& root, const std::string& relative,
+                               Resolver resolver = Resolver::kernel);
+
+}  // namespace zorla::http
