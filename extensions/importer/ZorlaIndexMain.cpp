@@ -1,0 +1,59 @@
+// zorla-index [--manifest MANIFEST] FILE
+// Loads the importer plug-in the way the desktop's indexing host does, imports
+// FILE and prints the extracted attributes as one JSON object on one line.
+// Exit status: 0 imported, 1 the file yielded nothing, 2 usage or plug-in error.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extensions/common/CommandLine.h"
+#include "extensions/importer/ImporterHost.h"
+
+#ifndef ZORLA_IMPORTER_MANIFEST_RELATIVE
+#error "ZORLA_IMPORTER_MANIFEST_RELATIVE must name the manifest relative to the program's folder"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace zorla;
+  std::string manifest;
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options && arg == "--manifest" && i + 1 < argc) {
+      manifest = argv[++i];
+    } else if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      files.clear();
+      break;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (files.size() != 1 || files.front().empty()) {
+    std::fputs("usage: zorla-index [--manifest MANIFEST] FILE\n", stderr);
+    return 2;
+  }
+  const std::string& file = files.front();
+  if (manifest.empty()) {
+    auto beside = extensions::besideProgram(ZORLA_IMPORTER_MANIFEST_RELATIVE);
+    if (!beside) return extensions::fail("zorla-index", beside.error());
+    manifest = beside->string();
+  }
+
+  auto host = importer::ImporterHost::load(manifest);
+  if (!host) return extensions::fail("zorla-index", host.error());
+
+  importer::AttributeTable attributes;
+  auto imported = (*host)->importFile(attributes, file, importer::projectContentType);
+  if (!imported) return extensions::fail("zorla-index", imported.error());
+  if (!*imported) {
+    std::fprintf(stderr, "zorla-index: %s: no attributes extracted\n", file.c_str());
+    return 1;
+  }
+  const std::string line = json::serialize(attributes.toJson()) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 2;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Scratch folders, small project files and a way to run the built commands
+// (from an argument vector, no shell) for the extension tests.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zorla::testing {
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorla-ext-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::filesystem::path writeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+  return file;
+}
+
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A project envelope around the given members (a JSON text without braces,
+// such as "\"name\":\"Board\",\"pages\":[]").
+inline std::string project(const std::string& members) {
+  return R"({"format":"tessaron-ui","version":2,"id":"P1",)" + members + "}";
+}
+
+// A page of `count` rectangles, each 10 by 10, in a row.
+inline std::string pageOfRectangles(const std::string& id, const std::string& name, int count) {
+  std::string nodes;
+  for (int i = 0; i < count; ++i) {
+    if (i) nodes += ',';
+    nodes += R"({"id":"r)" + std::to_string(i) + R"(","type":"rectangle","x":)" + std::to_string(i * 10) +
+             R"(,"y":0,"width":10,"height":10,"paints":[{"type":"solid","color":"#3366ff"}]})";
+  }
+  return R"({"id":")" + id + R"(","name":")" + name + R"(","nodes":[)" + nodes + "]}";
+}
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with its standard output and error sent to files.
+inline ProgramRun runProgram(const std::vector<std::string>& argv) {
+  ScratchFolder scratch;
+  const std::string outPath = (scratch / "out").string();
+  const std::string errPath = (scratch / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("cannot wait for " + argv[0]);
+  }
+  ProgramRun run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.out = readFile(outPath);
+  run.err = readFile(errPath);
+  return run;
+}
+
+}  // namespace zorla::testing
