@@ -79,6 +79,7 @@ std::optional<Color> parseFunctional(std::string_view text, double opacity) {
     if (i > start) {
       // Pieces such as "50%" do not convert and are passed over.
       if (auto v = decimal::parse(inner.substr(start, i - start))) numbers.push_back(*v);
+      if (numbers.size() == 4) break;  // later numbers are ignored
     }
     start = i + 1;
   }
