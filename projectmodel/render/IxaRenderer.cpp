@@ -1,0 +1,146 @@
+#include "projectmodel/render/IxaRenderer.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+#include "projectmodel/render/CairoGuard.h"
+#include "projectmodel/render/TextLayout.h"
+
+namespace zorla {
+
+namespace {
+
+using cairoguard::SavedState;
+
+// Composites everything drawn while it lives once, at `opacity`: on its own
+// offscreen group while groups are available, otherwise by multiplying the
+// renderer's running alpha.
+class OpacityScope {
+ public:
+  OpacityScope(cairo_t* cr, double opacity, int& groups, double& alpha, int limit)
+      : cr_(cr), opacity_(opacity), groups_(groups), alpha_(alpha), savedAlpha_(alpha) {
+    if (groups_ < limit) {
+      cairo_push_group(cr_);
+      ++groups_;
+      grouped_ = true;
+    } else {
+      alpha_ *= opacity_;
+    }
+  }
+  ~OpacityScope() {
+    if (grouped_) {
+      --groups_;
+      cairo_pop_group_to_source(cr_);
+      cairo_paint_with_alpha(cr_, cairoguard::unitClamp(opacity_));
+    } else {
+      alpha_ = savedAlpha_;
+    }
+  }
+  OpacityScope(const OpacityScope&) = delete;
+  OpacityScope& operator=(const OpacityScope&) = delete;
+
+ private:
+  cairo_t* cr_;
+  double opacity_;
+  int& groups_;
+  double& alpha_;
+  double savedAlpha_;
+  bool grouped_ = false;
+};
+
+}  // namespace
+
+IxaRenderer::IxaRenderer(cairo_t* context) : context_(context) {
+  pango_.reset(pango_cairo_create_context(context_));
+  if (pango_) applyUnhintedOptions(pango_.get());
+}
+
+IxaRenderer::~IxaRenderer() = default;
+
+void IxaRenderer::draw(const IxaScene& scene, const Rect& target, std::optional<Color> clearColor) {
+  cairo_t* cr = context_;
+  SavedState state(cr);
+  if (clearColor && !target.isEmpty() && cairoguard::setSource(cr, *clearColor)) {
+    cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
+    cairo_fill(cr);
+  }
+  const Rect& b = scene.bounds;
+  if (b.isEmpty() || target.isEmpty()) return;
+  cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
+  cairo_clip(cr);
+
+  // Fit inside, centred; the scene's top edge lands at the top of the fitted area.
+  const double s = std::min(target.height() / b.height(), target.width() / b.width());
+  const Affine fit{s,
+                   0,
+                   0,
+                   s,
+                   target.minX() + (target.width() - b.width() * s) / 2 - b.minX() * s,
+                   target.minY() + (target.height() - b.height() * s) / 2 - b.minY() * s};
+  if (!cairoguard::transform(cr, fit)) return;
+  cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+  cairo_clip(cr);
+
+  if (scene.background) {
+    if (const auto colour = IxaColor::parse(*scene.background); colour && cairoguard::setSource(cr, *colour, alpha_)) {
+      cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+      cairo_fill(cr);
+    }
+  }
+  for (const IxaNodePtr& root : scene.roots) draw(*root, nullptr, 0);
+}
+
+void IxaRenderer::draw(const IxaNode& node, const IxaNode* parent, std::size_t depth) {
+  if (depth >= IxaScene::maxDepth || !node.visible()) return;
+  cairo_t* cr = context_;
+  SavedState state(cr);
+  // A transform Cairo cannot use would break the context for everything
+  // after it; such a node is left out with its subtree.
+  if (!cairoguard::transform(cr, node.matrix(parent))) return;
+
+  const auto opacity = node.number("opacity");
+  if (opacity && *opacity <= 0) return;
+  std::optional<OpacityScope> group;
+  if (opacity && *opacity < 1) group.emplace(cr, *opacity, groups_, alpha_, groupLimit);
+
+  // Fixed words are ASCII; see TextStyle::of on why bytes compare canonically.
+  if (node.type == "text") {
+    text(node);
+  } else if (node.type != "group" && node.type != "slice") {
+    paint(node);
+  }
+
+  if (json::boolMember(node.raw, "clip") == true && node.type != "group") {
+    const auto shape = outline(node);
+    const Path clip = shape ? *shape : [&] {
+      Path p;
+      p.addRect(node.bounds());
+      return p;
+    }();
+    if (cairoguard::setPath(cr, clip)) {
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+    } else {
+      // A clip that cannot be built hides the children rather than showing
+      // them unclipped.
+      cairo_new_path(cr);
+      return;
+    }
+  }
+  for (const IxaNodePtr& child : node.children) draw(*child, &node, depth + 1);
+}
+
+void IxaRenderer::text(const IxaNode& node) {
+  if (!pango_) return;
+  cairo_t* cr = context_;
+  pango_cairo_update_context(cr, pango_.get());
+  const auto laid = TextLayout::make(pango_.get(), node);
+  if (!laid) return;
+  SavedState state(cr);
+  if (!cairoguard::setSource(cr, laid->style().colour, alpha_)) return;
+  cairo_move_to(cr, 0, laid->offset());
+  pango_cairo_show_layout(cr, laid->layout());
+}
+
+}  // namespace zorla
