@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "projectmodel/Iso8601.h"
+#include "projectmodel/JsonArena.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {
@@ -44,7 +45,8 @@ Result<IxaProject> IxaProject::parse(std::string_view data) {
   // An oversize file is refused before the parser sees a byte of it.
   if (data.size() > maxFileBytes) return IxaError::invalid();
 
-  auto parsed = json::parse(data);
+  // The nodes stay in the project, so the whole document lives in one arena.
+  auto parsed = json::parse(data, json::kDefaultMaxDepth, json::makeArena(data.size()));
   if (!parsed) return parsed.error();
   json::Object* rootObject = parsed->if_object();
   if (!rootObject) return IxaError::invalid();

@@ -6,14 +6,15 @@
 namespace zorla::json {
 
 namespace {
-Result<Value> parseWith(std::string_view text, std::size_t maxDepth, bool allowScalar) {
+Result<Value> parseWith(std::string_view text, std::size_t maxDepth, bool allowScalar,
+                        boost::json::storage_ptr storage = {}) {
   boost::json::parse_options options;
   options.max_depth = maxDepth;
   options.allow_comments = false;
   options.allow_trailing_commas = false;
   options.allow_invalid_utf8 = false;
   boost::system::error_code ec;
-  Value value = boost::json::parse(text, ec, {}, options);
+  Value value = boost::json::parse(text, ec, std::move(storage), options);
   if (ec) return Error::json(ec.message());
   if (!allowScalar && !value.is_object() && !value.is_array()) {
     return Error::json("top-level value is neither an object nor an array");
@@ -24,6 +25,9 @@ Result<Value> parseWith(std::string_view text, std::size_t maxDepth, bool allowS
 
 Result<Value> parse(std::string_view text, std::size_t maxDepth) { return parseWith(text, maxDepth, false); }
 Result<Value> parseFragment(std::string_view text, std::size_t maxDepth) { return parseWith(text, maxDepth, true); }
+Result<Value> parse(std::string_view text, std::size_t maxDepth, boost::json::storage_ptr storage) {
+  return parseWith(text, maxDepth, false, std::move(storage));
+}
 
 std::string serialize(const Value& value) { return boost::json::serialize(value); }
 

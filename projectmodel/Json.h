@@ -22,6 +22,8 @@ inline constexpr std::size_t kDefaultMaxDepth = 512;
 // A document whose top level is an object or an array; a top-level scalar, a
 // syntax error or invalid UTF-8 is Error::json.
 Result<Value> parse(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
+// The same, allocating the value from `storage` (see JsonArena.h).
+Result<Value> parse(std::string_view text, std::size_t maxDepth, boost::json::storage_ptr storage);
 // Any JSON value, scalars included.
 Result<Value> parseFragment(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
 

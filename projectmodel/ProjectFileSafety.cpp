@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,18 @@ namespace {
 
 constexpr std::size_t kChunk = 65'536;
 constexpr std::size_t kMaxRead = maxBytes + 2;
+
+// Large buffers are filled once from start to end; in 2 MiB pages that costs a
+// few hundred page faults instead of one per 4 KiB, which on virtual machines
+// took longer than the read itself. The advice only marks our own memory.
+void adviseHugePages(std::string& buffer) {
+  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+  if (buffer.capacity() < 2 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + buffer.capacity()) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 Result<void> lockedWrite(std::string_view bytes, const std::filesystem::path& to,
                          const std::optional<std::string>& expected, bool checkRevision,
@@ -57,6 +70,7 @@ Result<std::string> readBounded(const std::filesystem::path& path) {
   std::string buffer;
   // The reported size is only a hint: the file may grow or shrink meanwhile.
   buffer.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  adviseHugePages(buffer);
   for (;;) {
     // At most 50,000,001 bytes in all: just enough to see the limit passed.
     const std::size_t before = buffer.size();
