@@ -1,0 +1,53 @@
+// zorla-preview FILE OUT.pdf
+// Serves one preview request for FILE and writes the reply's PDF to OUT.pdf
+// (replacing it atomically). On failure prints the error's description and
+// exits with status 1; a usage error exits with status 2.
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extensions/common/CommandLine.h"
+#include "extensions/common/FileIO.h"
+#include "extensions/preview/ZorlaPreviewProvider.h"
+
+int main(int argc, char** argv) {
+  using namespace zorla;
+  std::vector<std::string> args;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      args.clear();
+      break;
+    } else {
+      args.emplace_back(arg);
+    }
+  }
+  if (args.size() != 2 || args[0].empty() || args[1].empty()) {
+    std::fputs("usage: zorla-preview FILE OUT.pdf\n", stderr);
+    return 2;
+  }
+
+  std::promise<Result<PreviewReply>> answered;
+  auto answer = answered.get_future();
+  {
+    ZorlaPreviewProvider provider(std::make_shared<SyslogSink>());
+    provider.providePreview(FilePreviewRequest{args[0]},
+                            [&answered](Result<PreviewReply> reply) { answered.set_value(std::move(reply)); });
+  }
+  Result<PreviewReply> reply = answer.get();
+  if (!reply) {
+    extensions::fail("zorla-preview", reply.error());
+    return 1;
+  }
+  if (auto written = extensions::writeFileAtomically(args[1], reply->data()); !written) {
+    extensions::fail("zorla-preview", written.error());
+    return 1;
+  }
+  return 0;
+}

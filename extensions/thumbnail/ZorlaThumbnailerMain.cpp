@@ -1,0 +1,83 @@
+// zorla-thumbnailer -s SIZE INPUT OUTPUT.png
+// The freedesktop thumbnailer entry: draws INPUT's cover so that its longer
+// side is SIZE pixels and writes it as PNG to OUTPUT (replaced atomically).
+// Exit status: 0 written, 1 no thumbnail for this file, 2 usage error.
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extensions/common/CommandLine.h"
+#include "extensions/common/FileIO.h"
+#include "extensions/thumbnail/ThumbnailImage.h"
+#include "extensions/thumbnail/ZorlaThumbnailProvider.h"
+
+namespace {
+
+constexpr int kMaxSize = 4096;
+
+std::optional<int> parseSize(std::string_view text) {
+  int size = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (size < 1 || size > kMaxSize) return std::nullopt;
+  return size;
+}
+
+int usage() {
+  std::fputs("usage: zorla-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE from 1 to 4096)\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zorla;
+  std::optional<int> size;
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options && arg == "-s") {
+      if (i + 1 >= argc || size) return usage();
+      size = parseSize(argv[++i]);
+      if (!size) return usage();
+    } else if (options && arg == "--") {
+      options = false;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      return usage();
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (!size || files.size() != 2 || files[0].empty() || files[1].empty()) return usage();
+
+  const double edge = *size;
+  std::optional<std::string> png;
+  std::optional<Error> failure;
+  ZorlaThumbnailProvider().provideThumbnail(
+      FileThumbnailRequest{files[0], ThumbnailSize{edge, edge}},
+      [&](std::optional<ThumbnailReply> reply, std::optional<Error> error) {
+        if (!reply) {
+          failure = error;
+          return;
+        }
+        auto encoded = thumbnailPng(*reply, 1);
+        if (encoded) {
+          png = std::move(*encoded);
+        } else {
+          failure = encoded.error();
+        }
+      });
+  if (!png) {
+    extensions::fail("zorla-thumbnailer", failure.value_or(Error::own("No thumbnail was drawn.", 1)));
+    return 1;
+  }
+  if (auto written = extensions::writeFileAtomically(files[1], *png); !written) {
+    extensions::fail("zorla-thumbnailer", written.error());
+    return 1;
+  }
+  return 0;
+}
