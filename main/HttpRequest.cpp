@@ -226,13 +226,17 @@ std::string responseHead(bool found, std::string_view type, std::uint64_t conten
 }
 
 Result<OpenedFile> openBeneath(const std::string& root, const std::string& relative, Resolver resolver) {
-  if (relative.empty() || relative.front() == '/') return Error::posix(EINVAL);
   Fd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (rootFd.fd < 0) return Error::posix(errno);
+  return openBeneath(rootFd.fd, relative, resolver);
+}
+
+Result<OpenedFile> openBeneath(int rootFd, const std::string& relative, Resolver resolver) {
+  if (relative.empty() || relative.front() == '/') return Error::posix(EINVAL);
   int fd = -1;
   bool unsupported = resolver == Resolver::walk;
-  if (resolver == Resolver::kernel) fd = openByKernel(rootFd.fd, relative, unsupported);
-  if (unsupported) fd = openByWalk(rootFd.fd, relative);
+  if (resolver == Resolver::kernel) fd = openByKernel(rootFd, relative, unsupported);
+  if (unsupported) fd = openByWalk(rootFd, relative);
   if (fd < 0) return Error::posix(errno);
   Fd file(fd);
   struct stat st {};

@@ -90,5 +90,7 @@ struct OpenedFile {
 // owns and closes the returned descriptor.
 Result<OpenedFile> openBeneath(const std::string& root, const std::string& relative,
                                Resolver resolver = Resolver::kernel);
+// The same below an already open folder (any descriptor naming a directory).
+Result<OpenedFile> openBeneath(int rootFd, const std::string& relative, Resolver resolver = Resolver::kernel);
 
 }  // namespace zorla::http

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ struct LocalServer::Impl {
   // Touched only on the server thread once it runs.
   int listenFd = -1;
   int spareFd = -1;
+  int rootFd = -1;
   bool accepting = false;
   bool stopping = false;
   std::unordered_map<int, std::unique_ptr<Connection>> connections;
@@ -85,7 +88,7 @@ struct LocalServer::Impl {
       thread.join();
     }
     connections.clear();
-    for (int fd : {listenFd, spareFd, wakeFd, epollFd}) {
+    for (int fd : {listenFd, spareFd, rootFd, wakeFd, epollFd}) {
       if (fd >= 0) ::close(fd);
     }
   }
@@ -169,31 +172,31 @@ struct LocalServer::Impl {
       auto connection = std::make_unique<Connection>();
       connection->fd = fd;
       connection->lastProgress = Clock::now();
-      epoll_event ev{};
-      ev.events = EPOLLIN | EPOLLRDHUP;
-      ev.data.fd = fd;
-      connection->watched = ev.events;
-      if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) continue;  // the destructor closes fd
       Connection& added = *connections.emplace(fd, std::move(connection)).first->second;
-      // On loopback the request has usually arrived with the connection.
+      // On loopback the request has usually arrived with the connection, and
+      // the whole exchange often ends before the socket needs watching.
       serve(added);
+      if (auto it = connections.find(fd); it != connections.end() && it->second->watched == 0) {
+        watch(*it->second, EPOLLIN | EPOLLRDHUP);
+      }
     }
     if (connections.size() >= kMaxConnections) setAccepting(false);
   }
 
   void close(Connection& connection) {
-    ::epoll_ctl(epollFd, EPOLL_CTL_DEL, connection.fd, nullptr);
+    // Closing the socket (never duplicated) also takes it out of the epoll set.
     connections.erase(connection.fd);  // destroys connection
     if (connections.size() < kMaxConnections) setAccepting(true);
   }
 
   void watch(Connection& connection, std::uint32_t events) {
     if (connection.watched == events) return;
-    connection.watched = events;
     epoll_event ev{};
     ev.events = events;
     ev.data.fd = connection.fd;
-    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, connection.fd, &ev);
+    int op = connection.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (::epoll_ctl(epollFd, op, connection.fd, &ev) != 0) return close(connection);
+    connection.watched = events;
   }
 
   void serve(Connection& connection) {
@@ -226,7 +229,11 @@ struct LocalServer::Impl {
 
   void respond(Connection& connection, http::Method method, const std::string& relative) {
     std::string_view type = http::contentType(relative);
-    Result<http::OpenedFile> opened = http::openBeneath(rootText, relative);
+    // The folder stays open for the server's life; one that does not exist
+    // yet is looked for again on the next request.
+    if (rootFd < 0) rootFd = ::open(rootText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Result<http::OpenedFile> opened =
+        rootFd >= 0 ? http::openBeneath(rootFd, relative) : Result<http::OpenedFile>(Error::posix(ENOENT));
     if (!opened) {
       connection.out = http::responseHead(false, type, http::kNotFoundBody.size());
       if (method == http::Method::get) connection.out.append(http::kNotFoundBody);
@@ -295,6 +302,14 @@ struct LocalServer::Impl {
 
   // The whole response is out: send FIN, then wait for the client to close.
   void finish(Connection& connection) {
+    // Nothing left to lose: the client has acknowledged every byte and sent
+    // nothing unread, so a plain close is as safe as a lingering one.
+    int unacked = -1;
+    int unread = -1;
+    if (::ioctl(connection.fd, SIOCOUTQ, &unacked) == 0 && unacked == 0 &&
+        ::ioctl(connection.fd, FIONREAD, &unread) == 0 && unread == 0) {
+      return close(connection);
+    }
     std::string().swap(connection.out);
     connection.outOffset = 0;
     ::shutdown(connection.fd, SHUT_WR);
