@@ -1,0 +1,46 @@
+#pragma once
+// The test seams of the self-test runs, kept on Studio. The self-tests set
+// them; production code consults each where a person would otherwise answer,
+// and uses up the one-shot ones. Outside self-test runs the application never
+// sets them (smokeShareServices excepted, which it only writes).
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorla {
+
+class DocumentWindow;
+
+struct SmokeHooks {
+  // Run-once guard and stage counter of the running self-test.
+  int smokeStage = 0;
+  // Button index for the next close question or live-sharing consent sheet.
+  std::optional<int> smokeAlertResponse;
+  // Button indexes for the next save-conflict sheets, front first.
+  std::deque<int> smokeConflictResponses;
+  // One-shot hook of the helper-archive save panel: file name, panel response.
+  std::function<void(const std::string&, int)> smokeBundleCompletion;
+  // One-shot hook that receives the next window whose page becomes ready.
+  std::function<void(const std::shared_ptr<DocumentWindow>&)> smokeReadyOverride;
+  bool smokeCancelSavePanels = false;
+  // Services the share picker offered last.
+  std::optional<int> smokeShareServices;
+  bool smokeFinishing = false;
+  // Outcome of every quit sequence; never cleared by the application.
+  std::function<void(bool)> smokeQuitResult;
+  std::vector<std::string> smokeChecks;
+  std::optional<std::filesystem::path> smokeDirectory;
+  std::optional<std::filesystem::path> smokeSaveDirectory;
+  std::optional<std::vector<std::filesystem::path>> smokeOpenFiles;
+  int smokeOpenPanels = 0;
+  std::optional<std::vector<std::filesystem::path>> smokeRecentProjects;
+  // Red, green, blue and alpha in sRGB, 0 to 1.
+  std::optional<std::array<double, 4>> smokeScreenColor;
+};
+
+}  // namespace zorla

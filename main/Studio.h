@@ -1,0 +1,140 @@
+#pragma once
+// The application object: launch, application-wide state, the list of open
+// document windows, and the helpers every other part calls. One exists for
+// the life of the process; it runs on the main thread only.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/LaunchArguments.h"
+#include "main/SmokeHooks.h"
+#include "main/WindowSession.h"
+#include "main/ports/AppHost.h"
+#include "main/ports/Defaults.h"
+#include "main/ports/EditorServer.h"
+#include "main/ports/FontRegistry.h"
+#include "main/ports/MainQueue.h"
+#include "main/ports/NodePasteboard.h"
+#include "main/ports/RecentDocuments.h"
+#include "main/ports/Sheets.h"
+#include "main/ports/WindowFactory.h"
+#include "projectmodel/Json.h"
+#include "projectmodel/Result.h"
+
+namespace zorla {
+
+class DocumentWindow;
+
+struct StudioServices {
+  MainQueue& queue;
+  Defaults& defaults;
+  Sheets& sheets;
+  WindowFactory& windows;
+  AppHost& app;
+  RecentDocuments& recents;
+  FontRegistry& fonts;
+  // The desktop clipboard, and the private one of self-test runs.
+  NodePasteboard& generalPasteboard;
+  NodePasteboard& smokePasteboard;
+  EditorServerFactory serverFactory;
+};
+
+class Studio : public std::enable_shared_from_this<Studio> {
+ public:
+  static constexpr std::string_view kSessionsKey = "TessaronWindowSessions";
+  static constexpr std::string_view kPersistenceKey = "ApplePersistenceIgnoreState";
+  static constexpr std::array<std::string_view, 4> kWindowCommands = {"new", "new-whiteboard", "new-slides",
+                                                                      "sample"};
+  static constexpr std::string_view kServerFailedTitle = "Unable to start local editor";
+  static constexpr std::string_view kPortUnavailable = "Local editor port unavailable: ";
+
+  Studio(StudioServices services, LaunchArguments arguments, std::filesystem::path resources);
+  ~Studio();
+  Studio(const Studio&) = delete;
+  Studio& operator=(const Studio&) = delete;
+
+  // Process entry, before the application exists: an argument ending in
+  // "smoke-test" registers the persistence default (never stored).
+  static void registerLaunchDefaults(const LaunchArguments& arguments, Defaults& defaults);
+
+  // Launch, in the order the desktop calls them.
+  void applicationWillFinishLaunching();
+  void applicationDidFinishLaunching();
+  // What happens once the loopback server has reported ready or failed.
+  void finishLaunching(const std::optional<Error>& startError);
+  // Files handed over by the desktop: queued until launch completes.
+  void openFiles(const std::vector<std::filesystem::path>& files);
+
+  bool smoke() const { return arguments_.smoke(); }
+  const LaunchArguments& arguments() const { return arguments_; }
+  const std::filesystem::path& resources() const { return resources_; }
+  NodePasteboard& nodePasteboard();
+  StudioServices& services() { return services_; }
+  MainQueue& queue() { return services_.queue; }
+  SmokeHooks& hooks() { return hooks_; }
+
+  // The window to act on: the key one, else the main one, else the last
+  // opened, else none.
+  std::shared_ptr<DocumentWindow> active() const;
+  // JSON text of any value, scalars included; never fails.
+  static std::string json(const zorla::json::Value& value);
+  // An alert titled `title` with the error's description: a sheet on
+  // `window`, or application-modal without one.
+  void showError(std::string_view title, const Error& error, DocumentWindow* window);
+
+  const std::vector<std::shared_ptr<DocumentWindow>>& documents() const { return documents_; }
+  const std::vector<std::filesystem::path>& pendingFiles() const { return pendingFiles_; }
+  bool started() const { return started_; }
+  bool restoringSessions() const { return restoringSessions_; }
+  bool quitting() const { return quitting_; }
+  const std::vector<WindowSession>& quitSessions() const { return quitSessions_; }
+  const std::optional<WindowSession>& lastClosed() const { return lastClosed_; }
+
+  // Windows and sessions.
+  std::shared_ptr<DocumentWindow> createWindow(WindowSession session, zorla::json::Object bootstrap);
+  void restore(const WindowSession& session, std::function<void()> done);
+  void persistSessions();
+  void closed(DocumentWindow& window);
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+  // Routing and opening, as far as the page's messages need them.
+  void command(std::string_view id);
+  Result<void> chooseOpen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> completion);
+  Result<bool> openRaw(std::string_view raw);
+  bool openURL(const std::filesystem::path& file);
+  Result<zorla::json::Array> installedFaces(std::string_view family);
+  // Every ready message of a self-test run lands here.
+  void runSmoke(const std::shared_ptr<DocumentWindow>& window);
+
+  // Key and main window, tracked from the windows' own reports.
+  void windowBecameKey(DocumentWindow& window);
+  void windowResignedKey(DocumentWindow& window);
+  bool isKey(const DocumentWindow& window) const;
+  bool isMain(const DocumentWindow& window) const;
+
+ private:
+  void restoreSessions(std::shared_ptr<std::vector<WindowSession>> sessions, std::size_t index, bool stored);
+  void openPendingAndFinish(bool sessionsStored);
+
+  StudioServices services_;
+  LaunchArguments arguments_;
+  std::filesystem::path resources_;
+  SmokeHooks hooks_;
+  std::unique_ptr<EditorServer> server_;
+  std::vector<std::shared_ptr<DocumentWindow>> documents_;
+  std::vector<std::filesystem::path> pendingFiles_;
+  bool started_ = false;
+  bool restoringSessions_ = false;
+  bool quitting_ = false;
+  std::vector<WindowSession> quitSessions_;
+  std::optional<WindowSession> lastClosed_;
+  const DocumentWindow* key_ = nullptr;
+  const DocumentWindow* main_ = nullptr;
+};
+
+}  // namespace zorla

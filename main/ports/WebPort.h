@@ -1,0 +1,61 @@
+#pragma once
+// A window's web view as the application sees it: the bridge (one injected
+// main-frame script and one message handler with reply), page loads, and
+// script calls into the page. Completions arrive later on the main queue,
+// never from inside the call.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/BridgeReply.h"
+#include "projectmodel/Json.h"
+#include "projectmodel/Result.h"
+
+namespace zorla {
+
+// What a page script returned: a value, nullopt for undefined, or the error it
+// failed with (see PageError.h).
+using PageResult = Result<std::optional<json::Value>>;
+using PageCompletion = std::function<void(PageResult)>;
+
+class WebPortDelegate {
+ public:
+  // A post to the bridge's message handler, converted to a JSON value. Every
+  // message is answered through `reply`, now or later.
+  virtual void webDidReceiveMessage(json::Value message, BridgeReply reply) = 0;
+  // A main-frame navigation has started; the page is going away.
+  virtual void webDidStartNavigation() = 0;
+  // The page's web process ended without being asked to.
+  virtual void webProcessDidTerminate() = 0;
+
+ protected:
+  ~WebPortDelegate() = default;
+};
+
+class WebPort {
+ public:
+  virtual ~WebPort() = default;
+
+  // nullptr detaches: nothing reaches the old delegate afterwards.
+  virtual void setDelegate(WebPortDelegate* delegate) = 0;
+  // Registers the message handler `handler` (with reply) in the page's world
+  // and adds `script` to run at document start of every main-frame load, in
+  // the top frame only.
+  virtual void installBridge(std::string_view handler, std::string script) = 0;
+  virtual void removeBridge(std::string_view handler) = 0;
+  // Starts loading url; a load that has not finished after `timeout` is stopped.
+  virtual void load(std::string_view url, std::chrono::seconds timeout) = 0;
+  virtual void stopLoading() = 0;
+  // The main frame's current address ("" before the first load).
+  virtual std::string uri() const = 0;
+  // Runs `body` as an async function in the page's world of the main frame,
+  // with each member of `arguments` bound to a parameter of that name.
+  // `done` may be empty when the answer is not used.
+  virtual void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) = 0;
+  // Evaluates an expression in the page's world of the main frame.
+  virtual void evaluate(std::string_view script, PageCompletion done) = 0;
+};
+
+}  // namespace zorla

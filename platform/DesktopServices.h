@@ -1,0 +1,32 @@
+#pragma once
+// The small desktop services of the application on Linux: the process host,
+// the recent-documents list (GtkRecentManager) and installed fonts
+// (fontconfig).
+#include <gtk/gtk.h>
+
+#include "main/ports/AppHost.h"
+#include "main/ports/FontRegistry.h"
+#include "main/ports/RecentDocuments.h"
+
+namespace zorla {
+
+class ProcessHost final : public AppHost {
+ public:
+  void exit(int status) override;
+  void writeError(std::string_view text) override;
+  // Presenting a window already asks the window manager for the focus.
+  void activate() override {}
+};
+
+class GtkRecentDocuments final : public RecentDocuments {
+ public:
+  void note(const std::filesystem::path& file) override;
+};
+
+class FontconfigRegistry final : public FontRegistry {
+ public:
+  std::vector<std::string> families() override;
+  Result<json::Array> faces(std::string_view family) override;
+};
+
+}  // namespace zorla

@@ -1,0 +1,99 @@
+#include "platform/GtkSheets.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/GtkWindowPort.h"
+
+namespace zorla {
+
+struct GtkSheets::Open {
+  GtkSheets* sheets;
+  const WindowPort* owner;  // nullptr: application-modal
+  GRef<GtkWindow> dialog;
+  AlertDone done;
+  int buttons;
+  std::optional<int> cancel;
+};
+
+GtkSheets::GtkSheets(MainQueue& queue) : queue_(queue) {}
+
+GtkSheets::~GtkSheets() {
+  for (auto& [key, open] : open_) {
+    g_signal_handlers_disconnect_by_data(open->dialog.get(), open.get());
+    gtk_window_destroy(open->dialog.get());
+  }
+}
+
+void GtkSheets::beginSheet(WindowPort& window, Alert alert, AlertDone done) {
+  auto& port = dynamic_cast<GtkWindowPort&>(window);
+  open(&window, port.gtkWindow(), std::move(alert), std::move(done));
+}
+
+void GtkSheets::runModal(Alert alert, AlertDone done) { open(nullptr, nullptr, std::move(alert), std::move(done)); }
+
+void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, AlertDone done) {
+  if (alert.buttons.empty()) alert.buttons.emplace_back("OK");
+  GtkWidget* widget = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
+  if (!alert.informative.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", alert.informative.c_str());
+  }
+  for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+    gtk_dialog_add_button(GTK_DIALOG(widget), alert.buttons[i].c_str(), static_cast<int>(i));
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
+  std::optional<int> cancel = alert.cancelButton;
+  if (!cancel && alert.buttons.size() == 1) cancel = 0;
+  auto record = std::make_unique<Open>(Open{this, owner, GRef<GtkWindow>::ref(GTK_WINDOW(widget)), std::move(done),
+                                            static_cast<int>(alert.buttons.size()), cancel});
+  Open* key = record.get();
+  g_signal_connect(widget, "response", G_CALLBACK(&GtkSheets::onResponse), key);
+  g_signal_connect(widget, "close-request", G_CALLBACK(&GtkSheets::onCloseRequest), key);
+  open_.emplace(key, std::move(record));
+  gtk_window_present(GTK_WINDOW(widget));
+}
+
+bool GtkSheets::hasSheet(const WindowPort& window) const {
+  for (const auto& [key, open] : open_) {
+    if (open->owner == &window) return true;
+  }
+  return false;
+}
+
+bool GtkSheets::clickSheetButton(WindowPort& window, int index) {
+  for (const auto& [key, open] : open_) {
+    if (open->owner == &window) {
+      if (index < 0 || index >= open->buttons) return false;
+      gtk_dialog_response(GTK_DIALOG(open->dialog.get()), index);
+      return true;
+    }
+  }
+  return false;
+}
+
+void GtkSheets::onResponse(GtkDialog*, int response, gpointer data) noexcept {
+  auto* open = static_cast<Open*>(data);
+  if (response >= 0 && response < open->buttons) {
+    open->sheets->finish(open, response);
+  } else if (open->cancel) {
+    open->sheets->finish(open, *open->cancel);
+  }
+}
+
+gboolean GtkSheets::onCloseRequest(GtkWindow*, gpointer data) noexcept {
+  auto* open = static_cast<Open*>(data);
+  if (open->cancel) open->sheets->finish(open, *open->cancel);
+  return TRUE;
+}
+
+void GtkSheets::finish(Open* open, int button) {
+  auto node = open_.extract(open);
+  if (node.empty()) return;
+  std::unique_ptr<Open> record = std::move(node.mapped());
+  g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
+  gtk_window_destroy(record->dialog.get());
+  if (record->done) queue_.post([done = std::move(record->done), button] { done(button); });
+}
+
+}  // namespace zorla

@@ -1,0 +1,38 @@
+#pragma once
+// Alerts on GTK 4.8 (which has no GtkAlertDialog): a modal GtkMessageDialog,
+// transient for its window when it is a sheet, recorded as that window's one
+// sheet. Buttons answer with their index; Escape and the close button choose
+// the cancel button when there is one and are ignored otherwise.
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+
+#include "main/ports/MainQueue.h"
+#include "main/ports/Sheets.h"
+#include "platform/GRef.h"
+
+namespace zorla {
+
+class GtkSheets final : public Sheets {
+ public:
+  explicit GtkSheets(MainQueue& queue);
+  ~GtkSheets() override;
+
+  void beginSheet(WindowPort& window, Alert alert, AlertDone done) override;
+  void runModal(Alert alert, AlertDone done) override;
+  bool hasSheet(const WindowPort& window) const override;
+  bool clickSheetButton(WindowPort& window, int index) override;
+
+ private:
+  struct Open;
+  void open(const WindowPort* owner, GtkWindow* parent, Alert alert, AlertDone done);
+  static void onResponse(GtkDialog* dialog, int response, gpointer data) noexcept;
+  static gboolean onCloseRequest(GtkWindow* dialog, gpointer data) noexcept;
+  void finish(Open* open, int button);
+
+  MainQueue& queue_;
+  std::map<Open*, std::unique_ptr<Open>> open_;
+};
+
+}  // namespace zorla

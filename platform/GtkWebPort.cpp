@@ -1,0 +1,174 @@
+#include "platform/GtkWebPort.h"
+
+#include <utility>
+
+#include "main/BridgeDispatcher.h"
+#include "main/PageError.h"
+#include "platform/JscConvert.h"
+
+namespace zorla {
+
+struct GtkWebPort::Pending {
+  MainQueue* queue;
+  PageCompletion done;
+
+  void finish(PageResult result) {
+    if (!done) return;
+    // Completions take their turn on the queue, as every port's do.
+    queue->post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+  }
+};
+
+GtkWebPort::GtkWebPort(MainQueue& queue, WebKitNetworkSession* session)
+    : queue_(queue),
+      content_(GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
+      cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
+  view_ = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                                                 content_.get(), "network-session", session, nullptr)));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&GtkWebPort::onLoadChanged), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(&GtkWebPort::onLoadFailed), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&GtkWebPort::onTerminated), this);
+}
+
+GtkWebPort::~GtkWebPort() {
+  cancelLoadTimer();
+  g_cancellable_cancel(cancellable_.get());
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+}
+
+void GtkWebPort::installBridge(std::string_view handler, std::string script) {
+  handler_ = std::string(handler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler_.c_str(), nullptr);
+  std::string signal = "script-message-with-reply-received::" + handler_;
+  g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(&GtkWebPort::onMessage), this);
+  auto user = GRef<WebKitUserScript>::adopt(webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+      nullptr));
+  webkit_user_content_manager_add_script(content_.get(), user.get());
+}
+
+void GtkWebPort::removeBridge(std::string_view handler) {
+  std::string name(handler);
+  webkit_user_content_manager_unregister_script_message_handler(content_.get(), name.c_str(), nullptr);
+  webkit_user_content_manager_remove_all_scripts(content_.get());
+  g_signal_handlers_disconnect_by_func(content_.get(), reinterpret_cast<gpointer>(&GtkWebPort::onMessage), this);
+  if (name == handler_) handler_.clear();
+}
+
+gboolean GtkWebPort::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) noexcept {
+  auto* self = static_cast<GtkWebPort*>(data);
+  auto replyRef = GRef<WebKitScriptMessageReply>::ref(reply);
+  auto context = GRef<JSCContext>::ref(jsc_value_get_context(value));
+  BridgeReply answer([replyRef, context](std::optional<json::Value> result, std::string error) {
+    if (result) {
+      auto js = JscConvert::toJsc(context.get(), *result);
+      webkit_script_message_reply_return_value(replyRef.get(), js.get());
+    } else {
+      webkit_script_message_reply_return_error_message(replyRef.get(), error.c_str());
+    }
+  });
+  auto converted = JscConvert::toJson(value);
+  if (!self->delegate_ || !converted || !converted->has_value()) {
+    answer.reject(std::string(BridgeDispatcher::kInvalidRequest));
+    return TRUE;
+  }
+  self->delegate_->webDidReceiveMessage(std::move(**converted), answer);
+  return TRUE;
+}
+
+void GtkWebPort::load(std::string_view url, std::chrono::seconds timeout) {
+  cancelLoadTimer();
+  std::string address(url);
+  webkit_web_view_load_uri(view_.get(), address.c_str());
+  std::weak_ptr<int> alive = life_;
+  loadTimer_ = queue_.after(timeout, [this, alive] {
+    if (alive.expired()) return;
+    loadTimer_.reset();
+    // A page that has not arrived in time is given up, as a request
+    // timeout would.
+    if (webkit_web_view_is_loading(view_.get())) webkit_web_view_stop_loading(view_.get());
+  });
+}
+
+void GtkWebPort::cancelLoadTimer() {
+  if (loadTimer_) queue_.cancel(*loadTimer_);
+  loadTimer_.reset();
+}
+
+void GtkWebPort::stopLoading() {
+  cancelLoadTimer();
+  webkit_web_view_stop_loading(view_.get());
+}
+
+std::string GtkWebPort::uri() const {
+  const char* u = webkit_web_view_get_uri(view_.get());
+  return u ? u : "";
+}
+
+void GtkWebPort::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+  auto* self = static_cast<GtkWebPort*>(data);
+  if (event == WEBKIT_LOAD_STARTED && self->delegate_) self->delegate_->webDidStartNavigation();
+  if (event == WEBKIT_LOAD_FINISHED) self->cancelLoadTimer();
+}
+
+gboolean GtkWebPort::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) noexcept {
+  static_cast<GtkWebPort*>(data)->cancelLoadTimer();
+  return FALSE;
+}
+
+void GtkWebPort::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) noexcept {
+  auto* self = static_cast<GtkWebPort*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  if (self->delegate_) self->delegate_->webProcessDidTerminate();
+}
+
+void GtkWebPort::callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) {
+  auto pending = std::make_unique<Pending>(Pending{&queue_, std::move(done)});
+  GRef<GVariant> args;
+  if (!arguments.empty()) args = GRef<GVariant>::sink(JscConvert::toArguments(arguments));
+  webkit_web_view_call_async_javascript_function(view_.get(), body.data(), static_cast<gssize>(body.size()),
+                                                 args.get(), nullptr, nullptr, cancellable_.get(),
+                                                 &GtkWebPort::finishCall, pending.release());
+}
+
+void GtkWebPort::evaluate(std::string_view script, PageCompletion done) {
+  auto pending = std::make_unique<Pending>(Pending{&queue_, std::move(done)});
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, cancellable_.get(), &GtkWebPort::finishEvaluate, pending.release());
+}
+
+namespace {
+PageResult pageResult(JSCValue* value, GError* error) {
+  if (error) {
+    std::string message = error->message ? error->message : "The page script failed";
+    g_error_free(error);
+    return pageScriptError(std::move(message));
+  }
+  auto converted = JscConvert::toJson(value);
+  if (!converted) return converted.error();
+  return std::move(converted.value());
+}
+}  // namespace
+
+void GtkWebPort::finishCall(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  auto value = GRef<JSCValue>::adopt(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  pending->finish(pageResult(value.get(), error));
+}
+
+void GtkWebPort::finishEvaluate(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  auto value =
+      GRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  pending->finish(pageResult(value.get(), error));
+}
+
+}  // namespace zorla

@@ -1,0 +1,142 @@
+#include "platform/GtkWindowPort.h"
+
+#include <cmath>
+
+#include "platform/X11Windows.h"
+
+namespace zorla {
+
+GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, const WindowSpec& spec,
+                             GtkWidget* content)
+    : queue_(queue),
+      window_(GRef<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
+      title_(spec.title),
+      pending_{0, 0, double(spec.width), double(spec.height)} {
+  gtk_window_set_default_size(window_.get(), spec.width, spec.height);
+  gtk_widget_set_size_request(GTK_WIDGET(window_.get()), spec.minWidth, spec.minHeight);
+  gtk_window_set_child(window_.get(), content);
+  updateTitle();
+  configured_ = [this] { frameMayHaveChanged(); };
+  g_signal_connect(window_.get(), "close-request", G_CALLBACK(&GtkWindowPort::onCloseRequest), this);
+  g_signal_connect(window_.get(), "notify::is-active", G_CALLBACK(&GtkWindowPort::onActive), this);
+  g_signal_connect(window_.get(), "map", G_CALLBACK(&GtkWindowPort::onMap), this);
+  g_signal_connect(window_.get(), "notify::default-width", G_CALLBACK(&GtkWindowPort::onSize), this);
+  g_signal_connect(window_.get(), "notify::default-height", G_CALLBACK(&GtkWindowPort::onSize), this);
+}
+
+GtkWindowPort::~GtkWindowPort() {
+  if (settle_) queue_.cancel(*settle_);
+  X11Windows::unwatch(window_.get(), xevents_);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (!closed_) gtk_window_destroy(window_.get());
+}
+
+std::string GtkWindowPort::displayedTitle() const {
+  const char* t = gtk_window_get_title(window_.get());
+  return t ? t : "";
+}
+
+void GtkWindowPort::setTitle(const std::string& title) {
+  title_ = title;
+  updateTitle();
+}
+
+void GtkWindowPort::setEdited(bool edited) {
+  edited_ = edited;
+  updateTitle();
+}
+
+void GtkWindowPort::updateTitle() {
+  std::string shown = edited_ ? title_ + std::string(kEditedSuffix) : title_;
+  gtk_window_set_title(window_.get(), shown.c_str());
+}
+
+WindowFrame GtkWindowPort::frame() const {
+  if (auto f = X11Windows::frame(window_.get())) return *f;
+  return pending_;
+}
+
+void GtkWindowPort::setFrame(const WindowFrame& frame) {
+  pending_ = frame;
+  if (!X11Windows::moveResize(window_.get(), frame)) {
+    gtk_window_set_default_size(window_.get(), static_cast<int>(std::lround(frame.width)),
+                                static_cast<int>(std::lround(frame.height)));
+  }
+}
+
+std::vector<WindowFrame> GtkWindowPort::screens() const {
+  return X11Windows::screens(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+}
+
+void GtkWindowPort::show() { gtk_widget_set_visible(GTK_WIDGET(window_.get()), TRUE); }
+
+void GtkWindowPort::present() { gtk_window_present(window_.get()); }
+
+void GtkWindowPort::close() { doClose(); }
+
+bool GtkWindowPort::isVisible() const { return !closed_ && gtk_widget_get_visible(GTK_WIDGET(window_.get())); }
+
+gboolean GtkWindowPort::onCloseRequest(GtkWindow*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowPort*>(data);
+  if (!self->delegate_ || self->delegate_->windowShouldClose()) self->doClose();
+  // Closing is ours to do (doClose), never GTK's default.
+  return TRUE;
+}
+
+void GtkWindowPort::doClose() {
+  if (closed_) return;
+  closed_ = true;
+  // The delegate may let go of this port while it handles the close; keep
+  // what is needed afterwards on the stack.
+  GRef<GtkWindow> window = window_;
+  WindowPortDelegate* delegate = delegate_;
+  if (delegate) delegate->windowWillClose();
+  gtk_window_destroy(window.get());
+}
+
+void GtkWindowPort::onActive(GObject*, GParamSpec*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowPort*>(data);
+  if (!self->delegate_ || self->closed_) return;
+  if (gtk_window_is_active(self->window_.get())) {
+    self->delegate_->windowDidBecomeKey();
+  } else {
+    self->delegate_->windowDidResignKey();
+  }
+}
+
+void GtkWindowPort::onMap(GtkWidget*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowPort*>(data);
+  // The window manager has placed the window by its own rules; put it where
+  // we were asked to.
+  X11Windows::moveResize(self->window_.get(), self->pending_);
+  if (!self->xevents_) self->xevents_ = X11Windows::watchConfigure(self->window_.get(), &self->configured_);
+}
+
+void GtkWindowPort::onSize(GObject*, GParamSpec*, gpointer data) noexcept {
+  static_cast<GtkWindowPort*>(data)->frameMayHaveChanged();
+}
+
+void GtkWindowPort::frameMayHaveChanged() {
+  // Drags and live resizes send a stream of changes; report once it settles.
+  if (settle_) queue_.cancel(*settle_);
+  std::weak_ptr<int> alive = life_;
+  settle_ = queue_.after(kFrameSettle, [this, alive] {
+    if (alive.expired()) return;
+    settle_.reset();
+    reportFrame();
+  });
+}
+
+void GtkWindowPort::reportFrame() {
+  if (closed_ || !gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
+  WindowFrame now = frame();
+  auto before = reported_;
+  reported_ = now;
+  if (!before || !delegate_) return;
+  bool moved = now.x != before->x || now.y != before->y;
+  bool resized = now.width != before->width || now.height != before->height;
+  if (moved) delegate_->windowDidMove();
+  if (resized && delegate_) delegate_->windowDidResize();
+}
+
+}  // namespace zorla

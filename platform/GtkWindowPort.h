@@ -1,0 +1,76 @@
+#pragma once
+// A document window on GTK 4: a GtkApplicationWindow whose child is the web
+// view. The edited mark shows in the title as " — Edited". Position and moves
+// come from X11 (GTK 4 has no window positions); the frame reported is the
+// outer frame's corner with the content's size, so it reads back as set.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "main/ports/MainQueue.h"
+#include "main/ports/WindowFactory.h"
+#include "main/ports/WindowPort.h"
+#include "platform/GRef.h"
+
+namespace zorla {
+
+class GtkWindowPort final : public WindowPort {
+ public:
+  static constexpr std::chrono::milliseconds kFrameSettle{200};
+  static constexpr std::string_view kEditedSuffix = " \u2014 Edited";
+
+  GtkWindowPort(MainQueue& queue, GtkApplication* application, const WindowSpec& spec, GtkWidget* content);
+  ~GtkWindowPort() override;
+  GtkWindowPort(const GtkWindowPort&) = delete;
+  GtkWindowPort& operator=(const GtkWindowPort&) = delete;
+
+  GtkWindow* gtkWindow() const { return window_.get(); }
+  // The title as the window manager shows it.
+  std::string displayedTitle() const;
+
+  void setDelegate(WindowPortDelegate* delegate) override { delegate_ = delegate; }
+  void setTitle(const std::string& title) override;
+  std::string title() const override { return title_; }
+  void setEdited(bool edited) override;
+  bool edited() const override { return edited_; }
+  void setRepresentedFile(const std::optional<std::filesystem::path>& file) override { file_ = file; }
+  std::optional<std::filesystem::path> representedFile() const override { return file_; }
+  WindowFrame frame() const override;
+  void setFrame(const WindowFrame& frame) override;
+  std::vector<WindowFrame> screens() const override;
+  void show() override;
+  void present() override;
+  void close() override;
+  bool isVisible() const override;
+
+ private:
+  static gboolean onCloseRequest(GtkWindow*, gpointer self) noexcept;
+  static void onActive(GObject*, GParamSpec*, gpointer self) noexcept;
+  static void onMap(GtkWidget*, gpointer self) noexcept;
+  static void onSize(GObject*, GParamSpec*, gpointer self) noexcept;
+  void doClose();
+  void updateTitle();
+  void frameMayHaveChanged();
+  void reportFrame();
+
+  MainQueue& queue_;
+  GRef<GtkWindow> window_;
+  WindowPortDelegate* delegate_ = nullptr;
+  std::string title_;
+  bool edited_ = false;
+  std::optional<std::filesystem::path> file_;
+  // The frame as last set, until the window is on screen to ask.
+  WindowFrame pending_;
+  // The frame last reported to the delegate, to tell moves from resizes.
+  std::optional<WindowFrame> reported_;
+  bool closed_ = false;
+  std::function<void()> configured_;
+  gulong xevents_ = 0;
+  std::optional<TimerId> settle_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace zorla

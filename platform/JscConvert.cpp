@@ -1,0 +1,134 @@
+#include "platform/JscConvert.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace zorla::JscConvert {
+
+namespace {
+
+struct GFreeDeleter {
+  void operator()(gpointer p) const noexcept { g_free(p); }
+};
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+struct StrvDeleter {
+  void operator()(gchar** p) const noexcept { g_strfreev(p); }
+};
+
+struct Walker {
+  const Limits& limits;
+  std::size_t nodes = 0;
+  std::size_t textBytes = 0;
+
+  Error tooLarge() const { return Error::own("The page sent a value too large or too deep to read.", 1); }
+
+  bool countText(std::size_t bytes) {
+    textBytes += bytes;
+    return textBytes <= limits.maxTextBytes;
+  }
+
+  // nullopt: undefined (or a function, or a symbol).
+  Result<std::optional<json::Value>> walk(JSCValue* v, std::size_t depth) {
+    if (++nodes > limits.maxNodes || depth > limits.maxDepth) return tooLarge();
+    if (jsc_value_is_undefined(v) || jsc_value_is_function(v)) return std::optional<json::Value>();
+    if (jsc_value_is_null(v)) return std::optional<json::Value>(json::Value(nullptr));
+    if (jsc_value_is_boolean(v)) return std::optional<json::Value>(json::Value(bool(jsc_value_to_boolean(v))));
+    if (jsc_value_is_number(v)) {
+      double d = jsc_value_to_double(v);
+      if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0) {
+        return std::optional<json::Value>(json::Value(static_cast<std::int64_t>(d)));
+      }
+      // NaN and the infinities have no JSON form; JSON.stringify makes them null.
+      if (!std::isfinite(d)) return std::optional<json::Value>(json::Value(nullptr));
+      return std::optional<json::Value>(json::Value(d));
+    }
+    if (jsc_value_is_string(v)) {
+      GText text(jsc_value_to_string(v));
+      std::size_t n = text ? std::strlen(text.get()) : 0;
+      if (!countText(n)) return tooLarge();
+      return std::optional<json::Value>(json::Value(json::String(text ? text.get() : "", n)));
+    }
+    if (jsc_value_is_array(v)) {
+      auto lengthValue = GRef<JSCValue>::adopt(jsc_value_object_get_property(v, "length"));
+      double length = lengthValue ? jsc_value_to_double(lengthValue.get()) : 0;
+      if (!(length >= 0) || length > double(limits.maxNodes)) return tooLarge();
+      json::Array out;
+      out.reserve(static_cast<std::size_t>(length));
+      for (guint i = 0; i < static_cast<guint>(length); ++i) {
+        auto item = GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(v, i));
+        auto converted = walk(item.get(), depth + 1);
+        if (!converted) return converted.error();
+        out.emplace_back(converted->value_or(json::Value(nullptr)));
+      }
+      return std::optional<json::Value>(json::Value(std::move(out)));
+    }
+    if (jsc_value_is_object(v)) {
+      json::Object out;
+      std::unique_ptr<gchar*, StrvDeleter> names(jsc_value_object_enumerate_properties(v));
+      for (gchar** name = names.get(); name && *name; ++name) {
+        std::size_t n = std::strlen(*name);
+        if (!countText(n)) return tooLarge();
+        auto item = GRef<JSCValue>::adopt(jsc_value_object_get_property(v, *name));
+        auto converted = walk(item.get(), depth + 1);
+        if (!converted) return converted.error();
+        if (converted.value()) out[std::string_view(*name, n)] = std::move(**converted);
+      }
+      return std::optional<json::Value>(json::Value(std::move(out)));
+    }
+    return std::optional<json::Value>();
+  }
+};
+
+GVariant* variantOf(const json::Value& v) {
+  switch (v.kind()) {
+    case boost::json::kind::null: return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr);
+    case boost::json::kind::bool_: return g_variant_new_boolean(v.get_bool());
+    case boost::json::kind::int64: return g_variant_new_int64(v.get_int64());
+    case boost::json::kind::uint64: return g_variant_new_uint64(v.get_uint64());
+    case boost::json::kind::double_: return g_variant_new_double(v.get_double());
+    case boost::json::kind::string: {
+      const auto& s = v.get_string();
+      GText valid(g_utf8_make_valid(s.data(), static_cast<gssize>(s.size())));
+      return g_variant_new_string(valid.get());
+    }
+    case boost::json::kind::array: {
+      GVariantBuilder builder;
+      g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
+      for (const auto& item : v.get_array()) g_variant_builder_add(&builder, "v", variantOf(item));
+      return g_variant_builder_end(&builder);
+    }
+    case boost::json::kind::object: return toArguments(v.get_object());
+  }
+  return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr);
+}
+
+}  // namespace
+
+Result<std::optional<json::Value>> toJson(JSCValue* value, const Limits& limits) {
+  if (!value) return std::optional<json::Value>();
+  Walker walker{limits};
+  return walker.walk(value, 0);
+}
+
+GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value) {
+  if (value.is_null()) return GRef<JSCValue>::adopt(jsc_value_new_null(context));
+  std::string text = json::serialize(value);
+  auto converted = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
+  if (!converted) converted = GRef<JSCValue>::adopt(jsc_value_new_null(context));
+  return converted;
+}
+
+GVariant* toArguments(const json::Object& arguments) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& member : arguments) {
+    std::string key(member.key());
+    g_variant_builder_add(&builder, "{sv}", key.c_str(), variantOf(member.value()));
+  }
+  return g_variant_builder_end(&builder);
+}
+
+}  // namespace zorla::JscConvert

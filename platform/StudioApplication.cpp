@@ -1,0 +1,102 @@
+#include "platform/StudioApplication.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "main/EditorLocation.h"
+#include "main/LocalEditorServer.h"
+
+#ifndef ZORLA_SOURCE_EDITOR_DIR
+#error "ZORLA_SOURCE_EDITOR_DIR names the source tree's editor folder"
+#endif
+
+namespace zorla {
+
+namespace {
+
+std::filesystem::path executableFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+GApplicationFlags flagsFor(const LaunchArguments& arguments) {
+  int flags = G_APPLICATION_HANDLES_OPEN;
+  // Self-test runs must never hand their work to a running instance.
+  if (arguments.smoke()) flags |= G_APPLICATION_NON_UNIQUE;
+  return GApplicationFlags(flags);
+}
+
+}  // namespace
+
+std::filesystem::path editorResources() {
+  const char* overrideDir = std::getenv("ZORLA_EDITOR_DIR");
+  return EditorLocation::resolve(overrideDir ? std::optional<std::string_view>(overrideDir) : std::nullopt,
+                                 executableFolder(), ZORLA_SOURCE_EDITOR_DIR);
+}
+
+StudioApplication::StudioApplication(int argc, char** argv)
+    : arguments_(argc, argv),
+      application_(GRef<GtkApplication>::adopt(gtk_application_new(kApplicationId, flagsFor(arguments_)))),
+      defaults_(FileDefaults::standardLocation()),
+      sheets_(queue_),
+      windows_(queue_, application_.get()) {
+  Studio::registerLaunchDefaults(arguments_, defaults_);
+  StudioServices services{queue_,   defaults_, sheets_,           windows_,
+                          host_,    recents_,  fonts_,            generalPasteboard_,
+                          smokePasteboard_, &makeLocalEditorServer};
+  studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
+  g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);
+  g_signal_connect(application_.get(), "open", G_CALLBACK(&StudioApplication::onOpen), this);
+}
+
+StudioApplication::~StudioApplication() {
+  g_signal_handlers_disconnect_by_data(application_.get(), this);
+  studio_.reset();
+}
+
+int StudioApplication::run() {
+  // GApplication would refuse our own flags as unknown options: it only sees
+  // the program and the files.
+  std::vector<std::string> kept{arguments_.all().empty() ? std::string("zorla") : arguments_.all().front()};
+  for (const auto& file : arguments_.files()) kept.push_back(file);
+  std::vector<char*> argv;
+  for (auto& a : kept) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return g_application_run(G_APPLICATION(application_.get()), static_cast<int>(kept.size()), argv.data());
+}
+
+void StudioApplication::onStartup(GApplication* application, gpointer data) noexcept {
+  auto* self = static_cast<StudioApplication*>(data);
+  // The application keeps running with no window open.
+  g_application_hold(application);
+  self->studio_->applicationWillFinishLaunching();
+  self->studio_->applicationDidFinishLaunching();
+}
+
+void StudioApplication::onActivate(GApplication*, gpointer data) noexcept {
+  auto* self = static_cast<StudioApplication*>(data);
+  // The first activation is the launch itself, which opens its own window.
+  if (!self->studio_->started()) return;
+  bool visible = false;
+  for (GList* w = gtk_application_get_windows(self->application_.get()); w; w = w->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(w->data))) visible = true;
+  }
+  self->studio_->applicationShouldHandleReopen(visible);
+}
+
+void StudioApplication::onOpen(GApplication*, GFile** files, int count, const char*, gpointer data) noexcept {
+  auto* self = static_cast<StudioApplication*>(data);
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(files[i]), &g_free);
+    if (path) paths.emplace_back(path.get());
+  }
+  self->studio_->openFiles(paths);
+}
+
+}  // namespace zorla

@@ -1,0 +1,60 @@
+#pragma once
+// The process around Studio on GTK: the GtkApplication, the platform services
+// Studio is built over, and the mapping of the application's life (startup,
+// files to open, a relaunch while running) onto Studio's launch operations.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "main/FileDefaults.h"
+#include "main/LaunchArguments.h"
+#include "main/Studio.h"
+#include "main/UnavailableNodePasteboard.h"
+#include "platform/DesktopServices.h"
+#include "platform/GRef.h"
+#include "platform/GtkMainQueue.h"
+#include "platform/GtkSheets.h"
+#include "platform/GtkWindowFactory.h"
+
+namespace zorla {
+
+class StudioApplication {
+ public:
+  static constexpr const char* kApplicationId = "com.dravenholt.Zorla";
+
+  StudioApplication(int argc, char** argv);
+  ~StudioApplication();
+  StudioApplication(const StudioApplication&) = delete;
+  StudioApplication& operator=(const StudioApplication&) = delete;
+
+  // Runs the main loop; returns the exit status when it ends.
+  int run();
+
+  Studio& studio() { return *studio_; }
+  MainQueue& queue() { return queue_; }
+  GtkApplication* application() const { return application_.get(); }
+
+ private:
+  static void onStartup(GApplication*, gpointer self) noexcept;
+  static void onActivate(GApplication*, gpointer self) noexcept;
+  static void onOpen(GApplication*, GFile** files, int count, const char*, gpointer self) noexcept;
+
+  LaunchArguments arguments_;
+  // Declared first so it outlives everything that posts to it.
+  GtkMainQueue queue_;
+  GRef<GtkApplication> application_;
+  FileDefaults defaults_;
+  GtkSheets sheets_;
+  GtkWindowFactory windows_;
+  ProcessHost host_;
+  GtkRecentDocuments recents_;
+  FontconfigRegistry fonts_;
+  UnavailableNodePasteboard generalPasteboard_;
+  UnavailableNodePasteboard smokePasteboard_;
+  std::shared_ptr<Studio> studio_;
+};
+
+// The editor bundle folder for this run (see EditorLocation::resolve).
+std::filesystem::path editorResources();
+
+}  // namespace zorla

@@ -1,0 +1,7 @@
+// The zorla program.
+#include "platform/StudioApplication.h"
+
+int main(int argc, char** argv) {
+  zorla::StudioApplication application(argc, argv);
+  return application.run();
+}

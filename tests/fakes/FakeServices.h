@@ -1,0 +1,92 @@
+#pragma once
+// Small fakes of the application's narrow ports: defaults, the process host,
+// the recent-documents list, fonts, pasteboards and the loopback server.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/ports/AppHost.h"
+#include "main/ports/Defaults.h"
+#include "main/ports/EditorServer.h"
+#include "main/ports/FontRegistry.h"
+#include "main/ports/NodePasteboard.h"
+#include "main/ports/RecentDocuments.h"
+
+namespace zorla {
+
+class FakeDefaults final : public Defaults {
+ public:
+  std::optional<json::Value> value(std::string_view key) const override {
+    if (auto* v = stored.if_contains(key)) return *v;
+    if (auto* v = registered.if_contains(key)) return *v;
+    return std::nullopt;
+  }
+  Result<void> set(std::string_view key, json::Value value) override {
+    stored[key] = std::move(value);
+    ++writes;
+    return {};
+  }
+  void registerDefault(std::string_view key, json::Value value) override { registered[key] = std::move(value); }
+
+  json::Object stored;
+  json::Object registered;
+  int writes = 0;
+};
+
+class FakeAppHost final : public AppHost {
+ public:
+  void exit(int status) override { exitStatus = status; }
+  void writeError(std::string_view text) override { errors += text; }
+  void activate() override { ++activations; }
+
+  std::optional<int> exitStatus;
+  std::string errors;
+  int activations = 0;
+};
+
+class FakeRecentDocuments final : public RecentDocuments {
+ public:
+  void note(const std::filesystem::path& file) override { noted.push_back(file); }
+  std::vector<std::filesystem::path> noted;
+};
+
+class FakeFontRegistry final : public FontRegistry {
+ public:
+  std::vector<std::string> families() override { return familyNames; }
+  Result<json::Array> faces(std::string_view family) override {
+    asked.emplace_back(family);
+    return json::Array{json::Object{{"family", family}, {"style", "Regular"}}};
+  }
+  std::vector<std::string> familyNames;
+  std::vector<std::string> asked;
+};
+
+class FakeNodePasteboard final : public NodePasteboard {
+ public:
+  Result<json::Object> read() override {
+    ++reads;
+    if (failure) return *failure;
+    return content;
+  }
+  Result<bool> write(const json::Object& representations) override {
+    ++writes;
+    if (failure) return *failure;
+    content = representations;
+    return true;
+  }
+  json::Object content;
+  std::optional<Error> failure;
+  int reads = 0;
+  int writes = 0;
+};
+
+// A server whose start the test finishes by hand.
+class FakeEditorServer final : public EditorServer {
+ public:
+  void start(std::function<void(std::optional<Error>)> done) override { pending = std::move(done); }
+  std::function<void(std::optional<Error>)> pending;
+};
+
+}  // namespace zorla

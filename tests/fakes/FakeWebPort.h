@@ -1,0 +1,94 @@
+#pragma once
+// A web view that records what the application asks of it and lets a test
+// post page messages and finish page calls.
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/ports/WebPort.h"
+
+namespace zorla {
+
+// What the page would receive for one post.
+struct PageAnswer {
+  bool answered = false;
+  int answers = 0;
+  std::optional<json::Value> value;
+  std::string error;
+  bool rejected() const { return answered && !value; }
+};
+
+class FakeWebPort final : public WebPort {
+ public:
+  struct Call {
+    std::string body;
+    json::Object arguments;
+    PageCompletion done;
+  };
+
+  void setDelegate(WebPortDelegate* delegate) override { delegate_ = delegate; }
+  void installBridge(std::string_view handler, std::string script) override {
+    handler_ = std::string(handler);
+    script_ = std::move(script);
+  }
+  void removeBridge(std::string_view handler) override {
+    if (handler == handler_) handler_.clear();
+  }
+  void load(std::string_view url, std::chrono::seconds timeout) override {
+    loads_.emplace_back(url);
+    timeout_ = timeout;
+    uri_ = std::string(url);
+  }
+  void stopLoading() override { ++stops_; }
+  std::string uri() const override { return uri_; }
+  void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) override {
+    calls_.push_back(Call{std::string(body), arguments, std::move(done)});
+  }
+  void evaluate(std::string_view script, PageCompletion done) override {
+    calls_.push_back(Call{std::string(script), {}, std::move(done)});
+  }
+
+  // Posts `envelope` as the page's handler would deliver it.
+  std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) {
+    auto answer = std::make_shared<PageAnswer>();
+    if (!delegate_ || handler_.empty()) return answer;
+    delegate_->webDidReceiveMessage(std::move(envelope), BridgeReply([answer](std::optional<json::Value> v, std::string e) {
+      answer->answered = true;
+      ++answer->answers;
+      answer->value = std::move(v);
+      answer->error = std::move(e);
+    }));
+    return answer;
+  }
+  // Posts `body` the way the injected script does, with `token`.
+  std::shared_ptr<PageAnswer> post(std::string_view token, json::Value body) {
+    return postEnvelope(json::Object{{"token", token}, {"body", std::move(body)}});
+  }
+  void startNavigation() {
+    if (delegate_) delegate_->webDidStartNavigation();
+  }
+
+  void setUri(std::string uri) { uri_ = std::move(uri); }
+  const std::string& handler() const { return handler_; }
+  const std::string& script() const { return script_; }
+  const std::vector<std::string>& loads() const { return loads_; }
+  std::chrono::seconds timeout() const { return timeout_; }
+  int stops() const { return stops_; }
+  std::deque<Call>& calls() { return calls_; }
+  bool attached() const { return delegate_ != nullptr; }
+
+ private:
+  WebPortDelegate* delegate_ = nullptr;
+  std::string handler_;
+  std::string script_;
+  std::vector<std::string> loads_;
+  std::chrono::seconds timeout_{0};
+  std::string uri_;
+  int stops_ = 0;
+  std::deque<Call> calls_;
+};
+
+}  // namespace zorla
