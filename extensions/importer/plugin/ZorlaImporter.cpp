@@ -2,6 +2,7 @@
 // the interface table the indexing host drives.
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
