@@ -24,8 +24,9 @@ class LocalServer {
   // A connection that moves no byte for this long is closed.
   static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
 
-  // root is standardised lexically (no symlinks resolved); creation errors
-  // come back as values.
+  // root is standardised lexically (no symlinks resolved; a relative root is
+  // taken from the working directory); creation errors come back as values,
+  // EINVAL for an empty root or port 0.
   static Result<std::unique_ptr<LocalServer>> create(std::filesystem::path root,
                                                      std::uint16_t port = kDefaultPort);
   ~LocalServer();  // stops the thread, closes sockets
@@ -36,7 +37,8 @@ class LocalServer {
   // Binds and listens on 127.0.0.1:port and calls completion exactly once,
   // from the server's own thread, with an empty optional on ready or the error
   // (e.g. EADDRINUSE as Error::posix). Callers hop to the main queue
-  // themselves (MainQueue::post).
+  // themselves (MainQueue::post). A second call answers EALREADY at once, on
+  // the calling thread.
   void start(std::function<void(std::optional<Error>)> completion);
 
   // Call before start.

@@ -291,6 +291,22 @@ TEST_F(LocalServerTest, largeResponseSurvivesExtraBytesAfterTheHead) {
   EXPECT_TRUE(reply.bytes.ends_with(big));
 }
 
+TEST_F(LocalServerTest, clientVanishingMidResponseLeavesTheServerRunning) {
+  server_ = startServer();
+  ASSERT_TRUE(server_);
+  for (int i = 0; i < 3; ++i) {
+    Client client(server_->port());
+    client.send("GET /big.bin HTTP/1.1\r\n\r\n");
+    // Half-closed first, then gone: the server's next send fails with EPIPE,
+    // which must not raise SIGPIPE in this process.
+    client.closeWrite();
+    ASSERT_TRUE(client.readable(2s));
+    client.close();
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(exchange("GET /app.js HTTP/1.1\r\n\r\n").bytes.substr(0, 15), "HTTP/1.1 200 OK");
+}
+
 TEST_F(LocalServerTest, portInUseIsReportedByStartNotByCreate) {
   server_ = startServer();
   ASSERT_TRUE(server_);
