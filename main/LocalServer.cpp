@@ -95,6 +95,10 @@ struct LocalServer::Impl {
 
   void run(std::function<void(std::optional<Error>)> completion) {
     std::optional<Error> failure = listen();
+    if (failure && listenFd >= 0) {
+      ::close(listenFd);
+      listenFd = -1;
+    }
     if (completion) completion(failure);
     if (!failure) loop();
   }
