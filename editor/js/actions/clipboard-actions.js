@@ -1,0 +1,109 @@
+// Copy, cut and paste through the desktop clipboard. The desktop lets a
+// clipboard request through only right after an explicit Copy, Cut or Paste,
+// so each of these makes exactly one clipboard request.
+
+import { addLayers, removeLayers } from '../model/edits.js';
+import { clipboardRepresentations, layersForPaste, parseClipboard } from '../model/clipboard.js';
+import { layersSvg } from '../export/svg.js';
+import { base64ToBytes, pngSize, textToBase64 } from '../model/base64.js';
+import { createLayer } from '../model/layers.js';
+import { viewCentre } from './editor-commands.js';
+
+function messageOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function clipboardCommands({ editor, host, ui }) {
+  const fail = (what, error) => {
+    ui.notify(`${what} failed: ${messageOf(error)}`, { error: true });
+    return false;
+  };
+
+  const copy = async () => {
+    const reps = editor.selection.length ? clipboardRepresentations(editor.doc, editor.page, editor.selection) : null;
+    if (!reps) return false;
+    try {
+      return (await host.clipboardWrite(reps)) === true;
+    } catch (error) {
+      return fail('Copy', error);
+    }
+  };
+
+  const pasteLayers = (layers, ids) => editor.commit(addLayers(editor.doc, editor.pageId, layers), { selection: ids });
+
+  const pasteImage = (dataUrl, name) => {
+    let size = null;
+    if (dataUrl.startsWith('data:image/png;base64,')) {
+      try { size = pngSize(base64ToBytes(dataUrl.slice(22))); } catch { size = null; }
+    }
+    const centre = viewCentre(editor);
+    const layer = createLayer('image', {
+      id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, image: dataUrl,
+      ...(size ? { width: size.width, height: size.height } : {}),
+    });
+    if (name) layer.name = name;
+    return pasteLayers([layer], [layer.id]);
+  };
+
+  const paste = async ({ over }) => {
+    let content;
+    try {
+      content = await host.clipboardRead();
+    } catch (error) {
+      return fail('Paste', error);
+    }
+    switch (content?.kind) {
+      case 'nodes': {
+        let parsed;
+        try {
+          parsed = parseClipboard(content.data);
+        } catch (error) {
+          return fail('Paste', error);
+        }
+        // Over the selection: where the copies came from; otherwise a little apart.
+        const offset = over ? 0 : 16;
+        const { layers, ids } = layersForPaste(parsed, () => editor.ids.layer(), offset, offset);
+        return pasteLayers(layers, ids);
+      }
+      case 'image':
+        return typeof content.data === 'string' && content.data.startsWith('data:image/')
+          ? pasteImage(content.data, 'Pasted image') : fail('Paste', 'the image is unreadable');
+      case 'svg':
+        return pasteImage(`data:image/svg+xml;base64,${textToBase64(String(content.data ?? ''))}`, 'Pasted SVG');
+      case 'text': {
+        const centre = viewCentre(editor);
+        const text = String(content.data ?? '');
+        if (!text) return false;
+        const layer = createLayer('text', { id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, text });
+        return pasteLayers([layer], [layer.id]);
+      }
+      case 'fig':
+        ui.notify('Layers copied from a .fig design cannot be pasted here.', { error: true });
+        return false;
+      default:
+        ui.notify('The clipboard is empty.');
+        return false;
+    }
+  };
+
+  return {
+    copy,
+    cut: async () => {
+      const ids = editor.selection;
+      if (!(await copy())) return false;
+      return editor.commit(removeLayers(editor.doc, editor.pageId, ids));
+    },
+    paste: () => paste({ over: false }),
+    'paste-over': () => paste({ over: true }),
+    'copy-as-png': async () => {
+      if (!editor.selection.length) return false;
+      try {
+        const svg = layersSvg(editor.page, editor.selection);
+        const png = await ui.renderPng(svg.text, svg.width, svg.height);
+        return (await host.clipboardWrite({ png: `data:image/png;base64,${png.base64}` })) === true;
+      } catch (error) {
+        return fail('Copy as PNG', error);
+      }
+    },
+  };
+}

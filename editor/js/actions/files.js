@@ -1,0 +1,103 @@
+// Saving the project and exporting files, all through the desktop's save
+// request: the desktop decides where the bytes go.
+
+import { parseProject, serializeProject } from '../model/document.js';
+import { fileBaseName } from '../model/text.js';
+import { bytesToBase64, textToBase64 } from '../model/base64.js';
+import { documentPdf } from '../export/pdf.js';
+import { pageSvg } from '../export/svg.js';
+
+export const PROJECT_MIME = 'application/vnd.zorla.project+json';
+
+function messageOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export class Files {
+  #editor;
+  #host;
+  #ui;
+  #saving = false;
+
+  constructor({ editor, host, ui }) {
+    this.#editor = editor;
+    this.#host = host;
+    this.#ui = ui;
+  }
+
+  get saving() { return this.#saving; }
+
+  // Resolves true once the project is written and the window has been told
+  // the document is clean; false when nothing was saved.
+  async saveProject({ saveAs = false } = {}) {
+    const editor = this.#editor;
+    if (this.#saving || editor.placeholder) return false;
+    this.#saving = true;
+    const version = editor.version;
+    const raw = serializeProject(editor.doc);
+    try {
+      const saved = await this.#host.save(`${fileBaseName(editor.doc.name)}.ixa`, raw, false, saveAs);
+      if (saved !== true) return false;
+      editor.markSaved(version);
+      await this.#host.report(editor.documentState());
+      return true;
+    } catch (error) {
+      this.#ui.notify(`The project was not saved: ${messageOf(error)}`, { error: true });
+      return false;
+    } finally {
+      this.#saving = false;
+    }
+  }
+
+  // Shows a project text in place of the current document; false when it is
+  // not a project.
+  loadProjectText(raw) {
+    const parsed = parseProject(raw, this.#editor.ids);
+    if (!parsed.ok) {
+      this.#ui.notify(`This project cannot be shown: ${parsed.error}`, { error: true });
+      return false;
+    }
+    this.#editor.load(parsed.doc, { dirty: false });
+    return true;
+  }
+
+  // {name, mime, base64} of an export of the document.
+  async exportData(format) {
+    const doc = this.#editor.doc;
+    const page = this.#editor.page;
+    const base = fileBaseName(doc.name);
+    switch (format) {
+      case 'png': {
+        const svg = pageSvg(page);
+        const png = await this.#ui.renderPng(svg.text, svg.width, svg.height);
+        return { name: `${base}.png`, mime: 'image/png', base64: png.base64 };
+      }
+      case 'svg':
+        return { name: `${base}.svg`, mime: 'image/svg+xml', base64: textToBase64(pageSvg(page).text) };
+      case 'pdf':
+        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(documentPdf(doc)) };
+      case 'project':
+        return { name: `${base}.ixa`, mime: PROJECT_MIME, base64: textToBase64(serializeProject(doc)) };
+      default:
+        throw new Error(`Unknown export format: ${format}`);
+    }
+  }
+
+  async exportFile(format) {
+    try {
+      const file = await this.exportData(format);
+      return (await this.#host.save(file.name, file.base64, true, false)) === true;
+    } catch (error) {
+      this.#ui.notify(`The export failed: ${messageOf(error)}`, { error: true });
+      return false;
+    }
+  }
+
+  // The answer to a print or share request of the desktop.
+  async delivery(kind) {
+    const format = { print: 'pdf', 'share-pdf': 'pdf', 'share-png': 'png', 'share-project': 'project', share: 'png' }[kind];
+    if (!format) throw new Error(`Unknown delivery kind: ${kind}`);
+    const file = await this.exportData(format);
+    return { name: file.name.replace(/\.[^.]+$/, ''), mime: file.mime, data: file.base64 };
+  }
+}

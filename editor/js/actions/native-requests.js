@@ -1,0 +1,113 @@
+// Answers to the requests the desktop sends the page by name.
+
+import { parseProject } from '../model/document.js';
+import { patchLayers } from '../model/edits.js';
+import { liveContextSnapshot } from '../model/live-context.js';
+import { fileBaseName } from '../model/text.js';
+import { drawingBounds, layersSvg, pageSvg } from '../export/svg.js';
+
+const HEX = /^#[0-9a-f]{6}$/;
+const MAX_ARTWORK_BASE64 = 14_666_668;
+
+export function nativeRequests({ editor, files, ui }) {
+  const sameDocument = (raw) => {
+    const parsed = parseProject(raw, editor.ids);
+    if (!parsed.ok) throw new Error(parsed.error);
+    if (parsed.doc.id !== editor.doc.id) throw new Error('This version belongs to another project.');
+    return parsed.doc;
+  };
+
+  // A picture of the selection, or of the page when nothing is selected.
+  const artwork = async () => {
+    const page = editor.page;
+    const scope = editor.selection.length ? 'selection' : 'page';
+    const ids = scope === 'selection' ? editor.selection : null;
+    if (!drawingBounds(ids ? page.nodes.filter((l) => ids.includes(l.id)) : page.nodes)) return null;
+    const svg = ids ? layersSvg(page, ids) : pageSvg(page);
+    try {
+      const png = await ui.renderPng(svg.text, svg.width, svg.height, { scale: 1, maxSide: 2048 });
+      if (png.base64.length > MAX_ARTWORK_BASE64 || png.width > 16384 || png.height > 16384) return null;
+      return { mime: 'image/png', width: png.width, height: png.height, scope, data: png.base64 };
+    } catch {
+      return null;
+    }
+  };
+
+  const handlers = {
+    'live-context': async (previous) => {
+      const snapshot = liveContextSnapshot(editor, previous);
+      if (!snapshot.unchanged) snapshot.artwork = await artwork();
+      return snapshot;
+    },
+
+    // The saved file changed on disk: take it unless the user has unsaved
+    // edits here or a save is running.
+    'external-document': (raw) => {
+      if (files.saving) return 'busy';
+      if (editor.dirty) return 'dirty';
+      const parsed = parseProject(raw, editor.ids);
+      if (!parsed.ok || parsed.doc.id !== editor.doc.id) return 'refused';
+      editor.load(parsed.doc, { dirty: false });
+      ui.notify('The project was reloaded from its saved file.');
+      return 'reloaded';
+    },
+
+    'external-notice': (text) => {
+      ui.notify(String(text));
+      return true;
+    },
+
+    delivery: (kind) => files.delivery(kind),
+
+    // An earlier version becomes the current, unsaved content; it can be undone.
+    'restore-version': (raw) => {
+      editor.commit(sameDocument(raw));
+      return true;
+    },
+
+    // Back to the saved file: its content, clean.
+    revert: (raw) => {
+      editor.load(sameDocument(raw), { dirty: false });
+      return true;
+    },
+
+    'screen-color': (value) => {
+      const colour = typeof value?.srgb === 'string' ? value.srgb.toLowerCase() : null;
+      if (!colour || !HEX.test(colour)) throw new Error('The sampled colour is invalid.');
+      if (editor.selection.length) {
+        editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => {
+          const { paints, ...rest } = l;
+          return { ...rest, fill: colour };
+        }));
+      } else {
+        ui.notify(`Sampled colour ${colour}. Select layers to fill them with it.`);
+      }
+      return colour;
+    },
+
+    'system-accent': (value) => {
+      if (typeof value === 'string' && HEX.test(value.toLowerCase())) ui.setAccent(value.toLowerCase());
+      return true;
+    },
+
+    'version-link': () => {
+      throw new Error('This editor keeps no saved snapshots, so version links cannot be shown.');
+    },
+
+    'fonts-changed': async () => {
+      await ui.refreshFonts();
+      return true;
+    },
+
+    'drag-asset-name': () => {
+      const base = fileBaseName(editor.doc.name);
+      return editor.doc.pages.length > 1 ? `${base} - ${fileBaseName(editor.page.name, 'Page')}` : base;
+    },
+  };
+
+  return async (name, value) => {
+    const handler = Object.hasOwn(handlers, name) ? handlers[name] : null;
+    if (!handler) throw new Error(`Unsupported request: ${name}`);
+    return handler(value);
+  };
+}

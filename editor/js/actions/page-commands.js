@@ -1,0 +1,34 @@
+// Every command the page carries out, by id. Commands that need the screen
+// (dialogs, drawing pictures) go through `ui`, the view's services.
+
+import { editorCommands } from './editor-commands.js';
+import { clipboardCommands } from './clipboard-actions.js';
+
+export const WINDOW_COMMANDS = ['new', 'new-whiteboard', 'new-slides', 'sample'];
+
+export function pageCommands({ editor, host, files, ui }) {
+  const ask = (what, promise) => promise.then(() => true, (error) => {
+    ui.notify(`${what} failed: ${error instanceof Error ? error.message : error}`, { error: true });
+    return false;
+  });
+  return {
+    ...editorCommands(editor),
+    ...clipboardCommands({ editor, host, ui }),
+    ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
+    open: () => ask('Opening a project', host.open()),
+    save: () => files.saveProject(),
+    'save-as': () => files.saveProject({ saveAs: true }),
+    export: () => ui.openExport(),
+    'export-png': () => files.exportFile('png'),
+    'export-svg': () => files.exportFile('svg'),
+    'export-pdf': () => files.exportFile('pdf'),
+    'text-find': () => ui.openFind(),
+    rename: () => (editor.selection.length === 1 ? ui.renameLayer(editor.selection[0]) : false),
+    'rename-page': () => ui.renamePage(editor.pageId),
+    about: () => ui.openAbout(),
+    preferences: () => ui.openPreferences(),
+    theme: () => ui.toggleTheme(),
+    'keyboard-shortcuts': () => ui.openShortcuts(),
+    'mcp-helper': () => ui.downloadMcpHelper(),
+  };
+}

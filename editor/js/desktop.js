@@ -1,0 +1,92 @@
+// The page's side of the desktop bridge. This is the only module that talks
+// to window.desktop: it asks for the bootstrap, reports the document state
+// after every change, declares the page ready, and answers the desktop's
+// command, document, save, state and native requests.
+
+const UNAVAILABLE = 'The desktop bridge is not available';
+
+export class Desktop {
+  #desktop;
+  #lastState = null;
+  #lastReport = Promise.resolve(true);
+  #reportQueued = false;
+
+  constructor(desktop = globalThis.desktop) {
+    this.#desktop = desktop && typeof desktop === 'object' ? desktop : null;
+  }
+
+  get available() { return this.#desktop !== null; }
+
+  #call(name, ...args) {
+    if (!this.#desktop) return Promise.reject(new Error(UNAVAILABLE));
+    return this.#desktop[name](...args);
+  }
+
+  // The window bootstrap, or null when there is no desktop or it failed.
+  async bootstrap() {
+    if (!this.#desktop) return null;
+    try {
+      return await this.#desktop.bootstrap();
+    } catch {
+      return null;
+    }
+  }
+
+  save(name, data, base64 = false, saveAs = false) { return this.#call('save', name, data, base64, saveAs); }
+  open() { return this.#call('open'); }
+  newWindow(command) { return this.#call('newWindow', command); }
+  fonts() { return this.#call('fonts'); }
+  clipboardWrite(representations) { return this.#call('clipboardWrite', representations); }
+  clipboardRead() { return this.#call('clipboardRead'); }
+
+  // Must be called while the user's copy, cut or paste event is being dispatched.
+  beginClipboard(event, id) {
+    if (!this.#desktop) throw new Error(UNAVAILABLE);
+    this.#desktop.beginClipboard(event, id);
+  }
+
+  // Sends the document state unless the same state was the last one sent.
+  // Resolves once the window has taken it.
+  report(state) {
+    const text = JSON.stringify(state);
+    if (text === this.#lastState) return this.#lastReport;
+    this.#lastState = text;
+    if (!this.#desktop) return Promise.resolve(true);
+    this.#lastReport = this.#desktop.reportDocument(state).catch(() => {
+      this.#lastState = null;
+      return false;
+    });
+    return this.#lastReport;
+  }
+
+  // Registers the page's handlers, keeps the window informed of every change
+  // and declares the page ready once its first state has been taken.
+  async connect({ editor, registry, files, answerNative, ui }) {
+    const scheduleReport = () => {
+      if (this.#reportQueued) return;
+      this.#reportQueued = true;
+      queueMicrotask(() => {
+        this.#reportQueued = false;
+        this.report(editor.documentState());
+      });
+    };
+    editor.subscribe((change) => {
+      if (change.document || change.selection || change.editing || change.prefs || change.loaded) scheduleReport();
+    });
+    if (!this.#desktop) return false;
+    const d = this.#desktop;
+    d.onCommand((id) => registry.run(id));
+    d.onDocument((raw) => files.loadProjectText(raw));
+    d.onSaveRequested(() => files.saveProject());
+    d.onStateRequested(() => editor.documentState());
+    d.onNative((name, value) => answerNative(name, value));
+    try {
+      await this.report(editor.documentState());
+      await d.ready();
+      return true;
+    } catch (error) {
+      ui.notify(`The window did not accept the editor: ${error instanceof Error ? error.message : error}`, { error: true });
+      return false;
+    }
+  }
+}

@@ -1,0 +1,60 @@
+// SVG text of a page or of some layers, built from the same element
+// descriptions the canvas draws.
+
+import { pageBackground, pageDrawing } from '../model/shapes.js';
+import { layerBounds, layerTree, unionBounds } from '../model/geometry.js';
+import { withDescendants } from '../model/edits.js';
+
+export function escapeXml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' })[c]);
+}
+
+export function elementText(shape) {
+  const attrs = Object.entries(shape.attrs ?? {})
+    .map(([key, value]) => ` ${key}="${escapeXml(value)}"`).join('');
+  const inner = (shape.children ?? []).map(elementText).join('') + (shape.text !== undefined ? escapeXml(shape.text) : '');
+  return `<${shape.tag}${attrs}>${inner}</${shape.tag}>`;
+}
+
+// The area worth showing: the visible top-level layers, or a default box.
+export function drawingBounds(nodes) {
+  const roots = layerTree(nodes).map((item) => item.layer).filter((layer) => layer.visible !== false);
+  return unionBounds(roots.map(layerBounds));
+}
+
+function round(value) {
+  return Math.round(value * 1000) / 1000;
+}
+
+export function svgDocument(nodes, { background = null, padding = 0 } = {}) {
+  const found = drawingBounds(nodes);
+  const box = found && found.width > 0 && found.height > 0 ? found : { x: 0, y: 0, width: 960, height: 600 };
+  const x = round(box.x - padding);
+  const y = round(box.y - padding);
+  const width = round(box.width + 2 * padding);
+  const height = round(box.height + 2 * padding);
+  const body = pageDrawing(nodes).map(elementText).join('');
+  const fill = background ? `<rect x="${x}" y="${y}" width="${width}" height="${height}" fill="${escapeXml(background)}"></rect>` : '';
+  return {
+    width,
+    height,
+    text: `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="${x} ${y} ${width} ${height}">${fill}${body}</svg>`,
+  };
+}
+
+export function pageSvg(page) {
+  return svgDocument(page.nodes, { background: pageBackground(page) });
+}
+
+// Only the given layers and what hangs under them.
+export function layersSvg(page, ids) {
+  const keep = withDescendants(page.nodes, ids);
+  const nodes = page.nodes.filter((layer) => keep.has(layer.id)).map((layer) => {
+    if (ids.includes(layer.id) && typeof layer.parentId === 'string' && !keep.has(layer.parentId)) {
+      const { parentId, ...rest } = layer;
+      return rest;
+    }
+    return layer;
+  });
+  return svgDocument(nodes);
+}

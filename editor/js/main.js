@@ -1,0 +1,61 @@
+// Wires the editor together: bootstrap, model, views, commands and the desktop.
+
+import { Desktop } from './desktop.js';
+import { CommandRegistry } from './command-registry.js';
+import { Editor } from './model/editor.js';
+import { randomIds } from './model/ids.js';
+import { serializeProject } from './model/document.js';
+import { resolveBootstrap } from './model/bootstrap.js';
+import { RecoveryStore, MemoryStorage, keepRecoveryCopy } from './model/recovery.js';
+import { readPreferences } from './model/preferences.js';
+import { Files } from './actions/files.js';
+import { pageCommands } from './actions/page-commands.js';
+import { nativeRequests } from './actions/native-requests.js';
+import { mountShell } from './view/shell.js';
+import { Notices } from './view/notices.js';
+import { CanvasView } from './view/canvas.js';
+import { LayerList } from './view/layer-list.js';
+import { PageList } from './view/page-list.js';
+import { Toolbar } from './view/toolbar.js';
+import { Inspector } from './view/inspector.js';
+import { TextSearch } from './view/text-search-dialog.js';
+import { bindKeyboard } from './view/keyboard.js';
+import { createUi } from './view/ui.js';
+
+function browserStorage() {
+  try {
+    return window.localStorage ?? new MemoryStorage();
+  } catch {
+    return new MemoryStorage();
+  }
+}
+
+const storage = browserStorage();
+const shell = mountShell(document.getElementById('app'));
+const notices = new Notices(shell.notices);
+const desktop = new Desktop(window.desktop);
+const recovery = new RecoveryStore(storage);
+let editor = null;
+const ids = randomIds(() => editor?.doc ?? null);
+
+const start = await resolveBootstrap(await desktop.bootstrap(), { ids, recovery });
+editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
+keepRecoveryCopy(editor, recovery, serializeProject);
+
+const registry = new CommandRegistry();
+const layerList = new LayerList(shell.layers, editor);
+const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
+const inspector = new Inspector(shell.inspector, editor, registry);
+const textSearch = new TextSearch(editor, registry);
+const ui = createUi({ editor, notices, storage, desktop, textSearch, layerList, inspector });
+const files = new Files({ editor, host: desktop, ui });
+registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
+ui.run = (id) => registry.run(id);
+pageList.onRename = (pageId) => ui.renamePage(pageId);
+new Toolbar(shell.toolbar, editor, registry);
+new CanvasView(shell.canvas, editor);
+bindKeyboard({ editor, registry, desktop, ui });
+if (start.notice) notices.show(start.notice, { error: true });
+
+await desktop.connect({ editor, registry, files, answerNative: nativeRequests({ editor, files, ui }), ui });
+ui.refreshFonts();

@@ -1,0 +1,65 @@
+// What a window starts with, from the bootstrap the native side hands over:
+// a new document, a project file's text, an imported ".fig" file, or a local
+// recovery copy.
+
+import { isWindowCommand, newDocument, parseProject } from './document.js';
+import { base64ToBytes } from './base64.js';
+import { importFig } from './fig-import.js';
+
+function placeholderDocument(ids, notice) {
+  const doc = newDocument('new', ids);
+  return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
+}
+
+function fromRecoveryCopy(copy, ids, dirty) {
+  const parsed = parseProject(copy.raw, ids);
+  if (!parsed.ok) return null;
+  return { doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false };
+}
+
+// Returns {doc, dirty, placeholder, notice?}.
+export async function resolveBootstrap(boot, { ids, recovery }) {
+  const kind = boot && typeof boot === 'object' ? boot.kind : undefined;
+
+  if (kind === 'file') {
+    const parsed = parseProject(boot.raw, ids);
+    if (parsed.ok) return { doc: parsed.doc, dirty: false, placeholder: false };
+    return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
+  }
+
+  if (kind === 'fig') {
+    let bytes;
+    try {
+      bytes = base64ToBytes(boot.data);
+    } catch {
+      return placeholderDocument(ids, 'The .fig file arrived damaged and cannot be imported.');
+    }
+    return { doc: await importFig(bytes, boot.name, ids), dirty: true, placeholder: false };
+  }
+
+  if (kind === 'recovery') {
+    if (typeof boot.raw === 'string') {
+      const parsed = parseProject(boot.raw, ids);
+      if (parsed.ok) return { doc: parsed.doc, dirty: boot.dirty !== false, placeholder: false };
+      return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
+    }
+    if (typeof boot.documentId === 'string' && boot.documentId !== '') {
+      const copy = recovery.read(boot.documentId);
+      const restored = copy && fromRecoveryCopy(copy, ids, boot.dirty);
+      if (restored && restored.doc.id === boot.documentId) return restored;
+      // Keep the window's identity even though its content is gone.
+      const doc = { ...newDocument('new', ids), id: boot.documentId };
+      return { doc, dirty: true, placeholder: false, notice: 'No local recovery copy of this document was found on this computer.' };
+    }
+    if (boot.restoreActive === true) {
+      const id = recovery.latest();
+      const copy = id && recovery.read(id);
+      const restored = copy && fromRecoveryCopy(copy, ids, false);
+      if (restored) return restored;
+    }
+    return { doc: newDocument('new', ids), dirty: false, placeholder: false };
+  }
+
+  const command = kind === 'new' && isWindowCommand(boot.command) ? boot.command : 'new';
+  return { doc: newDocument(command, ids), dirty: false, placeholder: false };
+}

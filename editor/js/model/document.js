@@ -1,0 +1,124 @@
+// The project document: creation, reading a project text and writing it back.
+// A document is the project object itself (format, version, id, name,
+// workspace, pages), treated as immutable: edits return new objects.
+
+import { cleanText, utf8Length } from './text.js';
+
+export const PROJECT_FORMAT = 'tessaron-ui';
+export const PROJECT_VERSION = 2;
+export const INVALID_PROJECT = 'Invalid Tessaron project';
+const MAX_PROJECT_CHARS = 50_000_000;
+
+const STARTERS = {
+  new: { workspace: 'design', name: 'Untitled', page: 'Page 1' },
+  'new-whiteboard': { workspace: 'whiteboard', name: 'Untitled whiteboard', page: 'Board', background: '#f4f1ea' },
+  'new-slides': { workspace: 'slides', name: 'Untitled slides', page: 'Slides' },
+  sample: { workspace: 'design', name: 'Sample design', page: 'Page 1' },
+};
+
+export function isWindowCommand(command) {
+  return Object.hasOwn(STARTERS, command);
+}
+
+export function newDocument(command, ids) {
+  const starter = STARTERS[command] ?? STARTERS.new;
+  const page = { id: ids.page(), name: starter.page, nodes: [] };
+  if (starter.background) page.background = { visible: true, color: starter.background };
+  if (command === 'new-slides') {
+    page.nodes.push({ id: ids.layer(), type: 'frame', name: 'Slide 1', x: 0, y: 0, width: 1920, height: 1080, fill: '#ffffff' });
+  } else if (command === 'sample') {
+    page.nodes.push(...sampleLayers(ids));
+  }
+  return {
+    format: PROJECT_FORMAT,
+    version: PROJECT_VERSION,
+    id: ids.document(),
+    name: starter.name,
+    workspace: starter.workspace,
+    pages: [page],
+  };
+}
+
+function sampleLayers(ids) {
+  const frame = ids.layer();
+  return [
+    { id: frame, type: 'frame', name: 'Card', x: 0, y: 0, width: 640, height: 400, fill: '#ffffff', radius: 16 },
+    { id: ids.layer(), parentId: frame, type: 'rectangle', name: 'Banner', x: 0, y: 0, width: 640, height: 140, fill: '#3b5bdb', radius: 16 },
+    { id: ids.layer(), parentId: frame, type: 'text', name: 'Title', x: 32, y: 176, width: 480, height: 48, text: 'Hello from Zorla', fontSize: 40, fontFamily: 'DejaVu Sans', fill: '#1f2430' },
+    { id: ids.layer(), parentId: frame, type: 'ellipse', name: 'Dot', x: 540, y: 290, width: 64, height: 64, fill: '#f08c00' },
+  ];
+}
+
+function isPlainObject(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// Reads a project text. Envelope faults refuse the whole text; pages and
+// layers are kept as they are, with ids added where they are missing so that
+// they can be selected.
+export function parseProject(raw, ids) {
+  if (typeof raw !== 'string') return { ok: false, error: INVALID_PROJECT };
+  if (raw.length > MAX_PROJECT_CHARS) return { ok: false, error: INVALID_PROJECT };
+  let root;
+  try {
+    root = JSON.parse(raw);
+  } catch (error) {
+    return { ok: false, error: error.message };
+  }
+  if (!isPlainObject(root)) return { ok: false, error: INVALID_PROJECT };
+  if (root.format !== PROJECT_FORMAT) return { ok: false, error: INVALID_PROJECT };
+  if (root.version !== 1 && root.version !== 2) return { ok: false, error: INVALID_PROJECT };
+  if (typeof root.id !== 'string' || root.id.length === 0 || utf8Length(root.id) > 512) {
+    return { ok: false, error: INVALID_PROJECT };
+  }
+  if (!Array.isArray(root.pages) || !root.pages.every(isPlainObject)) {
+    return { ok: false, error: INVALID_PROJECT };
+  }
+  const seen = new Set();
+  const unique = (id, make) => {
+    let value = typeof id === 'string' && id.length > 0 && !seen.has(id) ? id : make();
+    while (seen.has(value)) value = make();
+    seen.add(value);
+    return value;
+  };
+  const pages = root.pages.map((page, index) => {
+    // A layer list holding anything but objects is unusable as a whole.
+    const nodes = Array.isArray(page.nodes) && page.nodes.every(isPlainObject) ? page.nodes : [];
+    return {
+      ...page,
+      id: unique(page.id, ids.page),
+      name: typeof page.name === 'string' ? cleanText(page.name, 512) : `Page ${index + 1}`,
+      nodes: nodes.map((layer) => ({ ...layer, id: unique(layer.id, ids.layer) })),
+    };
+  });
+  if (pages.length === 0) pages.push({ id: unique(null, ids.page), name: 'Page 1', nodes: [] });
+  return {
+    ok: true,
+    doc: {
+      ...root,
+      version: PROJECT_VERSION,
+      name: typeof root.name === 'string' ? cleanText(root.name, 512) : '',
+      workspace: typeof root.workspace === 'string' ? root.workspace : 'design',
+      pages,
+    },
+  };
+}
+
+// The project text of a document. The same document always gives the same
+// text: no clock, no random values, keys in a fixed order.
+export function serializeProject(doc) {
+  const { format, version, id, name, workspace, pages, ...rest } = doc;
+  return JSON.stringify({
+    format: PROJECT_FORMAT,
+    version: PROJECT_VERSION,
+    id,
+    name,
+    workspace,
+    ...rest,
+    pages,
+  });
+}
+
+export function findPage(doc, pageId) {
+  return doc.pages.find((page) => page.id === pageId) ?? null;
+}

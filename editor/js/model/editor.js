@@ -1,0 +1,193 @@
+// The editor's state: the document with its history, the page shown, the
+// selection, the camera and the view preferences. It knows nothing about the
+// screen or the desktop; views and the bridge subscribe to its changes.
+
+import { History } from './history.js';
+import { CameraHistory, initialCamera, sameCamera } from './camera.js';
+import { findPage } from './document.js';
+
+// Command ids that show a check mark in the menus.
+export const CHECKABLE = ['grid', 'snap', 'rulers', 'outlines', 'frame-names', 'section-names',
+  'canvas-scrollbars', 'overview-minimap', 'live-context-blocked'];
+
+export class Editor {
+  #history;
+  #pageId;
+  #selection = [];
+  #camera = initialCamera;
+  #cameraHistory = new CameraHistory();
+  #viewport = { width: 0, height: 0 };
+  #prefs;
+  #editing = false;
+  #placeholder = false;
+  #listeners = new Set();
+
+  constructor(doc, { dirty = false, placeholder = false, prefs = [], ids } = {}) {
+    this.ids = ids;
+    this.#history = new History(doc, { dirty });
+    this.#pageId = doc.pages[0].id;
+    this.#placeholder = placeholder;
+    this.#prefs = new Set(prefs.filter((id) => CHECKABLE.includes(id)));
+  }
+
+  subscribe(listener) {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  #emit(change) {
+    for (const listener of [...this.#listeners]) listener(change);
+  }
+
+  get doc() { return this.#history.present; }
+  get version() { return this.#history.version; }
+  get revision() { return this.#history.revision; }
+  get dirty() { return this.#history.dirty; }
+  get canUndo() { return this.#history.canUndo; }
+  get canRedo() { return this.#history.canRedo; }
+  get placeholder() { return this.#placeholder; }
+  get pageId() { return this.#pageId; }
+  get page() { return findPage(this.doc, this.#pageId); }
+  get selection() { return this.#selection; }
+  get camera() { return this.#camera; }
+  get viewport() { return this.#viewport; }
+  get editing() { return this.#editing; }
+  get prefs() { return new Set(this.#prefs); }
+
+  get selectedLayers() {
+    const wanted = new Set(this.#selection);
+    return this.page.nodes.filter((layer) => wanted.has(layer.id));
+  }
+
+  // Shows another project: the history starts again.
+  load(doc, { dirty = false, placeholder = false } = {}) {
+    this.#history.reset(doc, { dirty });
+    this.#placeholder = placeholder;
+    this.#pageId = doc.pages[0].id;
+    this.#selection = [];
+    this.#cameraHistory.clear();
+    this.#emit({ document: true, selection: true, page: true, loaded: true });
+  }
+
+  // Makes an edit. The selection may be given for the new state.
+  commit(doc, { selection, merge = null } = {}) {
+    if (!this.#history.commit(doc, merge)) return false;
+    this.#afterDocumentChange(selection);
+    return true;
+  }
+
+  undo() {
+    if (!this.#history.undo()) return false;
+    this.#afterDocumentChange();
+    return true;
+  }
+
+  redo() {
+    if (!this.#history.redo()) return false;
+    this.#afterDocumentChange();
+    return true;
+  }
+
+  markSaved(version) {
+    const wasDirty = this.dirty;
+    this.#history.markSaved(version);
+    if (wasDirty !== this.dirty) this.#emit({ document: true, saved: true });
+  }
+
+  #afterDocumentChange(selection) {
+    let page = this.page;
+    let pageChanged = false;
+    if (!page) {
+      this.#pageId = this.doc.pages[0].id;
+      page = this.page;
+      pageChanged = true;
+    }
+    const present = new Set(page.nodes.map((layer) => layer.id));
+    this.#selection = (selection ?? this.#selection).filter((id) => present.has(id));
+    this.#emit({ document: true, selection: true, page: pageChanged });
+  }
+
+  setPage(pageId) {
+    if (pageId === this.#pageId || !findPage(this.doc, pageId)) return false;
+    this.#pageId = pageId;
+    this.#selection = [];
+    this.#emit({ page: true, selection: true });
+    return true;
+  }
+
+  select(ids) {
+    const present = new Set(this.page.nodes.map((layer) => layer.id));
+    const next = [...new Set(ids)].filter((id) => present.has(id));
+    if (next.length === this.#selection.length && next.every((id, i) => id === this.#selection[i])) return;
+    this.#selection = next;
+    this.#emit({ selection: true });
+  }
+
+  // Hidden and locked layers are left out: they cannot be picked on the canvas either.
+  selectAll() {
+    this.select(this.page.nodes.filter((l) => l.visible !== false && l.locked !== true && typeof l.parentId !== 'string')
+      .map((l) => l.id));
+  }
+
+  setCamera(camera, { jump = false } = {}) {
+    if (sameCamera(camera, this.#camera)) return;
+    if (jump) this.#cameraHistory.record(this.#camera);
+    this.#camera = camera;
+    this.#emit({ camera: true });
+  }
+
+  previousViewport() {
+    const camera = this.#cameraHistory.back(this.#camera);
+    if (!camera) return false;
+    this.#camera = camera;
+    this.#emit({ camera: true });
+    return true;
+  }
+
+  nextViewport() {
+    const camera = this.#cameraHistory.forward(this.#camera);
+    if (!camera) return false;
+    this.#camera = camera;
+    this.#emit({ camera: true });
+    return true;
+  }
+
+  setViewport(width, height) {
+    this.#viewport = { width, height };
+  }
+
+  setPref(id, on) {
+    if (!CHECKABLE.includes(id) || this.#prefs.has(id) === on) return;
+    if (on) this.#prefs.add(id); else this.#prefs.delete(id);
+    this.#emit({ prefs: true });
+  }
+
+  togglePref(id) {
+    this.setPref(id, !this.#prefs.has(id));
+  }
+
+  setEditing(editing) {
+    if (this.#editing === editing) return;
+    this.#editing = editing;
+    this.#emit({ editing: true });
+  }
+
+  // What the page reports to the window: identity, name, revision, dirty
+  // flag and what the menus need.
+  documentState() {
+    return {
+      id: this.doc.id,
+      name: this.doc.name,
+      revision: this.revision,
+      dirty: this.dirty,
+      menu: {
+        undo: this.canUndo,
+        redo: this.canRedo,
+        selection: this.#selection.length > 0,
+        editing: this.#editing,
+        checked: CHECKABLE.filter((id) => this.#prefs.has(id)),
+      },
+      placeholder: this.#placeholder,
+    };
+  }
+}

@@ -1,0 +1,84 @@
+// Layer geometry as project files define it: x and y are page coordinates for
+// every layer, children included; a layer mirrors about its centre, rotates
+// clockwise about its centre, then sits at its position. Numbers outside
+// ±10,000,000 or not finite do not count.
+
+export function layerNumber(value) {
+  return typeof value === 'number' && Number.isFinite(value) && Math.abs(value) <= 10_000_000 ? value : null;
+}
+
+// Null when the layer has no usable box.
+export function layerBox(layer) {
+  const x = layerNumber(layer.x);
+  const y = layerNumber(layer.y);
+  const width = layerNumber(layer.width);
+  const height = layerNumber(layer.height);
+  if (typeof layer.type !== 'string' || x === null || y === null || width === null || height === null) return null;
+  if (width < 0 || height < 0) return null;
+  return { x, y, width, height, rotation: layerNumber(layer.rotation) ?? 0 };
+}
+
+// [a, b, c, d, tx, ty] mapping local (u, v) to the parent's local space.
+export function layerMatrix(layer, parent = null) {
+  const box = layerBox(layer);
+  if (!box) return null;
+  const theta = (box.rotation * Math.PI) / 180;
+  const sx = layer.flipX === true ? -1 : 1;
+  const sy = layer.flipY === true ? -1 : 1;
+  const cx = box.width / 2;
+  const cy = box.height / 2;
+  const a = Math.cos(theta) * sx;
+  const b = Math.sin(theta) * sx;
+  const c = -Math.sin(theta) * sy;
+  const d = Math.cos(theta) * sy;
+  const parentBox = parent ? layerBox(parent) : null;
+  const px = parentBox ? parentBox.x : 0;
+  const py = parentBox ? parentBox.y : 0;
+  return [a, b, c, d, box.x - px + cx - a * cx - c * cy, box.y - py + cy - b * cx - d * cy];
+}
+
+// Axis-aligned page rectangle around a layer's own rotated box.
+export function layerBounds(layer) {
+  const box = layerBox(layer);
+  if (!box) return null;
+  const m = layerMatrix(layer);
+  const corners = [[0, 0], [box.width, 0], [0, box.height], [box.width, box.height]]
+    .map(([u, v]) => [m[0] * u + m[2] * v + m[4], m[1] * u + m[3] * v + m[5]]);
+  const xs = corners.map((p) => p[0]);
+  const ys = corners.map((p) => p[1]);
+  const minX = Math.min(...xs);
+  const minY = Math.min(...ys);
+  return { x: minX, y: minY, width: Math.max(...xs) - minX, height: Math.max(...ys) - minY };
+}
+
+export function unionBounds(rects) {
+  const list = rects.filter(Boolean);
+  if (list.length === 0) return null;
+  const minX = Math.min(...list.map((r) => r.x));
+  const minY = Math.min(...list.map((r) => r.y));
+  const maxX = Math.max(...list.map((r) => r.x + r.width));
+  const maxY = Math.max(...list.map((r) => r.y + r.height));
+  return { x: minX, y: minY, width: maxX - minX, height: maxY - minY };
+}
+
+// The visible top-level layers of a page with their children, in drawing
+// order; layers that hang under a missing parent or in a loop are left out.
+export function layerTree(nodes) {
+  const children = new Map();
+  const roots = [];
+  for (const layer of nodes) {
+    if (typeof layer.parentId === 'string') {
+      if (!children.has(layer.parentId)) children.set(layer.parentId, []);
+      children.get(layer.parentId).push(layer);
+    } else {
+      roots.push(layer);
+    }
+  }
+  const placed = new Set();
+  const link = (layer, depth) => {
+    const kids = depth >= 128 ? [] : (children.get(layer.id) ?? []).filter((kid) => !placed.has(kid));
+    kids.forEach((kid) => placed.add(kid));
+    return { layer, children: kids.map((kid) => link(kid, depth + 1)) };
+  };
+  return roots.map((layer) => link(layer, 0));
+}

@@ -1,0 +1,29 @@
+// New layers with sensible defaults, named after their kind.
+
+const KINDS = {
+  rectangle: { title: 'Rectangle', width: 160, height: 120, fill: '#4c6ef5' },
+  ellipse: { title: 'Ellipse', width: 120, height: 120, fill: '#f59f00' },
+  line: { title: 'Line', width: 160, height: 0, stroke: '#1f2430', strokeWidth: 2 },
+  text: { title: 'Text', width: 200, height: 32, fill: '#1f2430', text: 'Text', fontSize: 24, fontFamily: 'DejaVu Sans' },
+  frame: { title: 'Frame', width: 400, height: 300, fill: '#ffffff' },
+  image: { title: 'Image', width: 240, height: 180 },
+};
+
+export function createLayer(type, { id, page, x, y, ...rest }) {
+  const kind = KINDS[type];
+  if (!kind) throw new Error(`Unknown layer kind: ${type}`);
+  const { title, ...defaults } = kind;
+  const count = page.nodes.filter((layer) => layer.type === type).length;
+  const width = rest.width ?? defaults.width;
+  const height = rest.height ?? defaults.height;
+  // Centred on the requested point.
+  return {
+    id,
+    type,
+    name: `${title} ${count + 1}`,
+    x: Math.round((x ?? 0) - width / 2),
+    y: Math.round((y ?? 0) - height / 2),
+    ...defaults,
+    ...rest,
+  };
+}

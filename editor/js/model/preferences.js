@@ -1,0 +1,25 @@
+// View preferences kept in the browser's storage: which view toggles are on
+// and the colour theme.
+
+const KEY = 'zorla.preferences';
+
+export function readPreferences(storage) {
+  try {
+    const value = JSON.parse(storage.getItem(KEY) ?? '{}');
+    return {
+      checked: Array.isArray(value.checked) ? value.checked.filter((id) => typeof id === 'string') : [],
+      theme: value.theme === 'dark' ? 'dark' : 'light',
+    };
+  } catch {
+    return { checked: [], theme: 'light' };
+  }
+}
+
+export function writePreferences(storage, preferences) {
+  try {
+    storage.setItem(KEY, JSON.stringify(preferences));
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,187 @@
+// How layers look: each layer becomes a small element description
+// ({tag, attrs, children, text}) in SVG terms. The canvas turns these into DOM
+// nodes and the exports into SVG text, so both draw the same thing.
+
+import { layerBox, layerMatrix, layerNumber, layerTree } from './geometry.js';
+
+const COLOR = [
+  /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i,
+  /^(?:rgb|rgba|hsl|hsla)\([0-9.,%\s/+-]*\)$/i,
+  /^[a-z]{3,20}$/i,
+];
+
+export function safeColor(value) {
+  return typeof value === 'string' && COLOR.some((re) => re.test(value.trim())) ? value.trim() : null;
+}
+
+function firstVisible(list) {
+  return Array.isArray(list) ? list.find((item) => item && typeof item === 'object' && item.visible !== false) : undefined;
+}
+
+// The colour a layer is filled with, or null. Gradients show their first stop.
+export function fillColor(layer) {
+  if (Array.isArray(layer.paints) && layer.paints.length > 0) {
+    const paint = firstVisible(layer.paints);
+    if (!paint) return null;
+    const stop = Array.isArray(paint.stops) ? paint.stops.find((s) => s && safeColor(s.color)) : null;
+    return safeColor(paint.color) ?? (stop ? safeColor(stop.color) : null);
+  }
+  return safeColor(layer.fill);
+}
+
+export function strokeOf(layer) {
+  if (Array.isArray(layer.strokes) && layer.strokes.length > 0) {
+    const stroke = firstVisible(layer.strokes);
+    const color = stroke && stroke.paint ? safeColor(stroke.paint.color) : null;
+    const width = stroke ? layerNumber(stroke.width) : null;
+    return color && width > 0 ? { color, width } : null;
+  }
+  const color = safeColor(layer.stroke);
+  const width = layerNumber(layer.strokeWidth);
+  return color && width > 0 ? { color, width } : null;
+}
+
+function n(value) {
+  return String(Math.round(value * 1000) / 1000);
+}
+
+// Lines of a text layer, wrapped to its width with an estimate of the glyph width.
+export function textLines(text, fontSize, width) {
+  const perLine = width > 0 ? Math.max(1, Math.floor(width / (fontSize * 0.56))) : Infinity;
+  const lines = [];
+  for (const paragraph of text.split(/\r\n|\r|\n/)) {
+    let line = '';
+    for (const word of paragraph.split(' ')) {
+      const candidate = line ? `${line} ${word}` : word;
+      if (candidate.length > perLine && line) {
+        lines.push(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push(line);
+  }
+  return lines;
+}
+
+function polygonPoints(layer, box) {
+  const star = layer.type === 'star';
+  const count = Math.min(100, Math.max(3, Math.trunc(layerNumber(layer.pointCount) ?? (star ? 5 : 6))));
+  const inner = Math.min(0.99, Math.max(0.01, layerNumber(layer.innerRadius) ?? 0.43));
+  const vertices = star ? count * 2 : count;
+  const points = [];
+  for (let i = 0; i < vertices; i += 1) {
+    const a = (i * 2 * Math.PI) / vertices - Math.PI / 2;
+    const r = star && i % 2 === 1 ? inner : 1;
+    points.push(`${n(box.width / 2 + r * Math.cos(a) * box.width / 2)},${n(box.height / 2 + r * Math.sin(a) * box.height / 2)}`);
+  }
+  return points.join(' ');
+}
+
+function paintAttrs(layer, outlines) {
+  if (outlines) return { fill: 'none', stroke: '#8a8f98', 'stroke-width': '1', 'vector-effect': 'non-scaling-stroke' };
+  const attrs = { fill: fillColor(layer) ?? 'none' };
+  const stroke = strokeOf(layer);
+  if (stroke) Object.assign(attrs, { stroke: stroke.color, 'stroke-width': n(stroke.width) });
+  return attrs;
+}
+
+// The layer's own drawing in its local coordinates, or null.
+export function shapeOf(layer, { outlines = false } = {}) {
+  const box = layerBox(layer);
+  if (!box) return null;
+  const { width, height } = box;
+  switch (layer.type) {
+    case 'group':
+    case 'slice':
+      return null;
+    case 'text': {
+      if (typeof layer.text !== 'string' || layer.text === '') return null;
+      const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+      const family = typeof layer.fontFamily === 'string' && layer.fontFamily ? layer.fontFamily : 'Helvetica';
+      const attrs = {
+        'font-size': n(size),
+        'font-family': `${family}, sans-serif`,
+        fill: outlines ? 'none' : (fillColor(layer) ?? '#000000'),
+      };
+      if (outlines) Object.assign(attrs, { stroke: '#8a8f98', 'stroke-width': '0.5' });
+      if (typeof layer.fontWeight === 'number') attrs['font-weight'] = n(layer.fontWeight);
+      if (layer.fontStyle === 'italic') attrs['font-style'] = 'italic';
+      const children = textLines(layer.text, size, width).map((line, i) => ({
+        tag: 'tspan',
+        attrs: { x: '0', y: n(size * (0.9 + i * 1.2)) },
+        text: line,
+      }));
+      return { tag: 'text', attrs, children };
+    }
+    case 'ellipse':
+      return { tag: 'ellipse', attrs: { cx: n(width / 2), cy: n(height / 2), rx: n(width / 2), ry: n(height / 2), ...paintAttrs(layer, outlines) } };
+    case 'line':
+    case 'arrow': {
+      const attrs = paintAttrs(layer, outlines);
+      attrs.fill = 'none';
+      if (!attrs.stroke) Object.assign(attrs, { stroke: '#000000', 'stroke-width': '1' });
+      return { tag: 'line', attrs: { x1: '0', y1: '0', x2: n(width), y2: n(height), ...attrs } };
+    }
+    case 'polygon':
+    case 'star':
+      return { tag: 'polygon', attrs: { points: polygonPoints(layer, box), ...paintAttrs(layer, outlines) } };
+    case 'path': {
+      if (typeof layer.path !== 'string' || layer.path === '') return null;
+      const pw = layerNumber(layer.pathWidth);
+      const ph = layerNumber(layer.pathHeight);
+      const sx = pw > 0 ? width / pw : 1;
+      const sy = ph > 0 ? height / ph : 1;
+      const attrs = { d: layer.path, transform: `scale(${n(sx)} ${n(sy)})`, ...paintAttrs(layer, outlines) };
+      if (layer.fillRule === 'evenodd') attrs['fill-rule'] = 'evenodd';
+      return { tag: 'path', attrs };
+    }
+    default: {
+      const radius = Math.min(Math.max(layerNumber(layer.radius) ?? 0, 0), Math.min(width, height) / 2);
+      const rect = { tag: 'rect', attrs: { width: n(width), height: n(height), ...paintAttrs(layer, outlines) } };
+      if (radius > 0) rect.attrs.rx = n(radius);
+      const image = !outlines && typeof layer.image === 'string' && layer.image.startsWith('data:image/') ? layer.image : null;
+      if (!image) return rect;
+      return {
+        tag: 'g',
+        attrs: {},
+        children: [rect, { tag: 'image', attrs: { width: n(width), height: n(height), href: image, preserveAspectRatio: 'xMidYMid slice' } }],
+      };
+    }
+  }
+}
+
+function matrixText(m) {
+  return `matrix(${m.map(n).join(' ')})`;
+}
+
+// The drawing of a whole page: one group per visible layer, nested like the
+// layers, each carrying its layer id.
+export function pageDrawing(nodes, { outlines = false } = {}) {
+  const draw = (item, parent) => {
+    const { layer } = item;
+    if (layer.visible === false) return null;
+    const matrix = layerMatrix(layer, parent);
+    if (!matrix) return null;
+    const opacity = layerNumber(layer.opacity);
+    if (opacity !== null && opacity <= 0) return null;
+    const attrs = { transform: matrixText(matrix), 'data-node-id': layer.id };
+    if (opacity !== null && opacity < 1) attrs.opacity = n(opacity);
+    const children = [];
+    const own = shapeOf(layer, { outlines });
+    if (own) children.push(own);
+    for (const child of item.children) {
+      const drawn = draw(child, layer);
+      if (drawn) children.push(drawn);
+    }
+    return { tag: 'g', attrs, children };
+  };
+  return layerTree(nodes).map((item) => draw(item, null)).filter(Boolean);
+}
+
+export function pageBackground(page) {
+  const background = page.background;
+  if (!background || typeof background !== 'object' || background.visible === false) return null;
+  return safeColor(background.color);
+}

@@ -1,0 +1,237 @@
+// The design canvas: an SVG whose camera group holds the page's drawing.
+// Pointer input selects and moves layers, plain wheel input pans and wheel
+// input with Ctrl or Command zooms.
+
+import { s, fromShape } from './dom.js';
+import { pageBackground, pageDrawing } from '../model/shapes.js';
+import { cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
+import { layerBounds, layerTree } from '../model/geometry.js';
+import { drawingBounds } from '../export/svg.js';
+import { nudge } from '../actions/editor-commands.js';
+
+const GRID = 8;
+
+function snap(value, on) {
+  return on ? Math.round(value / GRID) * GRID : value;
+}
+
+export class CanvasView {
+  #editor;
+  #svg;
+  #camera;
+  #content;
+  #selection;
+  #labels;
+  #grid;
+  #gridPattern;
+  #rulers;
+  #drag = null;
+  #fitted = false;
+
+  constructor(container, editor) {
+    this.#editor = editor;
+    this.#gridPattern = s('pattern', { id: 'zorla-grid', patternUnits: 'userSpaceOnUse', width: GRID, height: GRID }, [
+      s('path', { d: `M ${GRID} 0 L 0 0 0 ${GRID}`, fill: 'none', class: 'grid-line' }),
+    ]);
+    this.#grid = s('rect', { class: 'canvas-grid', width: '100%', height: '100%', fill: 'url(#zorla-grid)' });
+    this.#content = s('g', { class: 'canvas-content' });
+    this.#selection = s('g', { class: 'canvas-selection' });
+    this.#camera = s('g', { 'data-camera': '', transform: cameraTransform(editor.camera) }, [this.#content, this.#selection]);
+    this.#labels = s('g', { class: 'canvas-labels' });
+    this.#svg = s('svg', {
+      class: 'canvas', id: 'zorla-design-canvas', 'data-canvas': '', role: 'application', 'aria-label': 'Design canvas', tabindex: '0',
+    }, [s('defs', {}, [this.#gridPattern]), this.#grid, this.#camera, this.#labels]);
+    this.#rulers = {
+      top: s('svg', { class: 'ruler ruler-top', 'aria-hidden': 'true' }),
+      left: s('svg', { class: 'ruler ruler-left', 'aria-hidden': 'true' }),
+    };
+    container.append(this.#svg, this.#rulers.top, this.#rulers.left);
+
+    this.#svg.addEventListener('pointerdown', (event) => this.#pointerDown(event));
+    this.#svg.addEventListener('pointermove', (event) => this.#pointerMove(event));
+    this.#svg.addEventListener('pointerup', (event) => this.#pointerUp(event));
+    this.#svg.addEventListener('pointercancel', () => this.#cancelDrag());
+    this.#svg.addEventListener('wheel', (event) => this.#wheel(event), { passive: false });
+    new ResizeObserver(() => this.#resized()).observe(container);
+
+    editor.subscribe((change) => {
+      if (change.loaded) this.#fitted = false;
+      if (change.document || change.page || change.prefs) this.#drawContent();
+      if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
+      if (change.camera || change.prefs) this.#placeCamera();
+      if (change.loaded) this.#fitOnce();
+    });
+    this.#drawContent();
+    this.#drawSelection();
+    this.#placeCamera();
+  }
+
+  get element() { return this.#svg; }
+
+  #resized() {
+    const box = this.#svg.getBoundingClientRect();
+    this.#editor.setViewport(box.width, box.height);
+    this.#fitOnce();
+    this.#placeCamera();
+  }
+
+  // Shows the page's drawing once the canvas has a size, without making it a camera jump.
+  #fitOnce() {
+    const { width, height } = this.#editor.viewport;
+    if (this.#fitted || width <= 0 || height <= 0) return;
+    this.#fitted = true;
+    const camera = fitRect(drawingBounds(this.#editor.page.nodes), { width, height }, { maxZoom: 1 });
+    this.#editor.setCamera(camera ?? { zoom: 1, panX: width / 2, panY: height / 2 });
+  }
+
+  #drawContent() {
+    const page = this.#editor.page;
+    const prefs = this.#editor.prefs;
+    this.#content.replaceChildren(...pageDrawing(page.nodes, { outlines: prefs.has('outlines') }).map(fromShape));
+    this.#svg.style.backgroundColor = pageBackground(page) ?? '';
+    this.#svg.classList.toggle('outlines', prefs.has('outlines'));
+  }
+
+  #drawSelection() {
+    const wanted = new Set(this.#editor.selection);
+    const boxes = this.#editor.page.nodes.filter((layer) => wanted.has(layer.id)).map(layerBounds).filter(Boolean)
+      .map((b) => s('rect', { class: 'selection-box', x: b.x, y: b.y, width: b.width, height: b.height, 'vector-effect': 'non-scaling-stroke' }));
+    this.#selection.replaceChildren(...boxes);
+  }
+
+  #placeCamera() {
+    const { zoom, panX, panY } = this.#editor.camera;
+    this.#camera.setAttribute('transform', cameraTransform(this.#editor.camera));
+    const prefs = this.#editor.prefs;
+    const step = GRID * zoom >= 6 ? GRID : GRID * 8;
+    this.#gridPattern.setAttribute('width', step * zoom);
+    this.#gridPattern.setAttribute('height', step * zoom);
+    this.#gridPattern.setAttribute('x', panX);
+    this.#gridPattern.setAttribute('y', panY);
+    this.#gridPattern.firstChild.setAttribute('d', `M ${step * zoom} 0 L 0 0 0 ${step * zoom}`);
+    this.#grid.style.display = prefs.has('grid') ? '' : 'none';
+    this.#drawLabels(prefs.has('frame-names'));
+    this.#drawRulers(prefs.has('rulers'));
+  }
+
+  #drawLabels(on) {
+    const { zoom, panX, panY } = this.#editor.camera;
+    const frames = on ? layerTree(this.#editor.page.nodes).map((item) => item.layer)
+      .filter((layer) => layer.type === 'frame' && layer.visible !== false) : [];
+    this.#labels.replaceChildren(...frames.map((frame) => {
+      const b = layerBounds(frame);
+      return b ? s('text', { class: 'frame-label', x: panX + b.x * zoom, y: panY + b.y * zoom - 6 }, [String(frame.name ?? '')]) : null;
+    }).filter(Boolean));
+  }
+
+  #drawRulers(on) {
+    const { zoom, panX, panY } = this.#editor.camera;
+    const { width, height } = this.#editor.viewport;
+    this.#svg.parentElement?.classList.toggle('with-rulers', on);
+    for (const ruler of Object.values(this.#rulers)) ruler.replaceChildren();
+    if (!on) return;
+    const unit = [10, 50, 100, 500, 1000, 5000].find((u) => u * zoom >= 60) ?? 10000;
+    const ticks = (length, pan, horizontal) => {
+      const marks = [];
+      for (let v = Math.floor(-pan / zoom / unit) * unit; v * zoom + pan <= length; v += unit) {
+        const at = v * zoom + pan;
+        marks.push(horizontal
+          ? s('g', {}, [s('line', { x1: at, y1: 10, x2: at, y2: 18 }), s('text', { x: at + 2, y: 9 }, [String(v)])])
+          : s('g', {}, [s('line', { x1: 10, y1: at, x2: 18, y2: at }), s('text', { x: 2, y: at - 2 }, [String(v)])]));
+      }
+      return marks;
+    };
+    this.#rulers.top.append(...ticks(width, panX, true));
+    this.#rulers.left.append(...ticks(height, panY, false));
+  }
+
+  #pagePoint(event) {
+    const box = this.#svg.getBoundingClientRect();
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { sx: event.clientX - box.left, sy: event.clientY - box.top, x: (event.clientX - box.left - panX) / zoom, y: (event.clientY - box.top - panY) / zoom };
+  }
+
+  #layerAt(target) {
+    let node = target instanceof Element ? target.closest('[data-node-id]') : null;
+    const byId = new Map(this.#editor.page.nodes.map((layer) => [layer.id, layer]));
+    while (node) {
+      const layer = byId.get(node.getAttribute('data-node-id'));
+      if (layer && layer.locked !== true) return layer;
+      node = node.parentElement?.closest('[data-node-id]') ?? null;
+    }
+    return null;
+  }
+
+  #pointerDown(event) {
+    if (event.button !== 0 && event.button !== 1) return;
+    this.#svg.focus({ preventScroll: true });
+    const point = this.#pagePoint(event);
+    const layer = event.button === 0 ? this.#layerAt(event.target) : null;
+    if (layer) {
+      const selection = this.#editor.selection;
+      if (event.shiftKey) {
+        this.#editor.select(selection.includes(layer.id) ? selection.filter((id) => id !== layer.id) : [...selection, layer.id]);
+        return;
+      }
+      if (!selection.includes(layer.id)) this.#editor.select([layer.id]);
+      this.#drag = { kind: 'move', start: point, dx: 0, dy: 0 };
+    } else {
+      if (event.button === 0 && !event.shiftKey) this.#editor.select([]);
+      this.#drag = { kind: 'pan', last: point };
+    }
+    this.#svg.setPointerCapture(event.pointerId);
+  }
+
+  #pointerMove(event) {
+    const drag = this.#drag;
+    if (!drag) return;
+    const point = this.#pagePoint(event);
+    if (drag.kind === 'pan') {
+      this.#editor.setCamera(panBy(this.#editor.camera, point.sx - drag.last.sx, point.sy - drag.last.sy));
+      drag.last = this.#pagePoint(event);
+      return;
+    }
+    const snapOn = this.#editor.prefs.has('snap');
+    drag.dx = snap(point.x - drag.start.x, snapOn);
+    drag.dy = snap(point.y - drag.start.y, snapOn);
+    const moving = new Set(this.#editor.selection);
+    // Children move with their parent's group; only the outermost moving groups shift.
+    const movingAbove = (node) => {
+      for (let up = node.parentElement?.closest('[data-node-id]'); up; up = up.parentElement?.closest('[data-node-id]')) {
+        if (moving.has(up.getAttribute('data-node-id'))) return true;
+      }
+      return false;
+    };
+    for (const node of this.#content.querySelectorAll('[data-node-id]')) {
+      if (moving.has(node.getAttribute('data-node-id')) && !movingAbove(node)) node.style.translate = `${drag.dx}px ${drag.dy}px`;
+    }
+    this.#selection.style.translate = `${drag.dx}px ${drag.dy}px`;
+  }
+
+  #pointerUp(event) {
+    const drag = this.#drag;
+    this.#drag = null;
+    if (this.#svg.hasPointerCapture(event.pointerId)) this.#svg.releasePointerCapture(event.pointerId);
+    this.#selection.style.translate = '';
+    if (drag?.kind === 'move' && (drag.dx !== 0 || drag.dy !== 0)) {
+      if (!nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100)) this.#drawContent();
+    }
+  }
+
+  #cancelDrag() {
+    this.#drag = null;
+    this.#selection.style.translate = '';
+    this.#drawContent();
+  }
+
+  #wheel(event) {
+    event.preventDefault();
+    const point = this.#pagePoint(event);
+    const unit = event.deltaMode === 1 ? 16 : 1;
+    if (event.ctrlKey || event.metaKey) {
+      this.#editor.setCamera(zoomAt(this.#editor.camera, Math.exp(-event.deltaY * unit * 0.0025), point.sx, point.sy));
+    } else {
+      this.#editor.setCamera(panBy(this.#editor.camera, -event.deltaX * unit, -event.deltaY * unit));
+    }
+  }
+}

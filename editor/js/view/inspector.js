@@ -1,0 +1,159 @@
+// Properties of the selection, or of the page when nothing is selected.
+// Fields apply on every input; typing into one field undoes as one step.
+
+import { h } from './dom.js';
+import { mapPage, patchLayers } from '../model/edits.js';
+import { safeColor } from '../model/shapes.js';
+import { cleanText } from '../model/text.js';
+import { layerName } from './layer-list.js';
+
+const ALIGN = [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
+  ['top', 'Align top', '⤒'], ['middle', 'Align vertical centers', '↕'], ['bottom', 'Align bottom', '⤓']];
+
+function finite(value, { min = -10_000_000, max = 10_000_000 } = {}) {
+  const n = Number(value);
+  return value !== '' && Number.isFinite(n) ? Math.min(max, Math.max(min, n)) : null;
+}
+
+function hex6(color) {
+  const c = safeColor(color);
+  if (!c) return '#000000';
+  const m = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(c);
+  if (m) return `#${m[1]}${m[1]}${m[2]}${m[2]}${m[3]}${m[3]}`.toLowerCase();
+  return /^#[0-9a-f]{6}/i.test(c) ? c.slice(0, 7).toLowerCase() : '#000000';
+}
+
+export class Inspector {
+  #panel;
+  #editor;
+  #registry;
+  #fonts = ['DejaVu Sans', 'DejaVu Serif', 'DejaVu Sans Mono'];
+  #fields = [];
+
+  constructor(panel, editor, registry) {
+    this.#panel = panel;
+    this.#editor = editor;
+    this.#registry = registry;
+    editor.subscribe((change) => {
+      if (change.selection || change.page || change.loaded) this.render();
+      else if (change.document) this.refresh();
+    });
+    this.render();
+  }
+
+  setFonts(families) {
+    if (Array.isArray(families) && families.length) this.#fonts = families.filter((f) => typeof f === 'string');
+    this.render();
+  }
+
+  // Field values follow the document, except in the field being typed into.
+  refresh() {
+    const layers = this.#editor.selectedLayers;
+    if (this.#fields.some((field) => !field.matches(layers, this.#editor.page))) {
+      this.render();
+      return;
+    }
+    for (const field of this.#fields) {
+      if (field.input !== document.activeElement) field.show(field.read(layers[0] ?? this.#editor.page));
+    }
+  }
+
+  #field(label, { read, write, type = 'text', step, min, max, options, matches = () => true, merge }) {
+    const editor = this.#editor;
+    let input;
+    if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
+    else if (type === 'select') input = h('select', { 'aria-label': label }, options.map((o) => h('option', { value: o, text: o })));
+    else input = h('input', { type, 'aria-label': label, step, min, max });
+    const field = {
+      input, read, matches,
+      show(value) { input.value = value ?? ''; },
+    };
+    const apply = () => write(input.value, merge ?? `${label}:${editor.selection.join(',') || editor.pageId}`);
+    input.addEventListener(type === 'select' ? 'change' : 'input', apply);
+    field.show(read(editor.selectedLayers[0] ?? editor.page));
+    this.#fields.push(field);
+    return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: label }), input]);
+  }
+
+  #patch(key, transform) {
+    return (value, merge) => {
+      const next = transform(value);
+      if (next === null || next === undefined) return;
+      const editor = this.#editor;
+      editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => (l[key] === next ? l : { ...l, [key]: next })), { merge });
+    };
+  }
+
+  #colourFields(label, key) {
+    const text = this.#field(label, { read: (l) => l[key] ?? '', write: this.#patch(key, safeColor) });
+    const picker = this.#field(`${label} colour`, {
+      type: 'color', read: (l) => hex6(l[key]), write: this.#patch(key, (v) => v.toLowerCase()),
+    });
+    return [text, picker];
+  }
+
+  render() {
+    const editor = this.#editor;
+    const layers = editor.selectedLayers;
+    this.#fields = [];
+    const content = [];
+    if (layers.length === 0) {
+      const page = editor.page;
+      content.push(h('h2', { text: 'Page' }),
+        this.#field('Page name', {
+          read: (p) => p.name,
+          write: (value, merge) => editor.commit(mapPage(editor.doc, editor.pageId, (p) => ({ ...p, name: cleanText(value, 512) })), { merge }),
+        }),
+        this.#field('Page background', {
+          read: (p) => (p.background && typeof p.background === 'object' ? p.background.color ?? '' : ''),
+          write: (value, merge) => {
+            const color = safeColor(value);
+            editor.commit(mapPage(editor.doc, editor.pageId, (p) => {
+              const { background, ...rest } = p;
+              return color ? { ...rest, background: { visible: true, color } } : rest;
+            }), { merge });
+          },
+        }),
+        h('p', { class: 'hint', text: `${page.nodes.length} layer${page.nodes.length === 1 ? '' : 's'} on this page` }));
+    } else if (layers.length > 1) {
+      const ids = layers.map((l) => l.id).join(',');
+      const same = (list) => list.map((l) => l.id).join(',') === ids;
+      content.push(h('h2', { text: `${layers.length} layers` }),
+        h('div', { class: 'button-row' }, ALIGN.map(([id, label, glyph]) =>
+          h('button', { type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, onclick: () => this.#registry.run(id) }))),
+        ...this.#colourFields('Fill', 'fill'),
+      );
+      this.#fields.forEach((f) => { f.matches = same; });
+    } else {
+      const layer = layers[0];
+      const same = (list) => list.length === 1 && list[0].id === layer.id && list[0].type === layer.type;
+      const num = (label, key, options = {}) => this.#field(label, {
+        type: 'number', step: options.step ?? 1, min: options.min, max: options.max, matches: same,
+        read: (l) => (typeof l[key] === 'number' ? String(l[key]) : ''),
+        write: this.#patch(key, (v) => finite(v, options)),
+      });
+      content.push(h('h2', { text: layerName(layer) }),
+        this.#field('Name', { matches: same, read: (l) => l.name ?? '', write: this.#patch('name', (v) => cleanText(v, 512)) }),
+        h('div', { class: 'field-grid' }, [num('X', 'x'), num('Y', 'y'), num('Width', 'width', { min: 0 }), num('Height', 'height', { min: 0 })]),
+        h('div', { class: 'field-grid' }, [num('Rotation', 'rotation', { min: -360, max: 360 }), num('Opacity', 'opacity', { step: 0.05, min: 0, max: 1 })]));
+      if (layer.type === 'text') {
+        content.push(
+          this.#field('Text content', { type: 'textarea', matches: same, read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
+          h('div', { class: 'field-grid' }, [
+            num('Font size', 'fontSize', { min: 1, max: 2048 }),
+            this.#field('Font family', {
+              type: 'select', matches: same, options: [...new Set([layer.fontFamily, ...this.#fonts].filter((f) => typeof f === 'string' && f))],
+              read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
+            }),
+          ]));
+      }
+      if (layer.type === 'line' || layer.type === 'arrow') {
+        content.push(...this.#colourFields('Stroke', 'stroke'), num('Stroke width', 'strokeWidth', { min: 0, step: 0.5 }));
+      } else {
+        content.push(...this.#colourFields('Fill', 'fill'));
+      }
+      this.#fields.forEach((f) => { f.matches = same; });
+    }
+    this.#panel.replaceChildren(...content);
+  }
+}

@@ -1,0 +1,37 @@
+// The pages of the document as tabs.
+
+import { h } from './dom.js';
+
+export class PageList {
+  #tabs;
+  #editor;
+
+  constructor(tabs, actions, editor, registry) {
+    this.#tabs = tabs;
+    this.#editor = editor;
+    actions.append(h('button', { type: 'button', class: 'icon-button', 'aria-label': 'Add page', text: '+', onclick: () => registry.run('page') }));
+    tabs.addEventListener('keydown', (event) => {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowRight') registry.run('next-page');
+      if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') registry.run('previous-page');
+    });
+    this.onRename = () => {};
+    editor.subscribe((change) => {
+      if (change.document || change.page) this.render();
+    });
+    this.render();
+  }
+
+  render() {
+    const editor = this.#editor;
+    this.#tabs.replaceChildren(...editor.doc.pages.map((page) => {
+      const current = page.id === editor.pageId;
+      return h('button', {
+        type: 'button', role: 'tab', class: 'page-tab', 'aria-selected': String(current), tabindex: current ? '0' : '-1',
+        'data-page-id': page.id, text: page.name || 'Untitled page',
+        onclick: () => editor.setPage(page.id),
+        ondblclick: () => this.onRename(page.id),
+      });
+    }));
+    if (this.#tabs.contains(document.activeElement)) this.#tabs.querySelector('[aria-selected="true"]')?.focus();
+  }
+}

@@ -1,0 +1,25 @@
+// The frame of the editor: toolbar, pages and layers, canvas, properties and
+// the notice area.
+
+import { h } from './dom.js';
+
+export function mountShell(root) {
+  const toolbar = h('header', { class: 'toolbar', role: 'toolbar', 'aria-label': 'Tools' });
+  const pages = h('div', { class: 'page-tabs', role: 'tablist', 'aria-label': 'Pages' });
+  const pageActions = h('div', { class: 'section-actions' });
+  const layers = h('ul', { class: 'layer-list', 'aria-label': 'Layers' });
+  const canvas = h('main', { class: 'canvas-area' });
+  const inspector = h('aside', { class: 'inspector', 'aria-label': 'Properties' });
+  const notices = h('div', { class: 'notices', role: 'status', 'aria-live': 'polite' });
+  root.replaceChildren(
+    toolbar,
+    h('aside', { class: 'sidebar', 'aria-label': 'Pages and layers' }, [
+      h('section', { class: 'pages' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Pages' }), pageActions]), pages]),
+      h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' })]), layers]),
+    ]),
+    canvas,
+    inspector,
+    notices,
+  );
+  return { toolbar, pages, pageActions, layers, canvas, inspector, notices };
+}

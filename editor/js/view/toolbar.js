@@ -1,0 +1,47 @@
+// Buttons for the commands used most, and the zoom level.
+
+import { h } from './dom.js';
+
+const GROUPS = [
+  [['undo', 'Undo', '↶'], ['redo', 'Redo', '↷']],
+  [['insert-frame', 'Frame', '#'], ['insert-rectangle', 'Rectangle', '▭'], ['insert-ellipse', 'Ellipse', '◯'],
+    ['insert-line', 'Line', '╱'], ['insert-text', 'Text', 'T']],
+  [['duplicate', 'Duplicate', '❐'], ['delete', 'Delete', '⌫']],
+  [['zoom-out', 'Zoom out', '−'], ['zoom-in', 'Zoom in', '+'], ['zoom-fit', 'Zoom to fit', '⤢']],
+  [['text-find', 'Find', '⌕'], ['export', 'Export', '⇪'], ['save', 'Save', '⤓']],
+];
+
+export class Toolbar {
+  #buttons = new Map();
+  #zoom;
+  #title;
+  #editor;
+
+  constructor(bar, editor, registry) {
+    this.#editor = editor;
+    this.#title = h('span', { class: 'document-title' });
+    this.#zoom = h('span', { class: 'zoom-level', 'aria-label': 'Zoom level' });
+    const groups = GROUPS.map((group) => h('div', { class: 'toolbar-group' }, group.map(([id, label, glyph]) => {
+      const button = h('button', { type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, onclick: () => registry.run(id) });
+      this.#buttons.set(id, button);
+      return button;
+    })));
+    groups[3].insertBefore(this.#zoom, groups[3].children[1]);
+    bar.append(this.#title, ...groups);
+    editor.subscribe(() => this.update());
+    this.update();
+  }
+
+  update() {
+    const editor = this.#editor;
+    const doc = editor.doc;
+    this.#title.textContent = `${doc.name || 'Untitled'}${editor.dirty ? ' — Edited' : ''}`;
+    document.title = `${doc.name || 'Untitled'} — Zorla`;
+    this.#zoom.textContent = `${Math.round(editor.camera.zoom * 100)}%`;
+    this.#buttons.get('undo').disabled = !editor.canUndo;
+    this.#buttons.get('redo').disabled = !editor.canRedo;
+    const none = editor.selection.length === 0;
+    this.#buttons.get('duplicate').disabled = none;
+    this.#buttons.get('delete').disabled = none;
+  }
+}

@@ -1,0 +1,143 @@
+// The view's services for commands and desktop requests: notices, pictures,
+// dialogs, theme and accent colour.
+
+import { h } from './dom.js';
+import { askName, openDialog } from './dialogs.js';
+import { renderPng } from './png.js';
+import { mapPage } from '../model/edits.js';
+import { CHECKABLE } from '../model/editor.js';
+import { cleanText } from '../model/text.js';
+import { readPreferences, writePreferences } from '../model/preferences.js';
+
+const PREFERENCE_LABELS = {
+  grid: 'Show grid',
+  snap: 'Snap to grid',
+  rulers: 'Show rulers',
+  outlines: 'Outline mode',
+  'frame-names': 'Show frame names',
+  'live-context-blocked': 'Keep this editor private from local MCP tools',
+};
+
+export function createUi({ editor, notices, storage, desktop, textSearch, layerList, inspector, version = '0.1.0' }) {
+  const root = document.documentElement;
+  const preferences = readPreferences(storage);
+  root.classList.toggle('theme-dark', preferences.theme === 'dark');
+  const save = () => writePreferences(storage, {
+    checked: CHECKABLE.filter((id) => editor.prefs.has(id)),
+    theme: root.classList.contains('theme-dark') ? 'dark' : 'light',
+  });
+  editor.subscribe((change) => { if (change.prefs) save(); });
+
+  const ui = {
+    notify: (text, options) => notices.show(text, options),
+    renderPng: (svg, width, height, options) => renderPng(svg, width, height, options),
+    setAccent: (hex) => root.style.setProperty('--accent', hex),
+
+    refreshFonts: async () => {
+      if (!desktop.available) return;
+      try {
+        inspector.setFonts(await desktop.fonts());
+      } catch (error) {
+        notices.show(`The installed fonts could not be listed: ${error.message}`, { error: true });
+      }
+    },
+
+    openFind: () => textSearch.open(),
+
+    renameLayer: (id) => layerList.rename(id),
+
+    renamePage: async (pageId) => {
+      const page = editor.doc.pages.find((p) => p.id === pageId);
+      if (!page) return false;
+      const name = await askName('Rename page', page.name);
+      if (!name) return false;
+      return editor.commit(mapPage(editor.doc, pageId, (p) => ({ ...p, name: cleanText(name, 512) })));
+    },
+
+    openAbout: () => {
+      const doc = editor.doc;
+      const layers = doc.pages.reduce((n, p) => n + p.nodes.length, 0);
+      openDialog({
+        title: 'About Zorla',
+        className: 'about-dialog',
+        body: [
+          h('p', { text: `Zorla editor ${version}` }),
+          h('p', { text: `${doc.name || 'Untitled'}: ${doc.pages.length} page${doc.pages.length === 1 ? '' : 's'}, ${layers} layer${layers === 1 ? '' : 's'}.` }),
+        ],
+      });
+      return true;
+    },
+
+    openPreferences: () => {
+      openDialog({
+        title: 'Preferences',
+        className: 'preferences-dialog',
+        body: [
+          ...Object.entries(PREFERENCE_LABELS).map(([id, label]) => {
+            const box = h('input', { type: 'checkbox', checked: editor.prefs.has(id), 'aria-label': label });
+            box.addEventListener('input', () => editor.setPref(id, box.checked));
+            return h('label', { class: 'check' }, [box, h('span', { text: label })]);
+          }),
+          (() => {
+            const box = h('input', { type: 'checkbox', checked: root.classList.contains('theme-dark'), 'aria-label': 'Dark appearance' });
+            box.addEventListener('input', () => { root.classList.toggle('theme-dark', box.checked); save(); });
+            return h('label', { class: 'check' }, [box, h('span', { text: 'Dark appearance' })]);
+          })(),
+        ],
+      });
+      return true;
+    },
+
+    toggleTheme: () => {
+      root.classList.toggle('theme-dark');
+      save();
+      return true;
+    },
+
+    openExport: () => {
+      const dialog = openDialog({
+        title: 'Export',
+        className: 'export-dialog',
+        body: [
+          h('p', { text: 'Export the current page as a picture, or the whole document as a PDF.' }),
+          h('div', { class: 'button-row' }, [['png', 'PNG'], ['svg', 'SVG'], ['pdf', 'PDF']].map(([format, label]) =>
+            h('button', { type: 'button', 'aria-label': `Export as ${label}`, text: label, onclick: () => { dialog.close(); ui.run(`export-${format}`); } }))),
+        ],
+      });
+      return true;
+    },
+
+    openShortcuts: async () => {
+      let rows = [];
+      try {
+        rows = await (await fetch(new URL('../../commands.json', import.meta.url))).json();
+      } catch (error) {
+        notices.show(`The shortcut list could not be read: ${error.message}`, { error: true });
+        return false;
+      }
+      const menus = [...new Set(rows.map((row) => row[2]))];
+      openDialog({
+        title: 'Keyboard Shortcuts',
+        className: 'shortcuts-dialog',
+        body: menus.map((menu) => h('section', {}, [
+          h('h3', { text: menu }),
+          h('dl', {}, rows.filter((row) => row[2] === menu && row[3]).flatMap(([, title, , label]) => [h('dt', { text: title }), h('dd', { text: label })])),
+        ])),
+      });
+      return true;
+    },
+
+    // The desktop turns this link into a save panel for the helper archive.
+    downloadMcpHelper: () => {
+      const link = h('a', { href: new URL('../../tessaron-mcp.zip', import.meta.url).href, download: 'tessaron-mcp.zip' });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      return true;
+    },
+
+    // Set once the commands exist.
+    run: () => false,
+  };
+  return ui;
+}

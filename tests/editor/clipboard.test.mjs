@@ -1,0 +1,95 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { clipboardRepresentations, parseClipboard, layersForPaste } from '../../editor/js/model/clipboard.js';
+import { connectedPage, editorWith, rect } from './helpers.mjs';
+
+function sample() {
+  const editor = editorWith([
+    rect('frame', 0, 0, { width: 100, height: 100 }),
+    rect('inner', 10, 10, { parentId: 'frame' }),
+    { id: 'label', type: 'text', name: 'Label', x: 0, y: 120, width: 80, height: 20, text: 'Hello <b>', parentId: 'gone' },
+  ]);
+  return editor;
+}
+
+test('a layer copy carries an envelope the desktop accepts, with SVG and text', () => {
+  const editor = sample();
+  const reps = clipboardRepresentations(editor.doc, editor.page, ['frame', 'label']);
+  assert.deepEqual(Object.keys(reps).sort(), ['nodes', 'svg', 'text']);
+  const envelope = JSON.parse(reps.nodes);
+  assert.equal(envelope.format, 'zorla-clipboard');
+  assert.equal(envelope.version, 1);
+  assert.equal(envelope.project.format, 'tessaron-ui');
+  assert.equal(envelope.project.pages.length, 1);
+  assert.deepEqual(envelope.roots, ['frame', 'label']);
+  assert.deepEqual(envelope.project.pages[0].nodes.map((l) => l.id), ['frame', 'inner', 'label'], 'children come along');
+  assert.equal('parentId' in envelope.project.pages[0].nodes[2], false, 'a copied layer whose parent stays behind becomes a top layer');
+  assert.equal(reps.text, 'Hello <b>');
+  assert.match(reps.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
+  assert.match(reps.svg, /&lt;b&gt;/, 'text is escaped in the SVG');
+  assert.equal(clipboardRepresentations(editor.doc, editor.page, ['missing']), null);
+});
+
+test('pasting gives fresh ids, keeps parents inside the copy and offsets the copy', () => {
+  const editor = sample();
+  const parsed = parseClipboard(clipboardRepresentations(editor.doc, editor.page, ['frame']).nodes);
+  let n = 0;
+  const { layers, ids } = layersForPaste(parsed, () => `new-${++n}`, 16, 16);
+  assert.deepEqual(layers.map((l) => [l.id, l.parentId, l.x, l.y]), [['new-1', undefined, 16, 16], ['new-2', 'new-1', 26, 26]]);
+  assert.deepEqual(ids, ['new-1']);
+});
+
+test('malformed envelopes are refused', () => {
+  const good = { format: 'zorla-clipboard', version: 1, project: { format: 'tessaron-ui', pages: [{ nodes: [] }] }, roots: ['a'] };
+  const cases = [
+    ['not JSON', '{', SyntaxError],
+    ['wrong format', JSON.stringify({ ...good, format: 'other' }), /Invalid Zorla clipboard data/],
+    ['no roots', JSON.stringify({ ...good, roots: [] }), /Invalid Zorla clipboard data/],
+    ['no pages', JSON.stringify({ ...good, project: { format: 'tessaron-ui', pages: [] } }), /Invalid Zorla clipboard data/],
+    ['a layer that is a number', JSON.stringify({ ...good, project: { format: 'tessaron-ui', pages: [{ nodes: [1] }] } }), /Invalid clipboard layers/],
+    ['too many layers', JSON.stringify({ ...good, project: { format: 'tessaron-ui', pages: [{ nodes: Array(20001).fill({}) }] } }), /20,000 layers/],
+  ];
+  for (const [label, text, error] of cases) assert.throws(() => parseClipboard(text), error, label);
+});
+
+test('menu copy and paste go through one desktop clipboard request each', async () => {
+  const page = await connectedPage();
+  await page.window.__studioCommand('insert-rectangle');
+  const original = page.editor.selection[0];
+  assert.equal(await page.native.command(page.window, 'copy'), true);
+  assert.equal(page.native.clipboard.kind, 'nodes');
+  assert.equal(await page.native.command(page.window, 'paste'), true);
+  const nodes = page.editor.page.nodes;
+  assert.equal(nodes.length, 2);
+  assert.notEqual(nodes[1].id, original);
+  assert.deepEqual([nodes[1].x - nodes[0].x, nodes[1].y - nodes[0].y], [16, 16]);
+  assert.deepEqual(page.editor.selection, [nodes[1].id]);
+  assert.equal(await page.native.command(page.window, 'paste-over'), true);
+  assert.deepEqual([page.editor.page.nodes[2].x, page.editor.page.nodes[2].y], [nodes[0].x, nodes[0].y]);
+  assert.equal(await page.native.command(page.window, 'cut'), true);
+  assert.equal(page.editor.page.nodes.length, 2);
+});
+
+test('a clipboard command without a desktop grant fails and changes nothing', async () => {
+  const page = await connectedPage();
+  await page.window.__studioCommand('insert-rectangle');
+  assert.equal(await page.window.__studioCommand('copy'), false);
+  assert.match(page.notices.at(-1).text, /Use an explicit Copy, Cut or Paste action/);
+  assert.equal(await page.window.__studioCommand('paste'), false);
+  assert.equal(page.editor.page.nodes.length, 1);
+  assert.equal(page.native.messages.filter((m) => m.type.startsWith('clipboard')).length, 0, 'nothing was posted');
+});
+
+test('pasting text or an image makes a layer; an empty clipboard says so', async () => {
+  const page = await connectedPage();
+  page.native.clipboard = { kind: 'text', data: 'Pasted words' };
+  await page.native.command(page.window, 'paste');
+  assert.equal(page.editor.page.nodes.at(-1).text, 'Pasted words');
+  page.native.clipboard = { kind: 'image', data: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAAA==' };
+  await page.native.command(page.window, 'paste');
+  const image = page.editor.page.nodes.at(-1);
+  assert.deepEqual([image.type, image.width, image.height], ['image', 3, 2]);
+  page.native.clipboard = { kind: 'empty' };
+  assert.equal(await page.native.command(page.window, 'paste'), false);
+  assert.equal(page.notices.at(-1).text, 'The clipboard is empty.');
+});

@@ -1,0 +1,79 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { newDocument, parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { counterIds } from '../../editor/js/model/ids.js';
+import { project } from './helpers.mjs';
+
+test('new documents follow the command that asked for the window', () => {
+  const cases = [
+    ['new', 'Untitled', 'design', 0],
+    ['new-whiteboard', 'Untitled whiteboard', 'whiteboard', 0],
+    ['new-slides', 'Untitled slides', 'slides', 1],
+    ['sample', 'Sample design', 'design', 4],
+    ['unknown-command', 'Untitled', 'design', 0],
+  ];
+  for (const [command, name, workspace, layers] of cases) {
+    const doc = newDocument(command, counterIds());
+    assert.equal(doc.name, name, command);
+    assert.equal(doc.workspace, workspace, command);
+    assert.equal(doc.pages.length, 1, command);
+    assert.equal(doc.pages[0].nodes.length, layers, command);
+    assert.equal(doc.format, 'tessaron-ui');
+    assert.equal(doc.version, 2);
+  }
+});
+
+test('project texts with a broken envelope are refused', () => {
+  const refused = [
+    ['not JSON', '{"format":'],
+    ['array root', '[]'],
+    ['format differs in case', JSON.stringify(project({ format: 'Tessaron-UI' }))],
+    ['version 3', JSON.stringify(project({ version: 3 }))],
+    ['version as text', JSON.stringify(project({ version: '2' }))],
+    ['empty id', JSON.stringify(project({ id: '' }))],
+    ['id of 513 bytes', JSON.stringify(project({ id: 'é'.repeat(256) + 'x' }))],
+    ['pages missing', JSON.stringify(project({ pages: undefined }))],
+    ['a page that is a string', JSON.stringify(project({ pages: ['p'] }))],
+  ];
+  for (const [label, raw] of refused) {
+    const result = parseProject(raw, counterIds());
+    assert.equal(result.ok, false, label);
+    assert.equal(typeof result.error, 'string', label);
+  }
+  assert.equal(parseProject(JSON.stringify(project({ id: 'é'.repeat(256) })), counterIds()).ok, true, '512 bytes');
+});
+
+test('reading keeps unknown keys and layers, and adds missing ids', () => {
+  const raw = JSON.stringify(project({
+    version: 1,
+    description: 'kept',
+    pages: [
+      { name: 'No id', nodes: [{ type: 'rectangle', x: 0, y: 0, width: 1, height: 1, custom: [1, 2] }] },
+      { id: 'p2', nodes: [{ id: 'a', type: 'text' }, 7] },
+      { id: 'p2', nodes: [{ id: 'a', type: 'ellipse' }, { id: 'a', type: 'ellipse' }] },
+    ],
+  }));
+  const { ok, doc } = parseProject(raw, counterIds());
+  assert.ok(ok);
+  assert.equal(doc.description, 'kept');
+  assert.equal(doc.version, 2);
+  assert.equal(doc.pages[0].nodes[0].custom.length, 2);
+  assert.equal(typeof doc.pages[0].id, 'string');
+  assert.equal(typeof doc.pages[0].nodes[0].id, 'string');
+  assert.equal(doc.pages[1].name, 'Page 2');
+  assert.deepEqual(doc.pages[1].nodes, [], 'a layer list holding a number is unusable');
+  const ids = doc.pages.flatMap((p) => [p.id, ...p.nodes.map((l) => l.id)]);
+  assert.equal(new Set(ids).size, ids.length, 'ids are unique after reading');
+});
+
+test('saving is deterministic and reads back to the same document', () => {
+  const doc = newDocument('sample', counterIds());
+  const first = serializeProject(doc);
+  assert.equal(serializeProject(doc), first);
+  const envelope = JSON.parse(first);
+  assert.deepEqual(Object.keys(envelope).slice(0, 5), ['format', 'version', 'id', 'name', 'workspace']);
+  assert.equal(envelope.id, doc.id);
+  const again = parseProject(first, counterIds(500));
+  assert.ok(again.ok);
+  assert.equal(serializeProject(again.doc), first);
+});

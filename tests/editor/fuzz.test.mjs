@@ -1,0 +1,135 @@
+// Mutation runs over the page's readers of outside input: project texts,
+// clipboard envelopes, bootstraps and .fig files. A fixed seed keeps every
+// run the same; a failure prints the input that caused it.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { parseClipboard } from '../../editor/js/model/clipboard.js';
+import { importFig } from '../../editor/js/model/fig-import.js';
+import { resolveBootstrap } from '../../editor/js/model/bootstrap.js';
+import { RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js';
+import { counterIds } from '../../editor/js/model/ids.js';
+import { pageDrawing } from '../../editor/js/model/shapes.js';
+import { documentPdf } from '../../editor/js/export/pdf.js';
+import { makeZip, pngHeader, kiwi, project } from './helpers.mjs';
+
+function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function mutateBytes(bytes, rand) {
+  const out = Array.from(bytes);
+  const edits = 1 + Math.floor(rand() * 8);
+  for (let i = 0; i < edits; i += 1) {
+    const at = Math.floor(rand() * (out.length + 1));
+    const op = rand();
+    if (op < 0.4 && out.length) out[Math.min(at, out.length - 1)] = Math.floor(rand() * 256);
+    else if (op < 0.7) out.splice(at, 0, Math.floor(rand() * 256));
+    else if (op < 0.9) out.splice(at, 1 + Math.floor(rand() * 16));
+    else out.length = Math.floor(rand() * out.length);
+  }
+  return Uint8Array.from(out);
+}
+
+const VALUES = [null, true, false, 0, -1, 1e308, -0, 0.5, '', 'x', '#fff', [], {}, [1], { a: 1 }, 'é'.repeat(300)];
+
+// A copy of a JSON value with a few values swapped for odd ones.
+function mutateJson(value, rand, depth = 0) {
+  if (rand() < 0.08 || depth > 6) return VALUES[Math.floor(rand() * VALUES.length)];
+  if (Array.isArray(value)) return value.filter(() => rand() > 0.05).map((v) => mutateJson(v, rand, depth + 1));
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) if (rand() > 0.05) out[k] = mutateJson(v, rand, depth + 1);
+    return out;
+  }
+  return value;
+}
+
+const seedProject = project({
+  pages: [{ id: 'p', name: 'P', background: { color: '#eee' }, nodes: [
+    { id: 'a', type: 'frame', x: 0, y: 0, width: 100, height: 80, fill: '#fff', radius: 4 },
+    { id: 'b', parentId: 'a', type: 'text', x: 4, y: 4, width: 50, height: 20, text: 'Hi', fontSize: 12, rotation: 30 },
+    { id: 'c', type: 'star', x: 5, y: 5, width: 10, height: 10, paints: [{ color: '#f00' }], strokes: [{ paint: { color: '#000' }, width: 1 }] },
+    { id: 'd', type: 'path', x: 5, y: 5, width: 10, height: 10, path: 'M0 0L10 10', pathWidth: 10, pathHeight: 10 },
+  ] }],
+});
+
+test('project texts: reading never throws, and what reads also saves, draws and prints', () => {
+  const rand = random(1);
+  const text = JSON.stringify(seedProject);
+  for (let i = 0; i < 1500; i += 1) {
+    const raw = i % 2 ? JSON.stringify(mutateJson(seedProject, rand)) : new TextDecoder().decode(mutateBytes(new TextEncoder().encode(text), rand));
+    let result;
+    try {
+      result = parseProject(raw, counterIds());
+      if (!result.ok) continue;
+      const again = parseProject(serializeProject(result.doc), counterIds());
+      assert.ok(again.ok);
+      for (const page of result.doc.pages) pageDrawing(page.nodes);
+      documentPdf(result.doc);
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${raw}`);
+    }
+  }
+});
+
+test('clipboard envelopes: only plain errors come out', () => {
+  const rand = random(2);
+  const envelope = { format: 'zorla-clipboard', version: 1, project: { format: 'tessaron-ui', pages: seedProject.pages }, roots: ['a'] };
+  for (let i = 0; i < 1500; i += 1) {
+    const text = JSON.stringify(mutateJson(envelope, rand));
+    try {
+      const { layers, roots } = parseClipboard(text);
+      assert.ok(Array.isArray(layers) && roots.every((r) => typeof r === 'string'));
+    } catch (error) {
+      if (!(error instanceof Error) || error instanceof TypeError || error instanceof RangeError) assert.fail(`${error.stack}\ninput: ${text}`);
+    }
+  }
+});
+
+test('bootstraps of any shape give a document', async () => {
+  const rand = random(3);
+  const recovery = new RecoveryStore(new MemoryStorage());
+  recovery.write('project-1', JSON.stringify(seedProject), true);
+  const seeds = [
+    { kind: 'file', raw: JSON.stringify(seedProject), explicitOpen: false },
+    { kind: 'recovery', documentId: 'project-1', dirty: true },
+    { kind: 'recovery', restoreActive: true },
+    { kind: 'new', command: 'new-slides' },
+    { kind: 'fig', name: 'F', data: btoa('fig-kiwi\u0000\u0000\u0000\u0000') },
+  ];
+  for (let i = 0; i < 600; i += 1) {
+    const boot = mutateJson(seeds[i % seeds.length], rand);
+    try {
+      const result = await resolveBootstrap(boot, { ids: counterIds(), recovery });
+      assert.ok(result.doc.pages.length >= 1 && typeof result.doc.id === 'string' && typeof result.dirty === 'boolean');
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(boot)}`);
+    }
+  }
+});
+
+test('.fig files: damaged archives and design data still import', async () => {
+  const rand = random(4);
+  const seeds = [
+    await makeZip({ 'meta.json': '{"file_name":"A.fig"}', 'canvas.fig': kiwi(3, [5, 9]), 'thumbnail.png': pngHeader(10, 10) }, { deflate: ['canvas.fig'] }),
+    await makeZip({ 'images/x': pngHeader(4, 4), 'canvas.fig': kiwi(1, [1]) }, { directory: false }),
+    kiwi(48, [12, 40]),
+  ];
+  for (let i = 0; i < 900; i += 1) {
+    const bytes = mutateBytes(seeds[i % seeds.length], rand);
+    try {
+      const doc = await importFig(bytes, 'Fuzz', counterIds());
+      assert.ok(parseProject(serializeProject(doc), counterIds()).ok);
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput (base64): ${Buffer.from(bytes).toString('base64')}`);
+    }
+  }
+});

@@ -1,0 +1,163 @@
+// Shared fixtures of the editor page tests.
+import { counterIds } from '../../editor/js/model/ids.js';
+import { newDocument } from '../../editor/js/model/document.js';
+import { Editor } from '../../editor/js/model/editor.js';
+
+export function project(overrides = {}) {
+  return {
+    format: 'tessaron-ui',
+    version: 2,
+    id: 'project-1',
+    name: 'Plan',
+    pages: [{ id: 'p1', name: 'One', nodes: [] }],
+    ...overrides,
+  };
+}
+
+export function rect(id, x, y, extra = {}) {
+  return { id, type: 'rectangle', name: id, x, y, width: 10, height: 10, fill: '#ff0000', ...extra };
+}
+
+// An editor over a document whose first page holds the given layers.
+export function editorWith(nodes = [], { dirty = false } = {}) {
+  const ids = counterIds(100);
+  const doc = newDocument('new', counterIds(1));
+  doc.pages[0].nodes = nodes;
+  const editor = new Editor(doc, { dirty, ids });
+  editor.setViewport(1000, 800);
+  return editor;
+}
+
+// A ZIP archive of {name: bytes|string} entries; `deflate` lists the names to compress.
+export async function makeZip(files, { deflate = [], directory = true } = {}) {
+  const enc = new TextEncoder();
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, content] of Object.entries(files)) {
+    const raw = typeof content === 'string' ? enc.encode(content) : content;
+    let data = raw;
+    let method = 0;
+    if (deflate.includes(name)) {
+      const stream = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      data = new Uint8Array(await new Response(stream).arrayBuffer());
+      method = 8;
+    }
+    const nameBytes = enc.encode(name);
+    const local = new Uint8Array(30 + nameBytes.length + data.length);
+    const lv = new DataView(local.buffer);
+    lv.setUint32(0, 0x04034b50, true);
+    lv.setUint16(4, 20, true);
+    lv.setUint16(8, method, true);
+    lv.setUint32(18, data.length, true);
+    lv.setUint32(22, raw.length, true);
+    lv.setUint16(26, nameBytes.length, true);
+    local.set(nameBytes, 30);
+    local.set(data, 30 + nameBytes.length);
+    const central = new Uint8Array(46 + nameBytes.length);
+    const cv = new DataView(central.buffer);
+    cv.setUint32(0, 0x02014b50, true);
+    cv.setUint16(10, method, true);
+    cv.setUint32(20, data.length, true);
+    cv.setUint32(24, raw.length, true);
+    cv.setUint16(28, nameBytes.length, true);
+    cv.setUint32(42, offset, true);
+    central.set(nameBytes, 46);
+    locals.push(local);
+    centrals.push(central);
+    offset += local.length;
+  }
+  const parts = [...locals];
+  if (directory) {
+    const size = centrals.reduce((n, c) => n + c.length, 0);
+    const end = new Uint8Array(22);
+    const ev = new DataView(end.buffer);
+    ev.setUint32(0, 0x06054b50, true);
+    ev.setUint16(8, centrals.length, true);
+    ev.setUint16(10, centrals.length, true);
+    ev.setUint32(12, size, true);
+    ev.setUint32(16, offset, true);
+    parts.push(...centrals, end);
+  }
+  return concat(parts);
+}
+
+export function concat(parts) {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+// The start of a PNG file with the given size (enough for sniffing and sizing).
+export function pngHeader(width, height) {
+  const bytes = new Uint8Array(33);
+  bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(16, width);
+  view.setUint32(20, height);
+  bytes.set([8, 6, 0, 0, 0], 24);
+  return bytes;
+}
+
+// The "fig-kiwi" header followed by length-prefixed chunks.
+export function kiwi(version, chunkSizes) {
+  const parts = [new TextEncoder().encode('fig-kiwi'), new Uint8Array(new Uint32Array([version]).buffer)];
+  for (const size of chunkSizes) {
+    parts.push(new Uint8Array(new Uint32Array([size]).buffer), new Uint8Array(size));
+  }
+  return concat(parts);
+}
+
+// A page wired to the stand-in desktop the way main.js wires the real one,
+// without the screen. `hold` delays the desktop's answers to chosen message types.
+export async function connectedPage(bootstrap = { kind: 'new', command: 'new' }) {
+  const { installBridge, FakeNative } = await import('../../editor/dev/fake-desktop.js');
+  const { Desktop } = await import('../../editor/js/desktop.js');
+  const { resolveBootstrap } = await import('../../editor/js/model/bootstrap.js');
+  const { RecoveryStore, MemoryStorage } = await import('../../editor/js/model/recovery.js');
+  const { Files } = await import('../../editor/js/actions/files.js');
+  const { CommandRegistry } = await import('../../editor/js/command-registry.js');
+  const { pageCommands } = await import('../../editor/js/actions/page-commands.js');
+  const { nativeRequests } = await import('../../editor/js/actions/native-requests.js');
+
+  const native = new FakeNative({ bootstrap });
+  const held = new Map();
+  const post = (message) => {
+    const gate = held.get(message.type);
+    return gate ? gate.promise.then(() => native.handle(message)) : native.handle(message);
+  };
+  const window = {};
+  native.nonce = installBridge(window, post).nonce;
+  const notices = [];
+  const ui = {
+    notify: (text, options = {}) => notices.push({ text, error: options.error === true }),
+    renderPng: async () => ({ base64: 'iVBORw0KGgo=', width: 1, height: 1 }),
+    setAccent: (value) => { ui.accent = value; },
+    refreshFonts: async () => {},
+  };
+  const desktop = new Desktop(window.desktop);
+  const ids = counterIds(1000);
+  const recovery = new RecoveryStore(new MemoryStorage());
+  const resolved = await resolveBootstrap(await desktop.bootstrap(), { ids, recovery });
+  const editor = new Editor(resolved.doc, { dirty: resolved.dirty, placeholder: resolved.placeholder, ids });
+  editor.setViewport(1000, 800);
+  const files = new Files({ editor, host: desktop, ui });
+  const registry = new CommandRegistry().registerAll(pageCommands({ editor, host: desktop, files, ui }));
+  const answerNative = nativeRequests({ editor, files, ui });
+  const connected = await desktop.connect({ editor, registry, files, answerNative, ui });
+  return {
+    window, native, editor, files, notices, ui, connected,
+    // Holds the desktop's answers to one message type until `release` is called.
+    hold(type) {
+      let release;
+      const promise = new Promise((resolve) => { release = resolve; });
+      held.set(type, { promise });
+      return () => { held.delete(type); release(); };
+    },
+    settle: () => new Promise((resolve) => setTimeout(resolve, 0)),
+  };
+}

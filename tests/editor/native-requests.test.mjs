@@ -1,0 +1,97 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { connectedPage, project, rect } from './helpers.mjs';
+
+const fileBoot = (overrides = {}) => ({ kind: 'file', raw: JSON.stringify(project(overrides)) });
+const changed = JSON.stringify(project({ name: 'Changed outside' }));
+
+test('a changed saved file is taken only when the page has nothing unsaved', async () => {
+  const page = await connectedPage(fileBoot());
+  assert.equal(await page.window.__studioNative('external-document', JSON.stringify(project({ id: 'someone-else' }))), 'refused');
+  assert.equal(await page.window.__studioNative('external-document', 'not json'), 'refused');
+
+  const release = page.hold('save');
+  const saving = page.window.__studioSave();
+  assert.equal(await page.window.__studioNative('external-document', changed), 'busy');
+  release();
+  await saving;
+
+  await page.window.__studioCommand('page');
+  assert.equal(await page.window.__studioNative('external-document', changed), 'dirty');
+  assert.equal(page.editor.doc.name, 'Plan');
+
+  await page.window.__studioCommand('undo');
+  assert.equal(await page.window.__studioNative('external-document', changed), 'reloaded');
+  await page.settle();
+  assert.deepEqual([page.native.state.name, page.native.state.dirty], ['Changed outside', false]);
+  assert.equal(page.editor.canUndo, false);
+});
+
+test('revert shows the saved file clean; a restored version is an undoable edit', async () => {
+  const page = await connectedPage(fileBoot());
+  await page.window.__studioCommand('page');
+  assert.equal(await page.window.__studioNative('revert', changed), true);
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty, page.editor.doc.pages.length], ['Changed outside', false, 1]);
+
+  assert.equal(await page.window.__studioNative('restore-version', JSON.stringify(project({ name: 'Older' }))), true);
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty], ['Older', true]);
+  await page.window.__studioCommand('undo');
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty], ['Changed outside', false]);
+
+  await assert.rejects(page.window.__studioNative('revert', JSON.stringify(project({ id: 'other' }))), /belongs to another project/);
+  await assert.rejects(page.window.__studioNative('restore-version', '[]'), /Invalid Tessaron project/);
+});
+
+test('a sampled colour fills the selection; the accent colour reaches the view', async () => {
+  const page = await connectedPage(fileBoot({ pages: [{ id: 'p', nodes: [rect('a', 0, 0, { paints: [{ color: '#000' }] }), rect('b', 0, 0)] }] }));
+  assert.equal(await page.window.__studioNative('screen-color', { srgb: '#12AB34', p3: '#20a838' }), '#12ab34');
+  assert.match(page.notices.at(-1).text, /Sampled colour #12ab34/);
+  assert.equal(page.editor.dirty, false);
+  page.editor.select(['a']);
+  await page.window.__studioNative('screen-color', { srgb: '#12ab34', p3: '#20a838' });
+  const [a, b] = page.editor.page.nodes;
+  assert.deepEqual([a.fill, a.paints, b.fill], ['#12ab34', undefined, '#ff0000']);
+  await assert.rejects(page.window.__studioNative('screen-color', { srgb: 'red' }), /invalid/);
+  assert.equal(await page.window.__studioNative('system-accent', '#0a84ff'), true);
+  assert.equal(page.ui.accent, '#0a84ff');
+});
+
+test('the live context answers "unchanged" until something it shows changes', async () => {
+  const page = await connectedPage(fileBoot({ pages: [{ id: 'p', name: 'Home', nodes: [rect('a', 0, 0)] }] }));
+  const first = await page.window.__studioNative('live-context', '');
+  assert.deepEqual(
+    [first.documentId, first.documentName, first.pageId, first.pageName, first.selection, first.dirty],
+    ['project-1', 'Plan', 'p', 'Home', [], false],
+  );
+  assert.deepEqual(first.artwork, { mime: 'image/png', width: 1, height: 1, scope: 'page', data: 'iVBORw0KGgo=' });
+  assert.ok(['zoom', 'panX', 'panY'].every((k) => Number.isFinite(first.viewport[k])));
+  assert.deepEqual(await page.window.__studioNative('live-context', first.key), { unchanged: true });
+  page.editor.select(['a']);
+  const second = await page.window.__studioNative('live-context', first.key);
+  assert.notEqual(second.key, first.key);
+  assert.deepEqual(second.selection, ['a']);
+  assert.equal(second.artwork.scope, 'selection');
+  await page.window.__studioCommand('zoom-in');
+  assert.notEqual((await page.window.__studioNative('live-context', second.key)).key, second.key);
+});
+
+test('the other requests: notices, drag names, fonts, version links', async () => {
+  const page = await connectedPage(fileBoot({ name: 'Plan/v2' }));
+  assert.equal(await page.window.__studioNative('external-notice', 'The saved file changed outside Zorla.'), true);
+  assert.equal(page.notices.at(-1).text, 'The saved file changed outside Zorla.');
+  assert.equal(await page.window.__studioNative('drag-asset-name'), 'Plan-v2');
+  await page.window.__studioCommand('page');
+  assert.equal(await page.window.__studioNative('drag-asset-name'), 'Plan-v2 - Page 2');
+  assert.equal(await page.window.__studioNative('fonts-changed'), true);
+  await assert.rejects(page.window.__studioNative('version-link', 'zorla-version:%5B1%2C%22a%22%2C%22b%22%5D'), /version links/);
+});
+
+test('an empty page has no artwork, and a failed drawing leaves it out', async () => {
+  const page = await connectedPage(fileBoot());
+  assert.equal((await page.window.__studioNative('live-context', '')).artwork, null);
+  await page.window.__studioCommand('insert-rectangle');
+  page.ui.renderPng = async () => { throw new Error('no canvas'); };
+  const snapshot = await page.window.__studioNative('live-context', '');
+  assert.equal(snapshot.artwork, null);
+  assert.deepEqual(snapshot.selection.length, 1);
+});
