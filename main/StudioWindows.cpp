@@ -46,6 +46,12 @@ void Studio::closed(DocumentWindow& window) {
   lastClosed_ = window.session();
   if (key_ == &window) key_ = nullptr;
   if (main_ == &window) main_ = nullptr;
+  auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& w) { return w.get() == &window; });
+  if (found != documents_.end()) {
+    // The window is still inside its own close handling: let it go on the
+    // next turn, not under its feet.
+    services_.queue.post([keep = *found] {});
+  }
   std::erase_if(documents_, [&](const auto& w) { return w.get() == &window; });
   persistSessions();
 }

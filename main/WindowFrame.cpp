@@ -49,11 +49,12 @@ WindowFrame WindowFrame::fromString(std::string_view text) {
     if (text[i] == '+') ++start, ++i;
     double v = 0;
     auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v);
-    if (ec != std::errc()) {
+    if (ec == std::errc::invalid_argument) {
       ++i;
       continue;
     }
-    values[found++] = std::isfinite(v) ? v : 0;
+    // A number beyond double range reads as 0, like any other unusable one.
+    values[found++] = (ec == std::errc() && std::isfinite(v)) ? v : 0;
     i = static_cast<std::size_t>(end - text.data());
   }
   return {values[0], values[1], values[2], values[3]};
