@@ -175,10 +175,34 @@ await step('tools, inspector and the dark theme', async () => {
   await shot('tools-dark');
   return js('return window.fakeNative.state.menu');
 });
+await step('the shortcuts, export and preferences dialogs', async () => {
+  await js("await window.__studioCommand('keyboard-shortcuts'); return true");
+  const entries = await until("return document.querySelectorAll('.shortcuts-dialog dt').length", 'shortcut list');
+  await shot('shortcuts');
+  await js("document.querySelector('.shortcuts-dialog [aria-label=\"Close dialog\"]').click(); window.__studioCommand('preferences'); return true");
+  await js("const box=document.querySelector('[aria-label=\"Outline mode\"]'); box.checked=true; box.dispatchEvent(new Event('input',{bubbles:true})); return true");
+  check((await js('return window.fakeNative.state.menu.checked')).includes('outlines'), 'outline preference not reported');
+  await shot('preferences');
+  await js("document.querySelector('[role=dialog] [aria-label=\"Close dialog\"]').click(); window.__studioCommand('export'); return true");
+  await js("document.querySelector('[aria-label=\"Export as SVG\"]').click(); return true");
+  await until("return window.fakeNative.files.has('Untitled.svg')", 'svg export');
+  return { entries };
+});
 
 console.log(`${failures === 0 ? 'all steps passed' : `${failures} step(s) failed`}; screenshots in ${shots}`);
 socket.close();
-browser.kill();
-await new Promise((r) => browser.on('exit', r));
-rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+// Closing through the browser endpoint lets Chromium's helper processes finish writing the profile.
+const control = new WebSocket(endpoint);
+await new Promise((resolve) => control.addEventListener('open', resolve));
+control.send(JSON.stringify({ id: 1, method: 'Browser.close' }));
+await new Promise((resolve) => browser.on('exit', resolve));
+for (let attempt = 0; ; attempt += 1) {
+  try {
+    rmSync(profile, { recursive: true, force: true });
+    break;
+  } catch (error) {
+    if (attempt >= 20) throw error;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
 process.exit(failures === 0 ? 0 : 1);

@@ -65,7 +65,7 @@ test('recovery by document id finds that document, dirty when either side says s
   assert.match(result.notice, /No local recovery copy/);
 });
 
-test('restoring the active document takes the copy written last', async () => {
+test('restoring the active document takes the copy written last when it has unsaved work', async () => {
   const ctx = context();
   let result = await resolveBootstrap({ kind: 'recovery', restoreActive: true }, ctx);
   assert.equal(result.doc.name, 'Untitled', 'nothing to restore: a new document');
@@ -74,6 +74,9 @@ test('restoring the active document takes the copy written last', async () => {
   ctx.recovery.write('project-1', raw, true);
   result = await resolveBootstrap({ kind: 'recovery', restoreActive: true }, ctx);
   assert.deepEqual([result.doc.id, result.dirty], ['project-1', true]);
+  ctx.recovery.write('other', JSON.stringify(project({ id: 'other', name: 'Other' })), false);
+  result = await resolveBootstrap({ kind: 'recovery', restoreActive: true }, ctx);
+  assert.deepEqual([result.doc.name, result.dirty], ['Untitled', false], 'a saved document is not brought back as a copy');
 });
 
 test('the recovery copy follows every edit and the saved state', () => {

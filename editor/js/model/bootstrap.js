@@ -51,10 +51,12 @@ export async function resolveBootstrap(boot, { ids, recovery }) {
       const doc = { ...newDocument('new', ids), id: boot.documentId };
       return { doc, dirty: true, placeholder: false, notice: 'No local recovery copy of this document was found on this computer.' };
     }
+    // A fresh start brings back the last document only when it has unsaved
+    // work; a saved one is opened from its file instead.
     if (boot.restoreActive === true) {
       const id = recovery.latest();
       const copy = id && recovery.read(id);
-      const restored = copy && fromRecoveryCopy(copy, ids, false);
+      const restored = copy && copy.dirty && fromRecoveryCopy(copy, ids, false);
       if (restored) return restored;
     }
     return { doc: newDocument('new', ids), dirty: false, placeholder: false };
