@@ -2,34 +2,17 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 
 #include "projectmodel/AtomicFile.h"
+#include "projectmodel/BoundedFile.h"
 
 namespace zorla::ProjectFileSafety {
 
 namespace {
-
-constexpr std::size_t kChunk = 65'536;
-constexpr std::size_t kMaxRead = maxBytes + 2;
-
-// Large buffers are filled once from start to end; in 2 MiB pages that costs a
-// few hundred page faults instead of one per 4 KiB, which on virtual machines
-// took longer than the read itself. The advice only marks our own memory.
-void adviseHugePages(std::string& buffer) {
-  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
-  if (buffer.capacity() < 2 * kHuge) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + buffer.capacity()) & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 Result<void> lockedWrite(std::string_view bytes, const std::filesystem::path& to,
                          const std::optional<std::string>& expected, bool checkRevision,
@@ -51,42 +34,7 @@ Result<void> lockedWrite(std::string_view bytes, const std::filesystem::path& to
 }  // namespace
 
 Result<std::string> readBounded(const std::filesystem::path& path) {
-  // O_NOFOLLOW: a final symbolic link fails with ELOOP even when its target
-  // exists. O_NONBLOCK: opening a FIFO or a device must not wait.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Error::posix(errno);
-
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return Error::posix(errno);
-  if (!S_ISREG(info.st_mode) || info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    return notRegularError();
-  }
-
-  std::string buffer;
-  // The reported size is only a hint: the file may grow or shrink meanwhile.
-  buffer.reserve(static_cast<std::size_t>(info.st_size) + 1);
-  adviseHugePages(buffer);
-  for (;;) {
-    // At most 50,000,001 bytes in all: just enough to see the limit passed.
-    const std::size_t before = buffer.size();
-    const std::size_t want = std::min(kChunk, kMaxRead - before);
-    buffer.resize(before + want);
-    ssize_t n = ::read(fd, buffer.data() + before, want);
-    if (n < 0 && errno == EINTR) {
-      buffer.resize(before);
-      continue;
-    }
-    if (n < 0) return Error::posix(errno);
-    buffer.resize(before + static_cast<std::size_t>(n));
-    if (n == 0) break;
-    if (buffer.size() > maxBytes) return overLimitError();
-  }
-  return buffer;
+  return BoundedFile::read(path, {maxBytes, notRegularError(), overLimitError()});
 }
 
 std::string fingerprint(std::string_view bytes) {

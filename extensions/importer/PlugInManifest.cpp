@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "extensions/common/FileIO.h"
+#include "projectmodel/BoundedFile.h"
 #include "projectmodel/Json.h"
 
 namespace zorla::importer {
@@ -127,7 +127,7 @@ Result<PlugInManifest> PlugInManifest::parse(std::string_view text) {
 }
 
 Result<PlugInManifest> PlugInManifest::read(const std::filesystem::path& file) {
-  auto bytes = extensions::readSmallFile(file, maxBytes);
+  auto bytes = BoundedFile::read(file, {maxBytes, invalidError(), invalidError()});
   if (!bytes) return bytes.error();
   return parse(*bytes);
 }

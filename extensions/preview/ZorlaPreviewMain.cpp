@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "extensions/common/CommandLine.h"
-#include "extensions/common/FileIO.h"
+#include "projectmodel/AtomicFile.h"
 #include "extensions/preview/ZorlaPreviewProvider.h"
 
 int main(int argc, char** argv) {
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     extensions::fail("zorla-preview", reply.error());
     return 1;
   }
-  if (auto written = extensions::writeFileAtomically(args[1], reply->data()); !written) {
+  if (auto written = AtomicFile::write(reply->data(), args[1], {.mode = 0600}); !written) {
     extensions::fail("zorla-preview", written.error());
     return 1;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "extensions/common/CommandLine.h"
-#include "extensions/common/FileIO.h"
+#include "projectmodel/AtomicFile.h"
 #include "extensions/thumbnail/ThumbnailImage.h"
 #include "extensions/thumbnail/ZorlaThumbnailProvider.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     extensions::fail("zorla-thumbnailer", failure.value_or(Error::own("No thumbnail was drawn.", 1)));
     return 1;
   }
-  if (auto written = extensions::writeFileAtomically(files[1], *png); !written) {
+  if (auto written = AtomicFile::write(*png, files[1], {.mode = 0600}); !written) {
     extensions::fail("zorla-thumbnailer", written.error());
     return 1;
   }

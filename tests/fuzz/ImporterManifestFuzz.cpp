@@ -7,7 +7,6 @@
 
 // Fuzz builds leave extensions/ out of the tree, so the parser's sources are
 // compiled in here directly.
-#include "extensions/common/FileIO.cpp"
 #include "extensions/importer/PlugInManifest.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
