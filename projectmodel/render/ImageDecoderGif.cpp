@@ -85,8 +85,11 @@ Result<CairoSurface> decodeGif(std::span<const std::uint8_t> bytes, int maxEdge)
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
 
   const Size canvas{static_cast<int>(canvasW), static_cast<int>(canvasH)};
-  std::vector<std::uint8_t> rgba(canvasW * canvasH * 4, 0);
-  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+  // The frame is kept as palette indices, one byte a pixel; rows are turned
+  // into colour one at a time on their way to the pipeline.
+  const auto frameW = static_cast<std::size_t>(frame.Width);
+  std::vector<GifPixelType> indices(frameW * static_cast<std::size_t>(frame.Height));
+  std::vector<bool> rowRead(static_cast<std::size_t>(frame.Height), false);
 
   // Interlaced frames store rows in four passes: every 8th from 0, every 8th
   // from 4, every 4th from 2, every 2nd from 1.
@@ -100,32 +103,35 @@ Result<CairoSurface> decodeGif(std::span<const std::uint8_t> bytes, int maxEdge)
   } else {
     for (int y = 0; y < frame.Height; ++y) order.push_back(y);
   }
-
   int rowsRead = 0;
   for (int y : order) {
-    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) break;
+    if (DGifGetLine(gif.get(), &indices[static_cast<std::size_t>(y) * frameW], frame.Width) == GIF_ERROR) break;
+    rowRead[static_cast<std::size_t>(y)] = true;
     ++rowsRead;
-    const std::int64_t cy = std::int64_t{frame.Top} + y;
-    if (cy < 0 || cy >= canvas.height) continue;
-    std::uint8_t* out = &rgba[static_cast<std::size_t>(cy) * canvasW * 4];
-    for (int x = 0; x < frame.Width; ++x) {
-      const std::int64_t cx = std::int64_t{frame.Left} + x;
-      if (cx < 0 || cx >= canvas.width) continue;
-      const int index = line[static_cast<std::size_t>(x)];
-      if (index == transparent || map == nullptr || index >= map->ColorCount) continue;
-      const GifColorType& c = map->Colors[index];
-      std::uint8_t* px = out + cx * 4;
-      px[0] = c.Red;
-      px[1] = c.Green;
-      px[2] = c.Blue;
-      px[3] = 255;
-    }
   }
   if (rowsRead == 0) return failure(ImageDecoder::corrupt);
 
   RowPipeline pipeline(canvas, imagepipeline::fitted(canvas, maxEdge));
-  for (int y = 0; y < canvas.height; ++y) {
-    pipeline.pushRow(&rgba[static_cast<std::size_t>(y) * canvasW * 4]);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(canvas.width) * 4);
+  for (int cy = 0; cy < canvas.height; ++cy) {
+    std::fill(row.begin(), row.end(), 0);
+    const std::int64_t y = std::int64_t{cy} - frame.Top;
+    if (y >= 0 && y < frame.Height && rowRead[static_cast<std::size_t>(y)]) {
+      const GifPixelType* line = &indices[static_cast<std::size_t>(y) * frameW];
+      for (int x = 0; x < frame.Width; ++x) {
+        const std::int64_t cx = std::int64_t{frame.Left} + x;
+        if (cx < 0 || cx >= canvas.width) continue;
+        const int index = line[x];
+        if (index == transparent || map == nullptr || index >= map->ColorCount) continue;
+        const GifColorType& c = map->Colors[index];
+        std::uint8_t* px = &row[static_cast<std::size_t>(cx) * 4];
+        px[0] = c.Red;
+        px[1] = c.Green;
+        px[2] = c.Blue;
+        px[3] = 255;
+      }
+    }
+    pipeline.pushRow(row.data());
   }
   return pipeline.finish(1);
 }

@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "projectmodel/render/CairoGuard.h"
 #include "projectmodel/render/TextLayout.h"
@@ -53,7 +55,14 @@ class OpacityScope {
 
 IxaRenderer::IxaRenderer(cairo_t* context) : context_(context) {
   pango_.reset(pango_cairo_create_context(context_));
-  if (pango_) applyUnhintedOptions(pango_.get());
+  if (pango_) {
+    // Text is laid out in its own coordinates, whatever the transformation it
+    // is drawn under: unhinted layout does not depend on it, and Pango would
+    // otherwise load fonts at the device size, which FreeType refuses for
+    // very large text.
+    pango_context_set_matrix(pango_.get(), nullptr);
+    applyUnhintedOptions(pango_.get());
+  }
 }
 
 IxaRenderer::~IxaRenderer() = default;
@@ -134,13 +143,38 @@ void IxaRenderer::draw(const IxaNode& node, const IxaNode* parent, std::size_t d
 void IxaRenderer::text(const IxaNode& node) {
   if (!pango_) return;
   cairo_t* cr = context_;
-  pango_cairo_update_context(cr, pango_.get());
   const auto laid = TextLayout::make(pango_.get(), node);
   if (!laid) return;
   SavedState state(cr);
   if (!cairoguard::setSource(cr, laid->style().colour, alpha_)) return;
+
+  // Glyphs far larger on the device than any screen shows are drawn as
+  // outlines taken at the text's own size: Cairo would otherwise ask FreeType
+  // for the device size, which fails past 65,535 pixels and breaks the
+  // context, and an image target would cache a bitmap per glyph at that size.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double deviceScale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+  const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  const double limit = raster ? maxRasterGlyphSize : maxVectorGlyphSize;
+  if (laid->style().fontSize * deviceScale <= limit) {
+    cairo_move_to(cr, 0, laid->offset());
+    pango_cairo_show_layout(cr, laid->layout());
+    return;
+  }
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
   cairo_move_to(cr, 0, laid->offset());
-  pango_cairo_show_layout(cr, laid->layout());
+  pango_cairo_layout_path(cr, laid->layout());
+  std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> outlines(cairo_copy_path(cr),
+                                                                         cairo_path_destroy);
+  cairo_new_path(cr);
+  cairo_set_matrix(cr, &m);
+  if (outlines && outlines->status == CAIRO_STATUS_SUCCESS) {
+    cairo_append_path(cr, outlines.get());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
 }
 
 }  // namespace zorla

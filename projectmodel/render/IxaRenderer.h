@@ -36,6 +36,11 @@ class IxaRenderer {
   // surface; their opacity multiplies into what they draw instead, which keeps
   // a deep chain of translucent layers from taking a surface per level.
   static constexpr int groupLimit = 16;
+  // Text whose glyphs would be larger than this many device pixels is drawn
+  // as filled outlines instead of glyphs; on vector targets (PDF) glyphs stay
+  // glyphs up to the larger size.
+  static constexpr double maxRasterGlyphSize = 1024;
+  static constexpr double maxVectorGlyphSize = 8192;
 
   // The context is borrowed and must outlive the renderer.
   explicit IxaRenderer(cairo_t* context);

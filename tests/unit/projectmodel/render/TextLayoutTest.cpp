@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RenderTestSupport.h"
+#include "projectmodel/render/IxaPreview.h"
 #include "projectmodel/render/IxaRenderer.h"
 
 namespace zorla {
@@ -256,6 +257,26 @@ TEST(TextDrawing, drawsInItsColourFromItsVerticalStart) {
   EXPECT_GT(bottomFirst, 140);
   EXPECT_LT(bottomLast, 200);
   EXPECT_NEAR(bottomLast - bottomFirst, topLast - topFirst, 1);
+}
+
+TEST(TextDrawing, hugeGlyphsOnTheDeviceAreDrawnAsOutlines) {
+  // 2048-point full blocks drawn at twice their size: 4096-pixel glyphs on
+  // an image, past the size at which they are drawn as outlines.
+  const std::string blocks =
+      R"("text":"\u2588\u2588","fontSize":2048,"fontFamily":"DejaVu Sans","fill":"#f00"})";
+  auto c = rendertest::canvas(200, 200);
+  IxaRenderer renderer(c.cr.get());
+  renderer.draw(rendertest::scene(R"([{"type":"text","x":0,"y":0,"width":100,"height":100,)" + blocks + "]"),
+                Rect(0, 0, 200, 200), std::nullopt);
+  EXPECT_EQ(cairo_status(c.cr.get()), CAIRO_STATUS_SUCCESS);
+  EXPECT_TRUE(near(pixel(c.get(), 100, 100), rendertest::red, 0));
+
+  // In a PDF, a 1-point layer holding that text is drawn 120 times larger,
+  // hundreds of thousands of device units a glyph, which FreeType refuses.
+  IxaProject project;
+  project.pages.push_back(
+      rendertest::page(R"([{"type":"text","x":0,"y":0,"width":1,"height":1,)" + blocks + "]"));
+  EXPECT_FALSE(IxaPreview::pdf(project).empty());
 }
 
 }  // namespace
