@@ -69,13 +69,16 @@ IxaRenderer::~IxaRenderer() = default;
 
 void IxaRenderer::draw(const IxaScene& scene, const Rect& target, std::optional<Color> clearColor) {
   cairo_t* cr = context_;
+  const bool finiteTarget = std::isfinite(target.x()) && std::isfinite(target.y()) &&
+                            std::isfinite(target.width()) && std::isfinite(target.height());
+  if (!finiteTarget || target.isEmpty()) return;
   SavedState state(cr);
-  if (clearColor && !target.isEmpty() && cairoguard::setSource(cr, *clearColor)) {
+  if (clearColor && cairoguard::setSource(cr, *clearColor)) {
     cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
     cairo_fill(cr);
   }
   const Rect& b = scene.bounds;
-  if (b.isEmpty() || target.isEmpty()) return;
+  if (b.isEmpty()) return;
   cairo_rectangle(cr, target.x(), target.y(), target.width(), target.height());
   cairo_clip(cr);
 

@@ -189,6 +189,16 @@ TEST(Renderer, sceneThatCannotBePlacedLeavesTheContextUsable) {
   EXPECT_EQ(cairo_status(c.cr.get()), CAIRO_STATUS_SUCCESS);
   EXPECT_TRUE(near(pixel(c.get(), 10, 10), rendertest::red, 0));
 
+  // A target that is not a finite rectangle draws nothing at all.
+  auto untouched = rendertest::canvas(20, 20);
+  IxaRenderer onUntouched(untouched.cr.get());
+  for (const Rect& target : {Rect(NAN, 0, 20, 20), Rect(0, 0, INFINITY, 20), Rect(0, 0, 0, 20)}) {
+    onUntouched.draw(rendertest::scene(R"([{"type":"rectangle","x":0,"y":0,"width":10,"height":10,"fill":"#f00"}])"),
+                     target, Color{0, 1, 0, 1});
+  }
+  EXPECT_EQ(cairo_status(untouched.cr.get()), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(pixel(untouched.get(), 10, 10).a, 0);
+
   // An already broken context stays broken without crashing anything.
   auto broken = rendertest::canvas(20, 20);
   cairo_restore(broken.cr.get());
