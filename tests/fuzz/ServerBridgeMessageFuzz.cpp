@@ -1,0 +1,93 @@
+// Page messages through a ready document window's bridge: whatever the page
+// posts, the window answers exactly once and nothing breaks.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "main/DocumentWindow.h"
+#include "main/Studio.h"
+#include "tests/fakes/FakeMainQueue.h"
+#include "tests/fakes/FakeServices.h"
+#include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeWindowFactory.h"
+
+namespace {
+
+using namespace zorla;
+
+struct World {
+  FakeMainQueue queue;
+  FakeDefaults defaults;
+  FakeSheets sheets;
+  FakeWindowFactory windows;
+  FakeAppHost app;
+  FakeRecentDocuments recents;
+  FakeFontRegistry fonts;
+  FakeNodePasteboard general;
+  FakeNodePasteboard smoke;
+  FakeEditorServer* server = nullptr;
+  std::shared_ptr<Studio> studio;
+
+  World() {
+    fonts.familyNames = {"B", "A"};
+    studio = std::make_shared<Studio>(
+        StudioServices{queue, defaults, sheets, windows, app, recents, fonts, general, smoke,
+                       [this](const std::filesystem::path&) -> Result<std::unique_ptr<EditorServer>> {
+                         auto s = std::make_unique<FakeEditorServer>();
+                         server = s.get();
+                         return std::unique_ptr<EditorServer>(std::move(s));
+                       }},
+        LaunchArguments({"zorla"}), "/bundle/editor");
+    studio->applicationDidFinishLaunching();
+    server->pending(std::nullopt);
+    queue.runUntilIdle();
+    auto& w = *studio->documents().front();
+    static_cast<FakeWindowPort&>(w.window()).becomeKey();
+    post(json::Object{{"type", "state"},
+                      {"state", json::Object{{"id", "doc"}, {"name", "n"}, {"revision", 0}, {"dirty", false}}}});
+    post(json::Object{{"type", "ready"}});
+  }
+
+  void post(json::Value body) {
+    auto& w = *studio->documents().front();
+    check(static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body)));
+  }
+  void postEnvelope(json::Value envelope) {
+    auto& w = *studio->documents().front();
+    check(static_cast<FakeWebPort&>(w.web()).postEnvelope(std::move(envelope)));
+  }
+  static void check(const std::shared_ptr<PageAnswer>& answer) {
+    // Every message but "open" and "save" is answered before dispatch returns,
+    // and nothing is ever answered twice.
+    if (answer->answers > 1) std::abort();
+    if (!answer->answered) std::abort();
+  }
+  // Back to one window and an empty queue, so runs do not pile up state.
+  void settle() {
+    while (studio->documents().size() > 1) {
+      static_cast<FakeWindowPort&>(studio->documents().back()->window()).userClose();
+    }
+    queue.runUntilIdle();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static World world;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = json::parseFragment(text, 64);
+  if (!parsed) return 0;
+  if (parsed->is_object() && parsed->get_object().contains("type")) {
+    auto& body = parsed->get_object();
+    // Give clipboard messages the window's real nonce half of the time, so
+    // the fuzzer gets past the gate.
+    if (size % 2 == 0 && body.contains("nonce")) body["nonce"] = world.studio->documents().front()->clipboardNonce();
+    world.post(*parsed);
+  } else {
+    world.postEnvelope(*parsed);
+  }
+  world.settle();
+  return 0;
+}
