@@ -1,0 +1,162 @@
+// Drives the real application in-process for the GUI tests: launches it as a
+// normal run, waits for the first window's page to declare itself ready, then
+// checks one behaviour by looking at the window and by running scripts in
+// its page, the way a user or the self-tests would. Prints what it saw;
+// exits 0 when the behaviour held, 1 otherwise.
+//   gui_shell_driver title | sandboxed-iframe
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "main/DocumentWindow.h"
+#include "main/PageError.h"
+#include "main/Studio.h"
+#include "platform/GtkWindowPort.h"
+#include "platform/StudioApplication.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorla::DocumentWindow;
+using zorla::PageResult;
+namespace json = zorla::json;
+
+constexpr auto kPoll = 50ms;
+constexpr auto kPatience = 40s;
+
+class Driver {
+ public:
+  Driver(zorla::StudioApplication& app, std::string mode) : app_(app), mode_(std::move(mode)) {}
+
+  void start() { waitFor([this] { return firstReady() != nullptr; }, "the first window's page becomes ready", [this] { run(); }); }
+  int status() const { return status_; }
+
+ private:
+  DocumentWindow* firstReady() {
+    auto& docs = app_.studio().documents();
+    return (!docs.empty() && docs.front()->ready()) ? docs.front().get() : nullptr;
+  }
+  DocumentWindow& window() { return *app_.studio().documents().front(); }
+  std::string shownTitle() { return static_cast<zorla::GtkWindowPort&>(window().window()).displayedTitle(); }
+
+  // The title the window must show for the page's current state.
+  std::string expectedTitle() {
+    const auto& state = window().state();
+    std::string name = state->name.empty() ? "Untitled" : state->name;
+    return state->dirty ? name + std::string(zorla::GtkWindowPort::kEditedSuffix) : name;
+  }
+
+  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
+               std::chrono::milliseconds waited = 0ms) {
+    if (condition()) return then();
+    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
+    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
+  }
+
+  void page(const std::string& body, const json::Object& arguments, std::function<void(json::Value)> then) {
+    window().web().callAsync(body, arguments, [this, then](PageResult result) {
+      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()));
+      then(result->value_or(json::Value(nullptr)));
+    });
+  }
+
+  void run() {
+    if (mode_ == "title") return title();
+    if (mode_ == "sandboxed-iframe") return sandboxedIframe();
+    finish(false, "unknown mode " + mode_);
+  }
+
+  void title() {
+    std::printf("first state: name \"%s\", dirty %d; window title \"%s\"\n", window().state()->name.c_str(),
+                window().state()->dirty, shownTitle().c_str());
+    if (shownTitle() != expectedTitle()) return finish(false, "the title does not follow the page's name at ready");
+    // The page opens a project of another name; the window must follow.
+    const std::string raw =
+        R"({"format":"tessaron-ui","version":2,"id":"gui-title-check","name":"Title From The Page",)"
+        R"("pages":[{"id":"page-1","name":"Page 1","nodes":[]}]})";
+    // The project text travels as a named argument of the page call.
+    page("return await window.__studioDocument(raw);", json::Object{{"raw", raw}}, [this](json::Value) {
+      waitFor([this] { return window().state() && window().state()->name == "Title From The Page" &&
+                              shownTitle() == expectedTitle(); },
+              "the title follows the renamed document",
+              [this] {
+                std::printf("after loading a project: window title \"%s\"\n", shownTitle().c_str());
+                finish(true, "the window title follows the page's name");
+              });
+    });
+  }
+
+  void sandboxedIframe() {
+    // Three senders: a sandboxed iframe posting bare and with a made-up token,
+    // the main frame posting bare, and the main frame through window.desktop.
+    const std::string body = R"JS(
+      const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
+      const fromFrame = await new Promise((resolve) => {
+        const frame = document.createElement('iframe');
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.style.display = 'none';
+        frame.srcdoc = `<script>
+          const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
+          let posts;
+          try {
+            const studio = window.webkit.messageHandlers.studio;
+            posts = Promise.all([
+              settle(studio.postMessage({ type: 'openDocumentIds' })),
+              settle(studio.postMessage({ token: '0'.repeat(64), body: { type: 'openDocumentIds' } })),
+            ]);
+          } catch (error) {
+            posts = Promise.resolve(['unreachable:' + error.message]);
+          }
+          posts.then((answers) => parent.postMessage(answers, '*'));
+        <\/script>`;
+        window.addEventListener('message', (event) => { if (event.source === frame.contentWindow) resolve(event.data); });
+        setTimeout(() => resolve(['timeout']), 15000);
+        document.body.appendChild(frame);
+      });
+      const bare = await settle(window.webkit.messageHandlers.studio.postMessage({ type: 'openDocumentIds' }));
+      const desktop = await settle(window.desktop.openDocumentIds());
+      return { fromFrame, bare, desktop };
+    )JS";
+    page(body, {}, [this](json::Value v) {
+      std::printf("answers: %s\n", zorla::Studio::json(v).c_str());
+      const auto* o = v.if_object();
+      const json::Value refused = json::Array{"rejected:Invalid request", "rejected:Invalid request"};
+      bool ok = o && o->contains("fromFrame") && o->at("fromFrame") == refused &&
+                o->at("bare") == json::Value("rejected:Invalid request") && o->at("desktop").is_string() &&
+                std::string_view(o->at("desktop").get_string()).starts_with("resolved:[");
+      finish(ok, ok ? "posts from outside the injected main-frame script are refused"
+                    : "a post from outside the injected main-frame script was not refused as expected");
+    });
+  }
+
+  void finish(bool ok, const std::string& what) {
+    if (finished_) return;
+    finished_ = true;
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    status_ = ok ? 0 : 1;
+    g_application_quit(G_APPLICATION(app_.application()));
+  }
+
+  zorla::StudioApplication& app_;
+  std::string mode_;
+  int status_ = 1;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gui_shell_driver title|sandboxed-iframe\n");
+    return 2;
+  }
+  // The application sees a plain launch: no self-test flag, no files.
+  char* appArgv[] = {argv[0], nullptr};
+  zorla::StudioApplication app(1, appArgv);
+  Driver driver(app, argv[1]);
+  driver.start();
+  int ran = app.run();
+  return ran != 0 ? ran : driver.status();
+}
