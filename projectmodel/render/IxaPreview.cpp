@@ -73,7 +73,8 @@ void label(cairo_t* cr, std::string_view text, double pageHeight) {
   pango_layout_set_font_description(layout.get(), font.get());
   // One line, whatever the text holds.
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  const std::string drawable = drawableText(text);
+  pango_layout_set_text(layout.get(), drawable.data(), static_cast<int>(drawable.size()));
   PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
   if (line == nullptr) return;
   cairoguard::SavedState state(cr);
@@ -84,7 +85,8 @@ void label(cairo_t* cr, std::string_view text, double pageHeight) {
 }
 
 std::string pdf(const IxaProject& project) {
-  const std::string title = project.name.empty() ? std::string(untitled) : project.name;
+  // Cairo refuses noncharacters in document information as it does in text.
+  const std::string title = project.name.empty() ? std::string(untitled) : drawableText(project.name);
   PdfDocument document(defaultWidth, defaultHeight, title, creator);
   if (!document.ok()) return {};
   cairo_t* cr = document.context();

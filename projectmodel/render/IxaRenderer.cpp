@@ -113,13 +113,29 @@ void IxaRenderer::draw(const IxaNode& node, const IxaNode* parent, std::size_t d
 
   const auto opacity = node.number("opacity");
   if (opacity && *opacity <= 0) return;
-  std::optional<OpacityScope> group;
-  if (opacity && *opacity < 1) group.emplace(cr, *opacity, groups_, alpha_, groupLimit);
-
   // Fixed words are ASCII; see TextStyle::of on why bytes compare canonically.
-  if (node.type == "text") {
-    text(node);
-  } else if (node.type != "group" && node.type != "slice") {
+  const bool isText = node.type == "text";
+  const bool isPainted = !isText && node.type != "group" && node.type != "slice";
+  std::optional<TextLayout> laid;
+  if (isText && pango_) laid = TextLayout::make(pango_.get(), node);
+
+  std::optional<OpacityScope> group;
+  if (opacity && *opacity < 1) {
+    if (node.children.empty()) {
+      // A leaf's group needs to be no larger than what the leaf can draw.
+      const std::optional<Rect> extent = laid       ? textExtent(*laid)
+                                         : isPainted ? paintExtent(node)
+                                                     : std::nullopt;
+      if (!extent) return;
+      cairo_rectangle(cr, extent->x(), extent->y(), extent->width(), extent->height());
+      cairo_clip(cr);
+    }
+    group.emplace(cr, *opacity, groups_, alpha_, groupLimit);
+  }
+
+  if (laid) {
+    drawText(*laid);
+  } else if (isPainted) {
     paint(node);
   }
 
@@ -145,11 +161,41 @@ void IxaRenderer::draw(const IxaNode& node, const IxaNode* parent, std::size_t d
 
 void IxaRenderer::text(const IxaNode& node) {
   if (!pango_) return;
+  if (const auto laid = TextLayout::make(pango_.get(), node)) drawText(*laid);
+}
+
+std::optional<Rect> IxaRenderer::textExtent(const TextLayout& laid) {
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_extents(laid.layout(), &ink, &logical);
+  const auto box = [&](const PangoRectangle& r) {
+    return Rect(static_cast<double>(r.x) / PANGO_SCALE, static_cast<double>(r.y) / PANGO_SCALE + laid.offset(),
+                static_cast<double>(r.width) / PANGO_SCALE, static_cast<double>(r.height) / PANGO_SCALE);
+  };
+  const Rect r = box(ink).united(box(logical));
+  return Rect(r.x() - 1, r.y() - 1, r.width() + 2, r.height() + 2);
+}
+
+std::optional<Rect> IxaRenderer::paintExtent(const IxaNode& node) {
+  const auto shape = outline(node);
+  if (!shape || shape->empty()) return std::nullopt;
+  const Rect box = shape->controlBox();
+  if (box.isNull()) return std::nullopt;
+  // Strokes reach half their width beyond the outline, and a mitred corner
+  // up to the miter limit (10) times that.
+  double widest = node.number("strokeWidth").value_or(0);
+  if (const json::Array* strokes = json::arrayMember(node.raw, "strokes")) {
+    for (const json::Value& v : *strokes) {
+      if (v.is_object()) widest = std::max(widest, IxaNode::number(v.get_object(), "width").value_or(0));
+    }
+  }
+  const double margin = 5 * widest + 1;
+  return Rect(box.x() - margin, box.y() - margin, box.width() + 2 * margin, box.height() + 2 * margin);
+}
+
+void IxaRenderer::drawText(const TextLayout& laid) {
   cairo_t* cr = context_;
-  const auto laid = TextLayout::make(pango_.get(), node);
-  if (!laid) return;
   SavedState state(cr);
-  if (!cairoguard::setSource(cr, laid->style().colour, alpha_)) return;
+  if (!cairoguard::setSource(cr, laid.style().colour, alpha_)) return;
 
   // Glyphs far larger on the device than any screen shows are drawn as
   // outlines taken at the text's own size: Cairo would otherwise ask FreeType
@@ -160,15 +206,15 @@ void IxaRenderer::text(const IxaNode& node) {
   const double deviceScale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
   const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
   const double limit = raster ? maxRasterGlyphSize : maxVectorGlyphSize;
-  if (laid->style().fontSize * deviceScale <= limit) {
-    cairo_move_to(cr, 0, laid->offset());
-    pango_cairo_show_layout(cr, laid->layout());
+  if (laid.style().fontSize * deviceScale <= limit) {
+    cairo_move_to(cr, 0, laid.offset());
+    pango_cairo_show_layout(cr, laid.layout());
     return;
   }
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  cairo_move_to(cr, 0, laid->offset());
-  pango_cairo_layout_path(cr, laid->layout());
+  cairo_move_to(cr, 0, laid.offset());
+  pango_cairo_layout_path(cr, laid.layout());
   std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> outlines(cairo_copy_path(cr),
                                                                          cairo_path_destroy);
   cairo_new_path(cr);

@@ -25,6 +25,7 @@
 namespace zorla {
 
 enum class FillRule { nonZero, evenOdd };
+class TextLayout;
 
 class IxaRenderer {
  public:
@@ -73,6 +74,11 @@ class IxaRenderer {
   void fillGradient(const json::Object& paint, const IxaNode& node, const Path& outline,
                     FillRule rule, double opacity, bool radial);
   void stroke(const Path& outline, const Color& colour, double width);
+  void drawText(const TextLayout& laid);
+  // Boxes, in the node's local coordinates, that hold everything a leaf node
+  // can draw; nothing when it draws nothing.
+  static std::optional<Rect> textExtent(const TextLayout& laid);
+  static std::optional<Rect> paintExtent(const IxaNode& node);
 
   cairo_t* context_;
   int images_ = 0;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "projectmodel/IxaProject.h"
+#include "projectmodel/Utf8.h"
 
 namespace zorla {
 
@@ -41,7 +42,7 @@ std::optional<TextStyle> TextStyle::of(const IxaNode& node) {
   const auto raw = json::stringMember(node.raw, "text");
   if (!raw || raw->empty()) return std::nullopt;
   TextStyle s;
-  s.text = IxaProject::clean(*raw, maxScalars);
+  s.text = drawableText(IxaProject::clean(*raw, maxScalars));
   if (s.text.empty()) return std::nullopt;
 
   s.fontSize = std::clamp(node.number("fontSize").value_or(16), minFontSize, maxFontSize);
@@ -73,6 +74,16 @@ std::optional<TextStyle> TextStyle::of(const IxaNode& node) {
                     : vertical == "bottom" ? VerticalAlign::bottom
                                            : VerticalAlign::top;
   return s;
+}
+
+std::string drawableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  utf8::forEachScalar(text, [&](char32_t c) {
+    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    utf8::append(out, nonCharacter ? U'\uFFFD' : c);
+  });
+  return out;
 }
 
 PangoWeight pangoWeight(double trait) {

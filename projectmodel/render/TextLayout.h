@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "projectmodel/IxaColor.h"
 #include "projectmodel/IxaNode.h"
@@ -39,6 +40,12 @@ struct TextStyle {
   // string, or empty).
   static std::optional<TextStyle> of(const IxaNode& node);
 };
+
+// The text with every Unicode noncharacter (U+FDD0 … U+FDEF and the last two
+// code points of each plane) replaced by U+FFFD, and anything that is not
+// valid UTF-8 dropped. Cairo refuses noncharacters in the text it writes to
+// PDF and its context then fails for good.
+std::string drawableText(std::string_view text);
 
 // The Pango weight closest to a weight trait, by the usual named weights.
 PangoWeight pangoWeight(double weightTrait);

@@ -203,7 +203,10 @@ TEST(Preview, titleAndCreator) {
   const struct {
     const char* name;
     const char* title;
-  } cases[] = {{"Plan", "Plan"}, {"", "Zorla project"}, {"Café (draft) \\ 2", "Café (draft) \\ 2"}};
+  } cases[] = {{"Plan", "Plan"},
+               {"", "Zorla project"},
+               {"Café (draft) \\ 2", "Café (draft) \\ 2"},
+               {"Odd \uFFFF name", "Odd \uFFFD name"}};
   for (const auto& c : cases) {
     const Pdf pdf(IxaPreview::pdf(project(1, "[]", c.name)));
     ASSERT_TRUE(pdf.ok());

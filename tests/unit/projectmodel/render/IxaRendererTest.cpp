@@ -89,6 +89,23 @@ TEST(Renderer, opacityHidesOrDimsWholeSubtrees) {
   }
 }
 
+TEST(Renderer, translucentLeavesKeepEverythingTheyDraw) {
+  // A triangle's apex at (100, 50) with a 20-point mitred stroke reaches
+  // about 20 points above the outline; a translucent leaf must keep that tip.
+  const std::string frame = R"([{"type":"group","x":0,"y":0,"width":200,"height":200},)";
+  const std::string triangle =
+      R"({"type":"polygon","pointCount":3,"x":50,"y":50,"width":100,"height":100,"stroke":"#f00","strokeWidth":20)";
+  auto opaque = draw(frame + triangle + "}]", 200, 200);
+  ASSERT_TRUE(near(pixel(opaque.get(), 100, 36), rendertest::red, 0));
+  auto translucent = draw(frame + triangle + R"(,"opacity":0.5}])", 200, 200);
+  EXPECT_TRUE(near(pixel(translucent.get(), 100, 36), {255, 0, 0, 128}, 1));
+
+  auto text = draw(frame + R"({"type":"text","x":0,"y":0,"width":200,"height":200,"text":"\u2588","fontSize":100,)"
+                           R"("fontFamily":"DejaVu Sans","fill":"#00f","opacity":0.5}])",
+                   200, 200);
+  EXPECT_TRUE(near(pixel(text.get(), 20, 60), {0, 0, 255, 128}, 1));
+}
+
 TEST(Renderer, deeplyNestedOpacityStillMultiplies) {
   // Twenty translucent levels, more than get offscreen groups of their own.
   std::string nodes = R"([{"id":"n0","type":"group","x":0,"y":0,"width":10,"height":10,"opacity":0.9})";

@@ -116,6 +116,20 @@ TEST(TextStyle, textIsCleanedAndCapped) {
   EXPECT_EQ(TextStyle::of(*IxaNode::make(raw))->text.size(), TextStyle::maxScalars);
 }
 
+TEST(TextLayout, noncharactersBecomeReplacementCharacters) {
+  EXPECT_EQ(drawableText("a\uFFFFb\uFDD0c\uFFFEd"), "a\uFFFDb\uFFFDc\uFFFDd");
+  EXPECT_EQ(drawableText("\U0010FFFF\U0001FFFE"), "\uFFFD\uFFFD");
+  EXPECT_EQ(drawableText("ok \uFDCF\uFDF0\uFFFD\U0001F642"), "ok \uFDCF\uFDF0\uFFFD\U0001F642");
+  EXPECT_EQ(drawableText("bad\xff\xfe"), "bad");
+
+  // A PDF with such text, in a layer and in a page name, still comes out.
+  IxaProject project;
+  project.pages.push_back(rendertest::page(
+      R"([{"type":"text","x":0,"y":0,"width":50,"height":5,"text":"x\uffff\ufdd0y"}])"));
+  project.pages.push_back(rendertest::page("[]", std::nullopt, "Page \uFFFF"));
+  EXPECT_FALSE(IxaPreview::pdf(project).empty());
+}
+
 TEST(TextLayout, weightTraitsMapToTheNearestNamedWeight) {
   const struct {
     double trait;
