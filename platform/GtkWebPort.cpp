@@ -4,6 +4,7 @@
 
 #include "main/BridgeDispatcher.h"
 #include "main/PageError.h"
+#include "main/PageScript.h"
 #include "platform/JscConvert.h"
 
 namespace zorla {
@@ -129,10 +130,10 @@ void GtkWebPort::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason 
 
 void GtkWebPort::callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) {
   auto pending = std::make_unique<Pending>(Pending{&queue_, std::move(done)});
-  GRef<GVariant> args;
-  if (!arguments.empty()) args = GRef<GVariant>::sink(JscConvert::toArguments(arguments));
-  webkit_web_view_call_async_javascript_function(view_.get(), body.data(), static_cast<gssize>(body.size()),
-                                                 args.get(), nullptr, nullptr, cancellable_.get(),
+  auto script = PageScript::withArguments(body, arguments);
+  if (!script) return pending->finish(script.error());
+  webkit_web_view_call_async_javascript_function(view_.get(), script->data(), static_cast<gssize>(script->size()),
+                                                 nullptr, nullptr, nullptr, cancellable_.get(),
                                                  &GtkWebPort::finishCall, pending.release());
 }
 

@@ -82,29 +82,6 @@ struct Walker {
   }
 };
 
-GVariant* variantOf(const json::Value& v) {
-  switch (v.kind()) {
-    case boost::json::kind::null: return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr);
-    case boost::json::kind::bool_: return g_variant_new_boolean(v.get_bool());
-    case boost::json::kind::int64: return g_variant_new_int64(v.get_int64());
-    case boost::json::kind::uint64: return g_variant_new_uint64(v.get_uint64());
-    case boost::json::kind::double_: return g_variant_new_double(v.get_double());
-    case boost::json::kind::string: {
-      const auto& s = v.get_string();
-      GText valid(g_utf8_make_valid(s.data(), static_cast<gssize>(s.size())));
-      return g_variant_new_string(valid.get());
-    }
-    case boost::json::kind::array: {
-      GVariantBuilder builder;
-      g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
-      for (const auto& item : v.get_array()) g_variant_builder_add(&builder, "v", variantOf(item));
-      return g_variant_builder_end(&builder);
-    }
-    case boost::json::kind::object: return toArguments(v.get_object());
-  }
-  return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr);
-}
-
 }  // namespace
 
 Result<std::optional<json::Value>> toJson(JSCValue* value, const Limits& limits) {
@@ -119,16 +96,6 @@ GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value) {
   auto converted = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
   if (!converted) converted = GRef<JSCValue>::adopt(jsc_value_new_null(context));
   return converted;
-}
-
-GVariant* toArguments(const json::Object& arguments) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  for (const auto& member : arguments) {
-    std::string key(member.key());
-    g_variant_builder_add(&builder, "{sv}", key.c_str(), variantOf(member.value()));
-  }
-  return g_variant_builder_end(&builder);
 }
 
 }  // namespace zorla::JscConvert

@@ -4,7 +4,6 @@
 // a whole number within ±2^53 is an integer). Conversion is bounded: nesting,
 // node count and text size all have limits, so a page cannot make the native
 // side walk without end (posted values may even contain cycles).
-#include <glib.h>
 #include <jsc/jsc.h>
 
 #include <optional>
@@ -29,8 +28,5 @@ Result<std::optional<json::Value>> toJson(JSCValue* value, const Limits& limits 
 
 // A page value in `context` for a reply.
 GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value);
-
-// The named arguments of a page call: a floating "a{sv}" variant.
-GVariant* toArguments(const json::Object& arguments);
 
 }  // namespace zorla::JscConvert

@@ -3,7 +3,7 @@
 // checks one behaviour by looking at the window and by running scripts in
 // its page, the way a user or the self-tests would. Prints what it saw;
 // exits 0 when the behaviour held, 1 otherwise.
-//   gui_shell_driver title | sandboxed-iframe
+//   gui_shell_driver title | sandboxed-iframe | values | frames
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -64,6 +64,8 @@ class Driver {
   void run() {
     if (mode_ == "title") return title();
     if (mode_ == "sandboxed-iframe") return sandboxedIframe();
+    if (mode_ == "values") return values();
+    if (mode_ == "frames") return frames();
     finish(false, "unknown mode " + mode_);
   }
 
@@ -127,6 +129,85 @@ class Driver {
                 std::string_view(o->at("desktop").get_string()).starts_with("resolved:[");
       finish(ok, ok ? "posts from outside the injected main-frame script are refused"
                     : "a post from outside the injected main-frame script was not refused as expected");
+    });
+  }
+
+  // Values cross into the page and back with their kinds intact, and page
+  // errors and undefined come back as such.
+  void values() {
+    const json::Object arguments{{"flag", true},      {"count", 3},        {"ratio", 2.5},
+                                 {"big", 1e300},      {"text", "\u00e9\"\n\u2028"}, {"nothing", nullptr},
+                                 {"list", json::Array{1, "a", false}},     {"object", json::Object{{"k", json::Array{json::Object{}}}}}};
+    const std::string body =
+        "return { flag, count, ratio, big, text, nothing, list, object, kinds: [typeof flag, typeof count, "
+        "Number.isInteger(count), Number.isInteger(ratio), nothing === null, Array.isArray(list)] };";
+    page(body, arguments, [this, arguments](json::Value v) {
+      json::Object expected = arguments;
+      expected["kinds"] = json::Array{"boolean", "number", true, false, true, true};
+      std::printf("round trip: %s\n", zorla::Studio::json(v).c_str());
+      const auto* o = v.if_object();
+      if (!o || *o != expected) return finish(false, "values changed on their way through the page");
+      if (!o->at("count").is_int64() || !o->at("ratio").is_double() || !o->at("flag").is_bool()) {
+        return finish(false, "integers, floats and Booleans were not kept apart");
+      }
+      window().web().callAsync("return undefined;", {}, [this](PageResult undefinedResult) {
+        if (!undefinedResult || undefinedResult->has_value()) return finish(false, "undefined did not come back absent");
+        window().web().callAsync("throw new Error('Fixture refused');", {}, [this](PageResult thrown) {
+          if (thrown || zorla::pageErrorMessage(thrown.error()).find("Fixture refused") == std::string::npos) {
+            return finish(false, "a thrown page error did not come back as the call's failure");
+          }
+          std::printf("thrown: %s\n", zorla::pageErrorMessage(thrown.error()).c_str());
+          reports();
+        });
+      });
+    });
+  }
+
+  // The page's posts reach the dispatcher with the same kinds.
+  void reports() {
+    const std::string body = R"JS(
+      const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
+      return [
+        await settle(window.desktop.reportDocument({ id: 'kinds', name: 'Kinds', revision: 4.5, dirty: false })),
+        await settle(window.desktop.reportDocument({ id: 'kinds', name: 'Kinds', revision: 4, dirty: 0 })),
+        await settle(window.desktop.reportDocument({ id: 'kinds', name: 'Kinds', revision: 4, dirty: false })),
+        await settle(window.desktop.fontFaces(7)),
+      ];
+    )JS";
+    page(body, {}, [this](json::Value v) {
+      std::printf("reports: %s\n", zorla::Studio::json(v).c_str());
+      const json::Value expected = json::Array{"rejected:Invalid document state", "rejected:Invalid document state",
+                                               "resolved:true", "rejected:Invalid font family"};
+      bool ok = v == expected && window().state() && window().state()->revision == 4;
+      finish(ok, ok ? "values keep their kinds in both directions" : "a posted value changed its kind");
+    });
+  }
+
+  // A second window cascades from the first; moving a window records and
+  // stores its frame.
+  void frames() {
+    page("return await window.desktop.newWindow('new');", {}, [this](json::Value) {
+      waitFor([this] { return app_.studio().documents().size() == 2 && app_.studio().documents()[1]->ready(); },
+              "the second window is ready", [this] {
+                auto& docs = app_.studio().documents();
+                zorla::WindowFrame first = docs[0]->window().frame();
+                zorla::WindowFrame second = docs[1]->window().frame();
+                std::printf("first %s, second %s\n", first.toString().c_str(), second.toString().c_str());
+                if (second != first.offset(DocumentWindow::kCascade)) {
+                  return finish(false, "the second window is not 24 points right of and below the first");
+                }
+                const zorla::WindowFrame target{100, 120, 1000, 700};
+                docs[1]->window().setFrame(target);
+                waitFor([this, target] {
+                  auto& d = app_.studio().documents();
+                  auto stored = app_.studio().services().defaults.value(zorla::Studio::kSessionsKey);
+                  return d[1]->session().frame == target.toString() && stored &&
+                         stored->as_array().at(1).as_object().at("frame") == json::Value(target.toString());
+                }, "the moved window's frame is recorded and stored", [this] {
+                  std::printf("moved: %s\n", app_.studio().documents()[1]->session().frame->c_str());
+                  finish(true, "windows cascade, and moves are recorded and stored");
+                });
+              });
     });
   }
 
