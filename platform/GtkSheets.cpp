@@ -27,6 +27,10 @@ GtkSheets::~GtkSheets() {
 
 void GtkSheets::beginSheet(WindowPort& window, Alert alert, AlertDone done) {
   auto& port = dynamic_cast<GtkWindowPort&>(window);
+  if (hasSheet(window)) {
+    waiting_.push_back(Waiting{&window, GRef<GtkWindow>::ref(port.gtkWindow()), std::move(alert), std::move(done)});
+    return;
+  }
   open(&window, port.gtkWindow(), std::move(alert), std::move(done));
 }
 
@@ -50,6 +54,7 @@ void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, Al
   Open* key = record.get();
   g_signal_connect(widget, "response", G_CALLBACK(&GtkSheets::onResponse), key);
   g_signal_connect(widget, "close-request", G_CALLBACK(&GtkSheets::onCloseRequest), key);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkSheets::onDestroy), key);
   open_.emplace(key, std::move(record));
   gtk_window_present(GTK_WINDOW(widget));
 }
@@ -87,13 +92,35 @@ gboolean GtkSheets::onCloseRequest(GtkWindow*, gpointer data) noexcept {
   return TRUE;
 }
 
-void GtkSheets::finish(Open* open, int button) {
+// A sheet's window went away and took the sheet with it: it ends as cancelled.
+void GtkSheets::onDestroy(GtkWidget*, gpointer data) noexcept {
+  auto* open = static_cast<Open*>(data);
+  open->sheets->finish(open, open->cancel);
+}
+
+void GtkSheets::finish(Open* open, std::optional<int> button) {
   auto node = open_.extract(open);
   if (node.empty()) return;
   std::unique_ptr<Open> record = std::move(node.mapped());
   g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
   gtk_window_destroy(record->dialog.get());
-  if (record->done) queue_.post([done = std::move(record->done), button] { done(button); });
+  if (record->done && button) queue_.post([done = std::move(record->done), index = *button] { done(index); });
+  // The next sheet waiting for the same window comes up now.
+  if (!record->owner) return;
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    if (it->owner != record->owner) continue;
+    Waiting next = std::move(*it);
+    waiting_.erase(it);
+    if (gtk_widget_get_visible(GTK_WIDGET(next.parent.get()))) {
+      this->open(next.owner, next.parent.get(), std::move(next.alert), std::move(next.done));
+    } else if (next.done) {
+      // Its window has closed meanwhile: the sheet ends unseen, as cancelled.
+      std::optional<int> cancel = next.alert.cancelButton;
+      if (!cancel && next.alert.buttons.size() <= 1) cancel = 0;
+      if (cancel) queue_.post([done = std::move(next.done), index = *cancel] { done(index); });
+    }
+    break;
+  }
 }
 
 }  // namespace zorla

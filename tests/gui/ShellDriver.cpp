@@ -2,8 +2,14 @@
 // normal run, waits for the first window's page to declare itself ready, then
 // checks one behaviour by looking at the window and by running scripts in
 // its page, the way a user or the self-tests would. Prints what it saw;
-// exits 0 when the behaviour held, 1 otherwise.
-//   gui_shell_driver title | sandboxed-iframe | values | frames
+// exits 0 when the behaviour held, 3 when it did not.
+//   gui_shell_driver title | sandboxed-iframe | values | frames | port-alert
+// In port-alert mode the driver holds the editor port itself, so the launch
+// fails; it answers the alert, and the application then ends the process.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,12 +30,17 @@ namespace json = zorla::json;
 
 constexpr auto kPoll = 50ms;
 constexpr auto kPatience = 40s;
+// Not 1: in port-alert mode the application itself ends the process with 1.
+constexpr int kFailed = 3;
 
 class Driver {
  public:
   Driver(zorla::StudioApplication& app, std::string mode) : app_(app), mode_(std::move(mode)) {}
 
-  void start() { waitFor([this] { return firstReady() != nullptr; }, "the first window's page becomes ready", [this] { run(); }); }
+  void start() {
+    if (mode_ == "port-alert") return portAlert();
+    waitFor([this] { return firstReady() != nullptr; }, "the first window's page becomes ready", [this] { run(); });
+  }
   int status() const { return status_; }
 
  private:
@@ -211,18 +222,53 @@ class Driver {
     });
   }
 
+  static GtkMessageDialog* shownAlert() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+      g_object_unref(w);
+      if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(w)) return GTK_MESSAGE_DIALOG(w);
+    }
+    return nullptr;
+  }
+
+  static std::string text(GtkMessageDialog* dialog, const char* property) {
+    char* value = nullptr;
+    g_object_get(dialog, property, &value, nullptr);
+    std::string out = value ? value : "";
+    g_free(value);
+    return out;
+  }
+
+  // A normal launch that finds the port taken shows the alert and, once it
+  // is answered, exits with status 1 (from inside the application).
+  void portAlert() {
+    waitFor([] { return shownAlert() != nullptr; }, "the alert is shown", [this] {
+      GtkMessageDialog* alert = shownAlert();
+      std::printf("alert shown: %s / %s\n", text(alert, "text").c_str(), text(alert, "secondary-text").c_str());
+      std::printf("windows open: %zu\n", app_.studio().documents().size());
+      std::fflush(stdout);
+      if (text(alert, "text") != "Unable to start local editor" || !app_.studio().documents().empty()) {
+        return finish(false, "not the launch failure alert");
+      }
+      gtk_dialog_response(GTK_DIALOG(alert), 0);
+      // Dismissing it ends the process; still running a while later is a failure.
+      app_.queue().after(10s, [this] { finish(false, "the application did not exit after the alert"); });
+    });
+  }
+
   void finish(bool ok, const std::string& what) {
     if (finished_) return;
     finished_ = true;
     std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
     std::fflush(stdout);
-    status_ = ok ? 0 : 1;
+    status_ = ok ? 0 : kFailed;
     g_application_quit(G_APPLICATION(app_.application()));
   }
 
   zorla::StudioApplication& app_;
   std::string mode_;
-  int status_ = 1;
+  int status_ = kFailed;
   bool finished_ = false;
 };
 
@@ -233,10 +279,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gui_shell_driver title|sandboxed-iframe\n");
     return 2;
   }
+  std::string mode = argv[1];
+  int holder = -1;
+  if (mode == "port-alert") {
+    holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(51981);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(holder, 1) != 0) {
+      std::printf("FAIL: could not take the port first\n");
+      return 3;
+    }
+  }
   // The application sees a plain launch: no self-test flag, no files.
   char* appArgv[] = {argv[0], nullptr};
   zorla::StudioApplication app(1, appArgv);
-  Driver driver(app, argv[1]);
+  Driver driver(app, mode);
   driver.start();
   int ran = app.run();
   return ran != 0 ? ran : driver.status();
