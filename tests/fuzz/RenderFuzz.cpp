@@ -42,10 +42,11 @@ void drawProject(std::string_view text) {
 }  // namespace
 
 // Pango 1.50 loses some fontconfig patterns while matching fonts (seen with
-// fontconfig 2.14 on Debian 12); those allocations belong to the two
+// fontconfig 2.14 on Debian 12), and libheif 1.15 loses a dav1d data buffer
+// when an AV1 image fails to decode; those allocations belong to the
 // libraries below and are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
+  return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libdav1d.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
