@@ -1,0 +1,148 @@
+#include "platform/GtkPanels.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/GtkWindowPort.h"
+
+namespace zorla {
+
+namespace {
+
+GtkWindow* parentOf(WindowPort* window) {
+  return window ? dynamic_cast<GtkWindowPort&>(*window).gtkWindow() : nullptr;
+}
+
+GtkWidget* makeDialog(GtkWindow* parent, bool save) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      save ? "Save" : "Open", parent, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+      GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return dialog;
+}
+
+// One filter offering every extension; suffixes match in any letter case.
+void offer(GtkFileChooser* chooser, const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return;
+  GtkFileFilter* filter = gtk_file_filter_new();
+  std::string name;
+  for (const auto& extension : extensions) {
+    gtk_file_filter_add_suffix(filter, extension.c_str());
+    if (!name.empty()) name += ", ";
+    name += "." + extension;
+  }
+  gtk_file_filter_set_name(filter, name.c_str());
+  // The chooser takes the floating reference.
+  gtk_file_chooser_add_filter(chooser, filter);
+  gtk_file_chooser_set_filter(chooser, filter);
+}
+
+std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser, bool save) {
+  std::vector<std::filesystem::path> files;
+  auto add = [&files](GFile* file) {
+    std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(file), &g_free);
+    // Only local files can be written or read by path.
+    if (path) files.emplace_back(path.get());
+  };
+  if (save) {
+    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(chooser));
+    if (file) add(file.get());
+    return files;
+  }
+  GListModel* list = gtk_file_chooser_get_files(chooser);
+  for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
+    auto file = GRef<GFile>::adopt(G_FILE(g_list_model_get_item(list, i)));
+    add(file.get());
+  }
+  g_object_unref(list);
+  return files;
+}
+
+}  // namespace
+
+GtkPanels::~GtkPanels() {
+  for (auto& [id, open] : open_) {
+    g_signal_handlers_disconnect_by_data(open->dialog.get(), open.get());
+    gtk_window_destroy(open->dialog.get());
+  }
+}
+
+PanelId GtkPanels::beginSavePanel(WindowPort& window, SavePanelRequest request, PanelDone done) {
+  GtkWindow* parent = parentOf(&window);
+  GtkWidget* dialog = makeDialog(parent, true);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  offer(chooser, request.extensions);
+  if (request.directory) {
+    auto folder = GRef<GFile>::adopt(g_file_new_for_path(request.directory->c_str()));
+    // A folder that cannot be shown leaves the chooser where it was.
+    (void)gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+  }
+  // After the folder: changing folders may reset the name field.
+  gtk_file_chooser_set_current_name(chooser, request.name.c_str());
+  return begin(&window, true, dialog, std::move(done));
+}
+
+PanelId GtkPanels::beginOpenPanel(WindowPort* window, OpenPanelRequest request, PanelDone done) {
+  GtkWindow* parent = parentOf(window);
+  GtkWidget* dialog = makeDialog(parent, false);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, request.multiple);
+  offer(chooser, request.extensions);
+  return begin(window, false, dialog, std::move(done));
+}
+
+PanelId GtkPanels::begin(const WindowPort* owner, bool save, GtkWidget* dialog, PanelDone done) {
+  PanelId id = ++nextId_;
+  auto record = std::make_unique<Open>(Open{this, id, owner, GRef<GtkWindow>::ref(GTK_WINDOW(dialog)),
+                                            std::move(done), save});
+  Open* key = record.get();
+  g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), key);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(&GtkPanels::onDestroy), key);
+  open_.emplace(id, std::move(record));
+  gtk_window_present(GTK_WINDOW(dialog));
+  return id;
+}
+
+void GtkPanels::cancelPanel(PanelId id) {
+  auto found = open_.find(id);
+  if (found == open_.end()) return;
+  gtk_dialog_response(GTK_DIALOG(found->second->dialog.get()), GTK_RESPONSE_CANCEL);
+}
+
+bool GtkPanels::hasPanel(const WindowPort& window) const {
+  for (const auto& [id, open] : open_) {
+    if (open->owner == &window) return true;
+  }
+  return false;
+}
+
+void GtkPanels::onResponse(GtkDialog* dialog, int response, gpointer data) noexcept {
+  auto* open = static_cast<Open*>(data);
+  PanelAnswer answer;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    answer.files = chosenFiles(GTK_FILE_CHOOSER(dialog), open->save);
+    answer.ok = !answer.files.empty();
+  }
+  open->panels->finish(open->id, std::move(answer));
+}
+
+// The panel's window went away and took the panel with it.
+void GtkPanels::onDestroy(GtkWidget*, gpointer data) noexcept {
+  auto* open = static_cast<Open*>(data);
+  open->panels->finish(open->id, PanelAnswer{});
+}
+
+void GtkPanels::finish(PanelId id, PanelAnswer answer) {
+  auto node = open_.extract(id);
+  if (node.empty()) return;
+  std::unique_ptr<Open> record = std::move(node.mapped());
+  g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
+  gtk_window_destroy(record->dialog.get());
+  if (record->done) queue_.post([done = std::move(record->done), answer = std::move(answer)]() mutable {
+    done(std::move(answer));
+  });
+}
+
+}  // namespace zorla

@@ -1,0 +1,48 @@
+#pragma once
+// Save and open panels on GTK 4.8 (which has no GtkFileDialog): a modal
+// GtkFileChooserDialog, transient for its window when it is a sheet and
+// destroyed with it. Cancel, Escape, the close button and the window going
+// away all end a panel as cancelled.
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+
+#include "main/ports/MainQueue.h"
+#include "main/ports/Panels.h"
+#include "platform/GRef.h"
+
+namespace zorla {
+
+class GtkPanels final : public Panels {
+ public:
+  explicit GtkPanels(MainQueue& queue) : queue_(queue) {}
+  ~GtkPanels() override;
+  GtkPanels(const GtkPanels&) = delete;
+  GtkPanels& operator=(const GtkPanels&) = delete;
+
+  PanelId beginSavePanel(WindowPort& window, SavePanelRequest request, PanelDone done) override;
+  PanelId beginOpenPanel(WindowPort* window, OpenPanelRequest request, PanelDone done) override;
+  void cancelPanel(PanelId id) override;
+  bool hasPanel(const WindowPort& window) const override;
+
+ private:
+  struct Open {
+    GtkPanels* panels;
+    PanelId id;
+    const WindowPort* owner;
+    GRef<GtkWindow> dialog;
+    PanelDone done;
+    bool save;
+  };
+  PanelId begin(const WindowPort* owner, bool save, GtkWidget* dialog, PanelDone done);
+  static void onResponse(GtkDialog* dialog, int response, gpointer data) noexcept;
+  static void onDestroy(GtkWidget* dialog, gpointer data) noexcept;
+  void finish(PanelId id, PanelAnswer answer);
+
+  MainQueue& queue_;
+  std::map<PanelId, std::unique_ptr<Open>> open_;
+  PanelId nextId_ = 0;
+};
+
+}  // namespace zorla
