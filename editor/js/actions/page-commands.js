@@ -29,6 +29,7 @@ export function pageCommands({ editor, host, files, ui }) {
     preferences: () => ui.openPreferences(),
     theme: () => ui.toggleTheme(),
     'keyboard-shortcuts': () => ui.openShortcuts(),
+    'web-features': () => ui.openWebFeatures(),
     'mcp-helper': () => ui.downloadMcpHelper(),
   };
 }

@@ -81,6 +81,9 @@ export class CameraHistory {
     this.#forward = [];
   }
 
+  get canGoBack() { return this.#back.length > 0; }
+  get canGoForward() { return this.#forward.length > 0; }
+
   back(current) {
     if (!this.#back.length) return null;
     this.#forward.push(current);

@@ -51,6 +51,8 @@ export class Editor {
   get selection() { return this.#selection; }
   get camera() { return this.#camera; }
   get viewport() { return this.#viewport; }
+  get canPreviousViewport() { return this.#cameraHistory.canGoBack; }
+  get canNextViewport() { return this.#cameraHistory.canGoForward; }
   get editing() { return this.#editing; }
   get prefs() { return new Set(this.#prefs); }
 

@@ -1,4 +1,5 @@
-// Properties of the selection, or of the page when nothing is selected.
+// Properties of the selection, or of the page when nothing is selected,
+// under an arrange bar that is always there and enabled with a selection.
 // Fields apply on every input; typing into one field undoes as one step.
 
 import { h } from './dom.js';
@@ -6,9 +7,16 @@ import { mapPage, patchLayers } from '../model/edits.js';
 import { safeColor } from '../model/shapes.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
+import { fontChoices } from '../model/catalogs.js';
 
-const ALIGN = [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
-  ['top', 'Align top', '⤒'], ['middle', 'Align vertical centers', '↕'], ['bottom', 'Align bottom', '⤓']];
+const ARRANGE = [
+  [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
+    ['top', 'Align top', '⤒'], ['middle', 'Align vertical centers', '↕'], ['bottom', 'Align bottom', '⤓']],
+  [['front', 'Bring to front', '⇈'], ['forward', 'Bring forward', '↑'], ['backward', 'Send backward', '↓'], ['back', 'Send to back', '⇊']],
+  [['flip-x', 'Flip horizontal', '⇋'], ['flip-y', 'Flip vertical', '⥯'],
+    ['rotate-left', 'Rotate 90° left', '↺'], ['rotate-right', 'Rotate 90° right', '↻'], ['rotate-180', 'Rotate 180°', '⟲']],
+  [['hide', 'Hide or show selection', '◌'], ['lock', 'Lock or unlock selection', '⊘']],
+];
 
 function finite(value, { min = -10_000_000, max = 10_000_000 } = {}) {
   const n = Number(value);
@@ -28,6 +36,7 @@ export class Inspector {
   #editor;
   #registry;
   #fonts = ['DejaVu Sans', 'DejaVu Serif', 'DejaVu Sans Mono'];
+  #catalog = [];
   #fields = [];
 
   constructor(panel, editor, registry) {
@@ -43,6 +52,12 @@ export class Inspector {
 
   setFonts(families) {
     if (Array.isArray(families) && families.length) this.#fonts = families.filter((f) => typeof f === 'string');
+    this.render();
+  }
+
+  // The font catalogue's family names, offered after the installed ones.
+  setCatalog(families) {
+    this.#catalog = families;
     this.render();
   }
 
@@ -62,7 +77,11 @@ export class Inspector {
     const editor = this.#editor;
     let input;
     if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
-    else if (type === 'select') input = h('select', { 'aria-label': label }, options.map((o) => h('option', { value: o, text: o })));
+    else if (type === 'select') {
+      const option = (o) => h('option', { value: o, text: o });
+      input = h('select', { 'aria-label': label }, options.map((o) => (typeof o === 'string' ? option(o)
+        : h('optgroup', { label: o.group }, o.options.map(option)))));
+    }
     else input = h('input', { type, 'aria-label': label, step, min, max });
     const field = {
       input, read, matches,
@@ -92,11 +111,25 @@ export class Inspector {
     return [text, picker];
   }
 
+  #arrangeBar(enabled) {
+    return h('div', { class: 'arrange-bar', role: 'toolbar', 'aria-label': 'Arrange' }, ARRANGE.map((group) =>
+      h('div', { class: 'button-row' }, group.map(([id, label, glyph]) => h('button', {
+        type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, disabled: !enabled,
+        onclick: () => this.#registry.run(id),
+      })))));
+  }
+
+  #fontOptions(current) {
+    const installed = [...new Set([current, ...this.#fonts].filter((f) => typeof f === 'string' && f))];
+    const { catalog } = fontChoices(installed, this.#catalog);
+    return catalog.length ? [...installed, { group: 'Google Fonts catalogue (not installed)', options: catalog }] : installed;
+  }
+
   render() {
     const editor = this.#editor;
     const layers = editor.selectedLayers;
     this.#fields = [];
-    const content = [];
+    const content = [this.#arrangeBar(layers.length > 0)];
     if (layers.length === 0) {
       const page = editor.page;
       content.push(h('h2', { text: 'Page' }),
@@ -118,11 +151,7 @@ export class Inspector {
     } else if (layers.length > 1) {
       const ids = layers.map((l) => l.id).join(',');
       const same = (list) => list.map((l) => l.id).join(',') === ids;
-      content.push(h('h2', { text: `${layers.length} layers` }),
-        h('div', { class: 'button-row' }, ALIGN.map(([id, label, glyph]) =>
-          h('button', { type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, onclick: () => this.#registry.run(id) }))),
-        ...this.#colourFields('Fill', 'fill'),
-      );
+      content.push(h('h2', { text: `${layers.length} layers` }), ...this.#colourFields('Fill', 'fill'));
       this.#fields.forEach((f) => { f.matches = same; });
     } else {
       const layer = layers[0];
@@ -142,7 +171,7 @@ export class Inspector {
           h('div', { class: 'field-grid' }, [
             num('Font size', 'fontSize', { min: 1, max: 2048 }),
             this.#field('Font family', {
-              type: 'select', matches: same, options: [...new Set([layer.fontFamily, ...this.#fonts].filter((f) => typeof f === 'string' && f))],
+              type: 'select', matches: same, options: this.#fontOptions(layer.fontFamily),
               read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
             }),
           ]));

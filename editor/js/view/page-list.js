@@ -1,6 +1,7 @@
 // The pages of the document as tabs.
 
 import { h } from './dom.js';
+import { PAGE_ACTIONS, sectionActions } from './section-actions.js';
 
 export class PageList {
   #tabs;
@@ -10,6 +11,7 @@ export class PageList {
     this.#tabs = tabs;
     this.#editor = editor;
     actions.append(h('button', { type: 'button', class: 'icon-button', 'aria-label': 'Add page', text: '+', onclick: () => registry.run('page') }));
+    sectionActions(actions, editor, registry, PAGE_ACTIONS);
     tabs.addEventListener('keydown', (event) => {
       if (event.key === 'ArrowDown' || event.key === 'ArrowRight') registry.run('next-page');
       if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') registry.run('previous-page');

@@ -8,6 +8,7 @@ export function mountShell(root) {
   const pages = h('div', { class: 'page-tabs', role: 'tablist', 'aria-label': 'Pages' });
   const pageActions = h('div', { class: 'section-actions' });
   const layers = h('ul', { class: 'layer-list', 'aria-label': 'Layers' });
+  const layerActions = h('div', { class: 'section-actions' });
   const canvas = h('main', { class: 'canvas-area' });
   const inspector = h('aside', { class: 'inspector', 'aria-label': 'Properties' });
   const notices = h('div', { class: 'notices', role: 'status', 'aria-live': 'polite' });
@@ -15,11 +16,11 @@ export function mountShell(root) {
     toolbar,
     h('aside', { class: 'sidebar', 'aria-label': 'Pages and layers' }, [
       h('section', { class: 'pages' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Pages' }), pageActions]), pages]),
-      h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' })]), layers]),
+      h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' }), layerActions]), layers]),
     ]),
     canvas,
     inspector,
     notices,
   );
-  return { toolbar, pages, pageActions, layers, canvas, inspector, notices };
+  return { toolbar, pages, pageActions, layers, layerActions, canvas, inspector, notices };
 }

@@ -1,4 +1,5 @@
-// Buttons for the commands used most, and the zoom level.
+// Buttons for the commands used most, the zoom level, the camera history,
+// the view options (pressed while on) and help.
 
 import { h } from './dom.js';
 
@@ -7,9 +8,15 @@ const GROUPS = [
   [['insert-frame', 'Frame', '#'], ['insert-rectangle', 'Rectangle', '▭'], ['insert-ellipse', 'Ellipse', '◯'],
     ['insert-line', 'Line', '╱'], ['insert-text', 'Text', 'T']],
   [['duplicate', 'Duplicate', '❐'], ['delete', 'Delete', '⌫']],
-  [['zoom-out', 'Zoom out', '−'], ['zoom-in', 'Zoom in', '+'], ['zoom-fit', 'Zoom to fit', '⤢']],
+  [['zoom-out', 'Zoom out', '−'], ['zoom-in', 'Zoom in', '+'], ['zoom-fit', 'Zoom to fit', '⤢'],
+    ['zoom-100', 'Zoom to 100%', '1:1'], ['fit-selection', 'Zoom to selection', '⊡']],
+  [['previous-viewport', 'Previous view', '←'], ['next-viewport', 'Next view', '→']],
+  [['grid', 'Grid', '▦'], ['rulers', 'Rulers', '┆'], ['snap', 'Snap', '⌗'],
+    ['outlines', 'Outlines', '◻'], ['frame-names', 'Frame names', '⌜']],
   [['text-find', 'Find', '⌕'], ['export', 'Export', '⇪'], ['save', 'Save', '⤓']],
+  [['keyboard-shortcuts', 'Keyboard shortcuts', '⌨'], ['web-features', 'Web platform features', 'W'], ['theme', 'Light or dark appearance', '◐']],
 ];
+const TOGGLES = ['grid', 'rulers', 'snap', 'outlines', 'frame-names'];
 
 export class Toolbar {
   #buttons = new Map();
@@ -43,5 +50,10 @@ export class Toolbar {
     const none = editor.selection.length === 0;
     this.#buttons.get('duplicate').disabled = none;
     this.#buttons.get('delete').disabled = none;
+    this.#buttons.get('fit-selection').disabled = none;
+    this.#buttons.get('previous-viewport').disabled = !editor.canPreviousViewport;
+    this.#buttons.get('next-viewport').disabled = !editor.canNextViewport;
+    const prefs = editor.prefs;
+    for (const id of TOGGLES) this.#buttons.get(id).setAttribute('aria-pressed', String(prefs.has(id)));
   }
 }

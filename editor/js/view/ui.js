@@ -8,6 +8,7 @@ import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
 import { readPreferences, writePreferences } from '../model/preferences.js';
+import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
 
 const PREFERENCE_LABELS = {
   grid: 'Show grid',
@@ -40,6 +41,46 @@ export function createUi({ editor, notices, storage, desktop, textSearch, layerL
       } catch (error) {
         notices.show(`The installed fonts could not be listed: ${error.message}`, { error: true });
       }
+    },
+
+    // The font catalogue feeds the inspector's font choices.
+    loadCatalogs: async () => {
+      try {
+        const catalog = catalogFamilies(await loadCatalog(new URL('../../font-catalog.json', import.meta.url)));
+        inspector.setCatalog(catalog.map((entry) => entry.family));
+      } catch (error) {
+        notices.show(`The font catalogue could not be read: ${error.message}`, { error: true });
+      }
+    },
+
+    openWebFeatures: async () => {
+      let features;
+      try {
+        features = featureList(await loadCatalog(new URL('../../features.json', import.meta.url)));
+      } catch (error) {
+        notices.show(`The web feature list could not be read: ${error.message}`, { error: true });
+        return false;
+      }
+      const query = h('input', { type: 'search', 'aria-label': 'Find a web feature', placeholder: 'Find a web feature' });
+      const summary = h('p', { class: 'hint' });
+      const list = h('ul', { class: 'feature-list', 'aria-label': 'Web features' });
+      const show = () => {
+        const found = searchFeatures(features, query.value);
+        summary.textContent = `${found.length === 200 ? 'First 200' : found.length} of ${features.length} features`;
+        list.replaceChildren(...found.map((f) => h('li', {}, [
+          h('span', { class: 'feature-name', text: f.name }),
+          h('span', { class: `baseline baseline-${f.baseline || 'limited'}`, text: f.since && f.baseline ? `${baselineLabel(f)} since ${f.since}` : baselineLabel(f) }),
+        ])));
+      };
+      query.addEventListener('input', show);
+      openDialog({
+        title: 'Web Platform Features',
+        className: 'web-features-dialog',
+        body: [h('p', { text: 'Which web platform features are Baseline: widely available in every major browser, newly available, or limited.' }), query, summary, list],
+      });
+      show();
+      query.focus();
+      return true;
     },
 
     openFind: () => textSearch.open(),
