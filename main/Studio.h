@@ -29,6 +29,8 @@
 namespace zorla {
 
 class DocumentWindow;
+class Menu;
+struct MenuItem;
 
 struct StudioServices {
   MainQueue& queue;
@@ -110,6 +112,46 @@ class Studio : public std::enable_shared_from_this<Studio> {
   Result<zorla::json::Array> installedFaces(std::string_view family);
   // Every ready message of a self-test run lands here.
   void runSmoke(const std::shared_ptr<DocumentWindow>& window);
+
+  // Self-test harness (main/selftest/). Every failure ends the process
+  // through smokeFail; check answers whether the run goes on.
+  using SmokeStep = std::function<void(std::function<void()> next)>;
+  static constexpr double kUntilSeconds = 12;
+  bool check(bool ok, std::string_view label);
+  void smokeFail(std::string_view message);
+  void smokeTerminate();
+  // Runs `script` as the body of an async function in the window's page.
+  void smokeJS(DocumentWindow& window, std::string script, std::function<void(zorla::json::Value)> then);
+  void js(DocumentWindow& window, std::string script, std::function<void(std::optional<zorla::json::Value>)> then);
+  // The one report line on standard output.
+  void smokeReport(const zorla::json::Object& report);
+  void runSteps(std::vector<SmokeStep> steps, std::function<void()> done);
+  void until(std::string label, double seconds, std::function<bool()> condition, std::function<void()> then);
+  void until(std::string label, std::function<bool()> condition, std::function<void()> then) {
+    until(std::move(label), kUntilSeconds, std::move(condition), std::move(then));
+  }
+  void later(double seconds, std::function<void()> block);
+  // Menu helpers: they return normally or end the run, so a caller never
+  // sees a missing menu or item. integrationMenu is the submenu of the main
+  // menu's first item with that title; menuItem finds a command id or a
+  // title; invoke validates the menu, then chooses the item as a person would.
+  std::shared_ptr<Menu> integrationMenu(std::string_view title);
+  std::shared_ptr<MenuItem> menuItem(Menu& menu, std::string_view key);
+  void invoke(Menu& menu, std::string_view key);
+  // The runs the flags select.
+  void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runLifecycleSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& window);
+  // The standard run.
+  void verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
+                     std::function<void(std::string)> then);
+  void performNavigationKey(char32_t character, int keyCode);
+  void standardReport(const std::shared_ptr<DocumentWindow>& window);
 
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);

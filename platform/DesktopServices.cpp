@@ -19,6 +19,11 @@ void ProcessHost::writeError(std::string_view text) {
   std::fflush(stderr);
 }
 
+void ProcessHost::writeOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 void GtkRecentDocuments::note(const std::filesystem::path& file) {
   std::unique_ptr<char, decltype(&g_free)> uri(g_filename_to_uri(file.c_str(), nullptr, nullptr), &g_free);
   if (uri) gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri.get());

@@ -14,6 +14,7 @@ class ProcessHost final : public AppHost {
  public:
   void exit(int status) override;
   void writeError(std::string_view text) override;
+  void writeOutput(std::string_view text) override;
   // Presenting a window already asks the window manager for the focus.
   void activate() override {}
 };

@@ -13,6 +13,8 @@ class AppHost {
   virtual void exit(int status) = 0;
   // Writes `text` as it is to standard error.
   virtual void writeError(std::string_view text) = 0;
+  // Writes `text` as it is to standard output and flushes it.
+  virtual void writeOutput(std::string_view text) = 0;
   // Takes the focus from other applications.
   virtual void activate() = 0;
 };

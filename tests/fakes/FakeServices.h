@@ -1,6 +1,8 @@
 #pragma once
 // Small fakes of the application's narrow ports: defaults, the process host,
 // the recent-documents list, fonts, pasteboards and the loopback server.
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,13 +39,30 @@ class FakeDefaults final : public Defaults {
 
 class FakeAppHost final : public AppHost {
  public:
-  void exit(int status) override { exitStatus = status; }
-  void writeError(std::string_view text) override { errors += text; }
+  void exit(int status) override {
+    exitStatus = status;
+    if (really) {
+      std::fflush(nullptr);
+      std::exit(status);
+    }
+  }
+  void writeError(std::string_view text) override {
+    errors += text;
+    if (really) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    }
+  }
+  void writeOutput(std::string_view text) override { output += text; }
   void activate() override { ++activations; }
 
   std::optional<int> exitStatus;
   std::string errors;
+  std::string output;
   int activations = 0;
+  // Also writes to the real standard error and really ends the process,
+  // for death tests.
+  bool really = false;
 };
 
 class FakeRecentDocuments final : public RecentDocuments {

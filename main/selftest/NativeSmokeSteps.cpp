@@ -1,0 +1,85 @@
+// The step runner and the timers of the self-tests: each step starts on a
+// fresh turn of the main queue, polls read the monotonic clock, and nothing
+// ever waits.
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "main/Studio.h"
+
+namespace zorla {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 50ms;
+
+std::chrono::nanoseconds span(double seconds) {
+  if (!(seconds > 0)) return 0ns;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+}
+
+// What one `until` carries from poll to poll.
+struct Poll {
+  std::string label;
+  std::chrono::nanoseconds deadline;
+  std::function<bool()> condition;
+  std::function<void()> then;
+};
+
+// One 50 ms one-shot timer per poll, the deadline carried along.
+void schedulePoll(std::weak_ptr<Studio> weak, std::shared_ptr<Poll> poll) {
+  auto self = weak.lock();
+  if (!self) return;
+  self->queue().after(kPollInterval, [weak, poll] {
+    auto studio = weak.lock();
+    if (!studio) return;
+    if (poll->condition()) return poll->then();
+    // A poll exactly at the deadline still counts.
+    if (studio->queue().uptime() > poll->deadline) return studio->smokeFail("Timed out: " + poll->label);
+    schedulePoll(weak, poll);
+  });
+}
+
+}  // namespace
+
+void Studio::runSteps(std::vector<SmokeStep> steps, std::function<void()> done) {
+  if (steps.empty()) {
+    done();
+    return;
+  }
+  auto first = std::move(steps.front());
+  auto rest = std::make_shared<std::vector<SmokeStep>>(std::make_move_iterator(steps.begin() + 1),
+                                                        std::make_move_iterator(steps.end()));
+  std::weak_ptr<Studio> weak = weak_from_this();
+  // A step that calls its continuation twice runs the rest twice; one that
+  // never calls it stops the chain (the run's watchdog ends it).
+  first([weak, rest, done] {
+    if (auto self = weak.lock()) {
+      self->services_.queue.post([weak, rest, done] {
+        if (auto again = weak.lock()) again->runSteps(*rest, done);
+      });
+    }
+  });
+}
+
+void Studio::until(std::string label, double seconds, std::function<bool()> condition, std::function<void()> then) {
+  auto start = services_.queue.uptime();
+  if (condition()) {
+    then();
+    return;
+  }
+  auto poll = std::make_shared<Poll>(Poll{std::move(label), start + span(seconds), std::move(condition), std::move(then)});
+  if (services_.queue.uptime() > poll->deadline) return smokeFail("Timed out: " + poll->label);
+  schedulePoll(weak_from_this(), std::move(poll));
+}
+
+void Studio::later(double seconds, std::function<void()> block) {
+  // Not kept: it cannot be cancelled, and watchdogs check smokeFinishing.
+  services_.queue.after(std::chrono::duration_cast<std::chrono::milliseconds>(span(seconds)),
+                        [block = std::move(block)] { block(); });
+}
+
+}  // namespace zorla
