@@ -111,6 +111,7 @@ void DocumentWindow::setSession(WindowSession session) {
 }
 
 void DocumentWindow::sessionChanged(const WindowSession& old) {
+  studio_.menuInputsChanged();
   bool fileChanged = old.file != session_.file;
   // A new file starts its live-context snapshots afresh.
   if (fileChanged) live_.key.clear();

@@ -103,6 +103,13 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void save(const zorla::json::Object& request, BridgeReply reply);
   // Pushes the desktop's accent colour to the page.
   void pushSystemAccent();
+  // Routes a command id to this window (DocumentWindowCommands.cpp): to the
+  // web view's own editing when a text field of the page has focus, else to
+  // the page, with a one-shot clipboard grant for clipboard commands.
+  void command(std::string_view id);
+  // A screen colour sampler runs on this window.
+  bool colorSampling() const { return colorSampling_; }
+  void setColorSampling(bool value);
 
  private:
   friend class DocumentWindowTestAccess;
@@ -145,6 +152,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool saveInFlight_ = false;
   std::vector<std::chrono::nanoseconds> rendererExits_;
   bool closed_ = false;
+  bool colorSampling_ = false;
 };
 
 }  // namespace zorla

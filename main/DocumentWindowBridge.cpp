@@ -5,6 +5,7 @@
 #include "main/BridgeDispatcher.h"
 #include "main/DocumentWindow.h"
 #include "main/EditorLocation.h"
+#include "main/Studio.h"
 
 namespace zorla {
 
@@ -38,6 +39,8 @@ void DocumentWindow::webDidReceiveMessage(zorla::json::Value message, BridgeRepl
   // A handler may close windows or open new ones; keep this one alive meanwhile.
   auto self = shared_from_this();
   BridgeDispatcher::dispatch(*this, *body, *type, reply);
+  // Page messages change readiness and state, which menu validation reads.
+  studio_.menuInputsChanged();
 }
 
 void DocumentWindow::webDidStartNavigation() { ready_ = false; }

@@ -69,10 +69,12 @@ void Studio::showError(std::string_view title, const Error& error, DocumentWindo
 void Studio::windowBecameKey(DocumentWindow& window) {
   key_ = &window;
   main_ = &window;
+  menuInputsChanged();
 }
 
 void Studio::windowResignedKey(DocumentWindow& window) {
   if (key_ == &window) key_ = nullptr;
+  menuInputsChanged();
 }
 
 bool Studio::isKey(const DocumentWindow& window) const { return key_ == &window; }

@@ -7,21 +7,29 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "main/LaunchArguments.h"
+#include "main/MenuModel.h"
 #include "main/SmokeHooks.h"
+#include "main/StudioMenuBar.h"
 #include "main/WindowSession.h"
 #include "main/ports/AppHost.h"
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
 #include "main/ports/FontRegistry.h"
 #include "main/ports/MainQueue.h"
+#include "main/ports/MenuBarPort.h"
+#include "main/ports/NativeServices.h"
 #include "main/ports/NodePasteboard.h"
 #include "main/ports/RecentDocuments.h"
+#include "main/ports/RecentProjects.h"
 #include "main/ports/Sheets.h"
+#include "main/ports/SystemActions.h"
 #include "main/ports/WindowFactory.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
@@ -44,9 +52,17 @@ struct StudioServices {
   NodePasteboard& generalPasteboard;
   NodePasteboard& smokePasteboard;
   EditorServerFactory serverFactory;
+  // Menus: their drawing, the recent projects they list, the desktop's own
+  // window actions and the services behind native commands. The platform
+  // sets them after construction; without them the menus live in the model
+  // only and native commands find no service.
+  MenuBarPort* menuBar = nullptr;
+  RecentProjects* recentProjects = nullptr;
+  SystemActions* systemActions = nullptr;
+  NativeServices* nativeServices = nullptr;
 };
 
-class Studio : public std::enable_shared_from_this<Studio> {
+class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
  public:
   static constexpr std::string_view kSessionsKey = "TessaronWindowSessions";
   static constexpr std::string_view kPersistenceKey = "ApplePersistenceIgnoreState";
@@ -153,6 +169,47 @@ class Studio : public std::enable_shared_from_this<Studio> {
   void performNavigationKey(char32_t character, int keyCode);
   void standardReport(const std::shared_ptr<DocumentWindow>& window);
 
+  // Menu bar (StudioMenus.cpp): built once at launch from the editor
+  // bundle's command tables.
+  void makeMenus();
+  // Key equivalent and modifier mask of a shortcut label ("⌘⇧G").
+  static std::pair<std::string, std::uint32_t> accelerator(std::string_view label);
+  // Appends a command item: target this, action "menuAction:", the command
+  // id as represented object.
+  std::shared_ptr<MenuItem> add(Menu& menu, std::string title, std::string command, std::string key = "",
+                                std::uint32_t mask = MenuModifier::kCommand);
+  void addRevertMenu(Menu& menu);
+  void addShareMenu(Menu& menu);
+  void recentItems(Menu& menu);
+  void menuNeedsUpdate(Menu& menu) override;
+  // A fresh Dock menu on every call.
+  std::shared_ptr<Menu> applicationDockMenu();
+  const std::shared_ptr<Menu>& mainMenu() const { return menuBar_.mainMenu; }
+  const std::shared_ptr<Menu>& servicesMenu() const { return menuBar_.servicesMenu; }
+  const std::shared_ptr<Menu>& windowsMenu() const { return menuBar_.windowsMenu; }
+  const std::shared_ptr<Menu>& helpMenu() const { return menuBar_.helpMenu; }
+  const std::shared_ptr<Menu>& recentMenu() const { return menuBar_.recentMenu; }
+  const std::shared_ptr<Menu>& versionMenu() const { return menuBar_.versionMenu; }
+  // Something menu validation reads has changed (a window, its page's
+  // state, its session); validation runs on the next turn, once.
+  void menuInputsChanged();
+  // Validates every menu now, rebuilds Open Recent and the window list when
+  // what they show changed, and lets the desktop redraw.
+  void validateMenus();
+  // Menu actions (StudioCommands.cpp).
+  void menuAction(const MenuItem& sender);
+  void openRecent(const MenuItem& sender);
+  void clearRecent(const MenuItem& sender);
+  void performMenuAction(const MenuItem& item) override;
+  // Native commands and menu validation (NativeCommands.cpp).
+  static const std::set<std::string, std::less<>>& selectionCommands();
+  // True for the ten native command ids, whether or not there was anything
+  // to act on.
+  bool nativeCommand(std::string_view id);
+  bool validateMenuItem(MenuItem& item) override;
+  // Shows `label` right-aligned and grey after the item's title.
+  static void shortcutLabel(MenuItem& item, std::string_view label);
+
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);
   void windowResignedKey(DocumentWindow& window);
@@ -175,6 +232,7 @@ class Studio : public std::enable_shared_from_this<Studio> {
   bool quitting_ = false;
   std::vector<WindowSession> quitSessions_;
   std::optional<WindowSession> lastClosed_;
+  StudioMenuBar menuBar_;
   const DocumentWindow* key_ = nullptr;
   const DocumentWindow* main_ = nullptr;
 };

@@ -15,8 +15,9 @@ void Studio::applicationWillFinishLaunching() {
 }
 
 void Studio::applicationDidFinishLaunching() {
-  // The menu bar, the font and accent observers and the live-context timer
-  // start here, before the server, once they exist.
+  makeMenus();
+  // The font and accent observers and the live-context timer start here,
+  // before the server, once they exist.
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.

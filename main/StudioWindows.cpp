@@ -20,6 +20,7 @@ std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorl
     services_.app.activate();
   }
   persistSessions();
+  menuInputsChanged();
   return window;
 }
 
@@ -54,6 +55,7 @@ void Studio::closed(DocumentWindow& window) {
   }
   std::erase_if(documents_, [&](const auto& w) { return w.get() == &window; });
   persistSessions();
+  menuInputsChanged();
 }
 
 bool Studio::applicationShouldHandleReopen(bool hasVisibleWindows) {
@@ -66,10 +68,5 @@ bool Studio::applicationShouldHandleReopen(bool hasVisibleWindows) {
   return true;
 }
 
-void Studio::command(std::string_view id) {
-  if (std::find(kWindowCommands.begin(), kWindowCommands.end(), id) != kWindowCommands.end()) {
-    createWindow(WindowSession::fresh(), Bootstrap::newDocument(id));
-  }
-}
 
 }  // namespace zorla

@@ -143,6 +143,11 @@ void GtkWebPort::evaluate(std::string_view script, PageCompletion done) {
                                       nullptr, cancellable_.get(), &GtkWebPort::finishEvaluate, pending.release());
 }
 
+void GtkWebPort::executeEditingCommand(std::string_view command) {
+  std::string name(command);
+  webkit_web_view_execute_editing_command(view_.get(), name.c_str());
+}
+
 namespace {
 PageResult pageResult(JSCValue* value, GError* error) {
   if (error) {

@@ -35,6 +35,7 @@ class GtkWebPort final : public WebPort {
   std::string uri() const override;
   void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) override;
   void evaluate(std::string_view script, PageCompletion done) override;
+  void executeEditingCommand(std::string_view command) override;
 
  private:
   struct Pending;

@@ -48,6 +48,10 @@ StudioApplication::StudioApplication(int argc, char** argv)
   StudioServices services{queue_,   defaults_, sheets_,           windows_,
                           host_,    recents_,  fonts_,            generalPasteboard_,
                           smokePasteboard_, &makeLocalEditorServer};
+  services.menuBar = &menuBar_;
+  services.recentProjects = &recents_;
+  services.systemActions = &systemActions_;
+  services.nativeServices = &nativeServices_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);

@@ -8,12 +8,16 @@
 
 #include "main/FileDefaults.h"
 #include "main/LaunchArguments.h"
+#include "main/RecentProjectList.h"
 #include "main/Studio.h"
+#include "main/UnavailableNativeServices.h"
 #include "main/UnavailableNodePasteboard.h"
 #include "platform/DesktopServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"
+#include "platform/GtkMenuBar.h"
 #include "platform/GtkSheets.h"
+#include "platform/GtkSystemActions.h"
 #include "platform/GtkWindowFactory.h"
 
 namespace zorla {
@@ -47,7 +51,12 @@ class StudioApplication {
   GtkSheets sheets_;
   GtkWindowFactory windows_;
   ProcessHost host_;
-  GtkRecentDocuments recents_;
+  GtkRecentDocuments desktopRecents_;
+  // Our own recent projects (the menus list them), also noted on the desktop.
+  RecentProjectList recents_{defaults_, &desktopRecents_};
+  GtkMenuBar menuBar_{application_.get()};
+  GtkSystemActions systemActions_{queue_};
+  UnavailableNativeServices nativeServices_;
   FontconfigRegistry fonts_;
   UnavailableNodePasteboard generalPasteboard_;
   UnavailableNodePasteboard smokePasteboard_;

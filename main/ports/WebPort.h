@@ -56,6 +56,9 @@ class WebPort {
   virtual void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) = 0;
   // Evaluates an expression in the page's world of the main frame.
   virtual void evaluate(std::string_view script, PageCompletion done) = 0;
+  // Runs one of the web view's own editing commands ("Copy", "Cut", "Paste",
+  // "Undo", "Redo", "SelectAll") on whatever has the page's focus.
+  virtual void executeEditingCommand(std::string_view command) = 0;
 };
 
 }  // namespace zorla

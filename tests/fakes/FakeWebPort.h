@@ -50,6 +50,8 @@ class FakeWebPort final : public WebPort {
   void evaluate(std::string_view script, PageCompletion done) override {
     calls_.push_back(Call{std::string(script), {}, std::move(done)});
   }
+  void executeEditingCommand(std::string_view command) override { editingCommands_.emplace_back(command); }
+  const std::vector<std::string>& editingCommands() const { return editingCommands_; }
 
   // Posts `envelope` as the page's handler would deliver it.
   std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) {
@@ -89,6 +91,7 @@ class FakeWebPort final : public WebPort {
   std::string uri_;
   int stops_ = 0;
   std::deque<Call> calls_;
+  std::vector<std::string> editingCommands_;
 };
 
 }  // namespace zorla

@@ -1,0 +1,320 @@
+// Drives the real application's menu bar for the GUI tests: launches a
+// normal run, waits for the first window's page to become ready, then
+// presses keys on the test display with XTest (the window manager gives the
+// window the focus) and watches the page and the menus, as a person at the
+// keyboard would. Prints what it saw; exits 0 when the behaviour held, 3 when
+// it did not.
+//   gui_menu_driver keys              shortcuts reach the page, disabled ones do nothing,
+//                                     Copy runs once, natively inside text fields
+//   gui_menu_driver screenshot FILE   opens the Edit menu and saves the screen to FILE
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "main/DocumentWindow.h"
+#include "main/PageError.h"
+#include "main/Studio.h"
+#include "platform/GtkMenuBar.h"
+#include "platform/GtkWindowPort.h"
+#include "platform/StudioApplication.h"
+
+// Xlib's macros (Bool, Status, None) clash with C++ headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/x11/gdkx.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorla::DocumentWindow;
+using zorla::PageResult;
+namespace json = zorla::json;
+
+constexpr auto kPoll = 50ms;
+constexpr auto kPatience = 30s;
+// Long enough for a key to reach the page and the page to answer.
+constexpr auto kSettle = 1500ms;
+constexpr int kFailed = 3;
+
+const std::vector<std::string> kTopLevel = {"Zorla", "File",      "Edit",      "View",   "Object", "Text",  "Arrange",
+                                            "Vector", "Page",     "Prototype", "Resources", "Window", "Help"};
+
+class Driver {
+ public:
+  Driver(zorla::StudioApplication& app, std::vector<std::string> args) : app_(app), args_(std::move(args)) {}
+
+  void start() {
+    waitFor([this] { return ready(); }, "the first window's page is ready", [this] { run(); });
+  }
+  int status() const { return status_; }
+
+ private:
+  bool ready() {
+    auto& docs = app_.studio().documents();
+    return !docs.empty() && docs.front()->ready() && docs.front()->state() && docs.front()->state()->menu;
+  }
+  DocumentWindow& window() { return *app_.studio().documents().front(); }
+  const zorla::MenuState& menuState() { return *window().state()->menu; }
+
+  std::shared_ptr<zorla::MenuItem> item(const std::string& menuTitle, const std::string& command) {
+    for (const auto& top : app_.studio().mainMenu()->items()) {
+      if (top->title != menuTitle || !top->submenu) continue;
+      for (const auto& i : top->submenu->items()) {
+        if (i->commandId() && *i->commandId() == command) return i;
+      }
+    }
+    return nullptr;
+  }
+  // The enabled state GTK draws for the item.
+  bool drawnEnabled(const zorla::MenuItem& i) {
+    auto name = zorla::GtkMenuBar::actionName(i);
+    auto* group = G_ACTION_GROUP(app_.application());
+    return g_action_group_has_action(group, name.c_str()) && g_action_group_get_action_enabled(group, name.c_str());
+  }
+
+  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
+               std::chrono::milliseconds waited = 0ms) {
+    if (finished_) return;
+    if (condition()) return then();
+    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
+    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
+  }
+  void after(std::chrono::milliseconds delay, std::function<void()> then) {
+    app_.queue().after(delay, [this, then] {
+      if (!finished_) then();
+    });
+  }
+  void page(const std::string& body, std::function<void(json::Value)> then) {
+    window().web().callAsync(body, {}, [this, body, then](PageResult result) {
+      if (finished_) return;
+      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()) + " in " + body);
+      then(result->value_or(json::Value(nullptr)));
+    });
+  }
+
+  // One key with modifiers, pressed and released on the test display.
+  void press(std::vector<KeySym> modifiers, KeySym key) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    for (KeySym m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, 0);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, *m), False, 0);
+    }
+    XFlush(display);
+  }
+
+  void run() {
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
+    if (args_.size() >= 2 && args_[0] == "screenshot") return screenshot(args_[1]);
+    if (!args_.empty() && args_[0] == "keys") return menuBar();
+    finish(false, "unknown mode");
+  }
+
+  // The GTK menu bar shows the model's thirteen menus, in order.
+  void menuBar() {
+    GMenuModel* bar = gtk_application_get_menubar(app_.application());
+    std::vector<std::string> labels;
+    for (int i = 0; bar && i < g_menu_model_get_n_items(bar); ++i) {
+      char* label = nullptr;
+      if (g_menu_model_get_item_attribute(bar, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) labels.emplace_back(label);
+      g_free(label);
+    }
+    std::string shown;
+    for (const auto& l : labels) shown += l + " ";
+    std::printf("menu bar: %s\n", shown.c_str());
+    if (labels != kTopLevel) return finish(false, "the menu bar does not show the thirteen menus in order");
+    undoDisabledFirst();
+  }
+
+  // A new document has nothing to undo: Undo is disabled in the model and
+  // drawn disabled.
+  void undoDisabledFirst() {
+    undo_ = item("Edit", "undo");
+    if (!undo_) return finish(false, "no Edit > Undo item");
+    waitFor([this] { return !menuState().undo && !undo_->enabled && !drawnEnabled(*undo_); },
+            "Undo is disabled for a new document", [this] {
+              std::printf("new document: Undo disabled\n");
+              page("return await window.__studioCommand('insert-rectangle');", [this](json::Value) {
+                waitFor([this] { return menuState().undo && undo_->enabled && drawnEnabled(*undo_); },
+                        "Undo is enabled once the page reports an edit", [this] {
+                          std::printf("after an edit: Undo enabled\n");
+                          disabledShortcutDoesNothing();
+                        });
+              });
+            });
+  }
+
+  // The window is told Undo is unavailable while the page still has an edit
+  // to undo: Control+Z must not reach the page.
+  void disabledShortcutDoesNothing() {
+    page("const s = await window.__studioState(); s.menu.undo = false; await window.desktop.reportDocument(s); return true;",
+         [this](json::Value) {
+           waitFor([this] { return !undo_->enabled && !drawnEnabled(*undo_); }, "Undo follows the reported state",
+                   [this] {
+                     press({XK_Control_L}, XK_z);
+                     after(kSettle, [this] {
+                       page("return (await window.__studioState()).menu.undo;", [this](json::Value canUndo) {
+                         std::printf("Control+Z on a disabled Undo: the page can still undo: %s\n",
+                                     zorla::Studio::json(canUndo).c_str());
+                         if (canUndo != json::Value(true)) return finish(false, "a disabled item's shortcut reached the page");
+                         shortcutReachesPage();
+                       });
+                     });
+                   });
+         });
+  }
+
+  // With the page's true state back, Control+Z undoes the edit and
+  // Control+Shift+Z redoes it.
+  void shortcutReachesPage() {
+    page("await window.desktop.reportDocument(await window.__studioState()); return true;", [this](json::Value) {
+      waitFor([this] { return undo_->enabled && drawnEnabled(*undo_); }, "Undo is enabled again", [this] {
+        press({XK_Control_L}, XK_z);
+        waitFor([this] { return !menuState().undo && menuState().redo; }, "Control+Z undoes the edit", [this] {
+          std::printf("Control+Z reached the page: undone\n");
+          press({XK_Control_L, XK_Shift_L}, XK_z);
+          waitFor([this] { return menuState().undo; }, "Control+Shift+Z redoes the edit", [this] {
+            std::printf("Control+Shift+Z reached the page: redone\n");
+            press({XK_Control_L}, XK_a);
+            waitFor([this] { return menuState().selection; }, "Control+A selects the layer", [this] {
+              std::printf("Control+A reached the page: selection reported\n");
+              copyRunsOnce();
+            });
+          });
+        });
+      });
+    });
+  }
+
+  static constexpr const char* kCountCopies =
+      "if (!window.__menuDriverCopies) { window.__menuDriverCopies = 0;"
+      " document.addEventListener('copy', () => { window.__menuDriverCopies += 1; }, true); }"
+      "document.activeElement?.blur?.(); return true;";
+  static constexpr const char* kCopyReport =
+      "return { copies: window.__menuDriverCopies,"
+      " failures: [...document.querySelectorAll('.notice-text')].filter((n) => n.textContent.startsWith('Copy failed')).length };";
+
+  // Control+C with a selected layer and no text field focused runs the
+  // menu's Copy (the page copies through its one-shot grant, here to a
+  // clipboard this version reports as unavailable) and never the web view's
+  // own copy as well.
+  void copyRunsOnce() {
+    page(kCountCopies, [this](json::Value) {
+      press({XK_Control_L}, XK_c);
+      after(kSettle, [this] {
+        page(kCopyReport, [this](json::Value report) {
+          std::printf("Control+C on the canvas: %s\n", zorla::Studio::json(report).c_str());
+          const json::Value expected = json::Object{{"copies", 0}, {"failures", 1}};
+          if (report != expected) return finish(false, "Control+C on the canvas did not run the page's copy exactly once");
+          copyInTextField();
+        });
+      });
+    });
+  }
+
+  // Inside a text field Control+C stays the field's own text copy.
+  void copyInTextField() {
+    page("const input = document.createElement('input'); input.id = 'menu-driver-field'; input.value = 'field text';"
+         "document.body.append(input); input.focus(); input.select(); return true;",
+         [this](json::Value) {
+           waitFor([this] { return menuState().editing; }, "the page reports a text field being edited", [this] {
+             press({XK_Control_L}, XK_c);
+             after(kSettle, [this] {
+               page(kCopyReport, [this](json::Value report) {
+                 std::printf("Control+C in a text field: %s\n", zorla::Studio::json(report).c_str());
+                 const json::Value expected = json::Object{{"copies", 1}, {"failures", 1}};
+                 if (report != expected) return finish(false, "Control+C in a text field was not a plain text copy");
+                 finish(true, "shortcuts reach the page, a disabled one does nothing, and Copy runs exactly once");
+               });
+             });
+           });
+         });
+  }
+
+  static GtkWidget* findByType(GtkWidget* root, const char* type) {
+    if (g_str_equal(G_OBJECT_TYPE_NAME(root), type)) return root;
+    for (GtkWidget* c = gtk_widget_get_first_child(root); c; c = gtk_widget_get_next_sibling(c)) {
+      if (GtkWidget* found = findByType(c, type)) return found;
+    }
+    return nullptr;
+  }
+
+  static bool hasLabel(GtkWidget* root, const char* text) {
+    if (GTK_IS_LABEL(root) && g_str_equal(gtk_label_get_text(GTK_LABEL(root)), text)) return true;
+    for (GtkWidget* c = gtk_widget_get_first_child(root); c; c = gtk_widget_get_next_sibling(c)) {
+      if (hasLabel(c, text)) return true;
+    }
+    return false;
+  }
+
+  // Clicks the menu bar's "Edit" and saves the screen once the menu is open.
+  void screenshot(std::string file) {
+    // Something to show: an edit, so Undo is enabled, and a selection.
+    page("await window.__studioCommand('insert-rectangle'); return true;", [this, file](json::Value) {
+      auto* gtkWindow = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
+      GtkWidget* bar = findByType(GTK_WIDGET(gtkWindow), "GtkPopoverMenuBar");
+      if (!bar) return finish(false, "no menu bar in the window");
+      GtkWidget* edit = nullptr;
+      for (GtkWidget* c = gtk_widget_get_first_child(bar); c; c = gtk_widget_get_next_sibling(c)) {
+        if (hasLabel(c, "Edit")) edit = c;
+      }
+      graphene_rect_t bounds;
+      if (!edit || !gtk_widget_compute_bounds(edit, GTK_WIDGET(gtkWindow), &bounds)) {
+        return finish(false, "no Edit item in the menu bar");
+      }
+      Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+      Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(gtkWindow)));
+      int x = 0, y = 0;
+      Window child = 0;
+      XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+      XTestFakeMotionEvent(display, -1, x + int(bounds.origin.x + bounds.size.width / 2),
+                           y + int(bounds.origin.y + bounds.size.height / 2), 0);
+      XTestFakeButtonEvent(display, 1, True, 0);
+      XTestFakeButtonEvent(display, 1, False, 0);
+      XFlush(display);
+      after(kSettle, [this, file] {
+        std::string command = "import -window root " + file;
+        gint exitStatus = 0;
+        GError* error = nullptr;
+        gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
+                         const_cast<gchar*>(file.c_str()), nullptr};
+        bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                                &exitStatus, &error);
+        if (error) g_error_free(error);
+        finish(ran && exitStatus == 0, ran ? "screen saved to " + file : "could not run " + command);
+      });
+    });
+  }
+
+  void finish(bool ok, const std::string& what) {
+    if (finished_) return;
+    finished_ = true;
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    status_ = ok ? 0 : kFailed;
+    g_application_quit(G_APPLICATION(app_.application()));
+  }
+
+  zorla::StudioApplication& app_;
+  std::vector<std::string> args_;
+  std::shared_ptr<zorla::MenuItem> undo_;
+  int status_ = kFailed;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The application sees a normal launch: only the program's own name.
+  char* programOnly[] = {argv[0], nullptr};
+  zorla::StudioApplication app(1, programOnly);
+  Driver driver(app, args);
+  driver.start();
+  int ran = app.run();
+  return ran != 0 ? ran : driver.status();
+}
