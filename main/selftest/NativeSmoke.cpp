@@ -82,7 +82,8 @@ void Studio::smokeJS(DocumentWindow& window, std::string script, std::function<v
   });
 }
 
-void Studio::js(DocumentWindow& window, std::string script, std::function<void(std::optional<zorla::json::Value>)> then) {
+void Studio::js(DocumentWindow& window, std::string script,
+               std::function<void(std::optional<zorla::json::Value>)> then) {
   std::weak_ptr<Studio> weak = weak_from_this();
   auto quoted = SmokeText::graphemePrefix(script, SmokeText::kJsQuote);
   window.web().callAsync(script, {}, [weak, quoted = std::move(quoted), then = std::move(then)](PageResult result) {

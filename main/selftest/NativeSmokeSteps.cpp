@@ -71,7 +71,8 @@ void Studio::until(std::string label, double seconds, std::function<bool()> cond
     then();
     return;
   }
-  auto poll = std::make_shared<Poll>(Poll{std::move(label), start + span(seconds), std::move(condition), std::move(then)});
+  auto poll =
+      std::make_shared<Poll>(Poll{std::move(label), start + span(seconds), std::move(condition), std::move(then)});
   if (services_.queue.uptime() > poll->deadline) return smokeFail("Timed out: " + poll->label);
   schedulePoll(weak_from_this(), std::move(poll));
 }

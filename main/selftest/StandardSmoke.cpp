@@ -36,37 +36,101 @@ auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F
   };
 }
 
+// What the camera steps carry from one page answer to the next.
+struct CameraRun {
+  std::string initial;
+  std::string zoomed;
+  std::optional<bool> dirtyBefore;
+  std::function<void()> then;
+};
+
+void afterForward(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
+  if (dirtyState(*w) != run.dirtyBefore) return studio.smokeFail("native camera history keeps document dirty state");
+  studio.check(true, "native camera history keeps document dirty state");
+  studio.check(true, "native Option-Command-Right restores forward camera");
+  studio.verifyTextSearchMenu(w, run.then);
+}
+
+void afterBack(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
+  studio.check(true, "native Option-Command-Left restores camera");
+  studio.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode);
+  studio.waitForCamera(w, run.zoomed, true,
+                       guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
+                         afterForward(s, window, run);
+                       }));
+}
+
+void afterZoom(Studio& studio, const std::shared_ptr<DocumentWindow>& w, CameraRun run) {
+  if (run.zoomed == run.initial) return studio.smokeFail("native Zoom in reaches renderer");
+  studio.check(true, "native Zoom in reaches renderer");
+  studio.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode);
+  studio.waitForCamera(w, run.initial, true,
+                       guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
+                         afterBack(s, window, run);
+                       }));
+}
+
+// The query-focus, move-away, refocus and Escape steps of Find.
+struct FindRun {
+  std::optional<bool> dirtyBefore;
+  std::function<void()> then;
+};
+
+// Command-F straight to the main menu; false when the run has failed.
+bool commandF(Studio& studio) {
+  bool handled = SmokeMenus::performKeyEquivalent(studio, KeyEquivalentEvent{U'f', SmokeMenus::kFKeyCode,
+                                                                             SmokeMenus::kCommand});
+  if (!handled) studio.smokeFail("AppKit Find key dispatch");
+  return handled;
+}
+
+void afterEscape(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+  studio.check(true, "native Find selects query and closes with Escape");
+  if (!studio.check(dirtyState(*w) == run.dirtyBefore, "native Find keeps document dirty state")) return;
+  run.then();
+}
+
+void afterRefocus(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+  studio.check(true, "repeated native Command-F refocuses query");
+  studio.smokeJS(*w, std::string(Scripts::kSelectionAndEscape),
+                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                   afterEscape(s, window, run);
+                 }));
+}
+
+void afterMoveAway(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+  if (!commandF(studio)) return;
+  studio.smokeJS(*w, std::string(Scripts::kQueryFocus),
+                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                   afterRefocus(s, window, run);
+                 }));
+}
+
+void afterFirstFocus(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+  studio.check(true, "native Command-F opens focused text search");
+  studio.smokeJS(*w, std::string(Scripts::kMoveFocusAway),
+                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                   afterMoveAway(s, window, run);
+                 }));
+}
+
 }  // namespace
 
 void Studio::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   if (!SmokeMenus::verifyNavigationShortcuts(*this)) return;
-  smokeJS(*window, std::string(Scripts::kCanvasMount),
-          guarded(weak_from_this(), window, [then](Studio& self, const std::shared_ptr<DocumentWindow>& w,
-                                                   zorla::json::Value value) {
-            const auto* text = value.if_string();
-            if (!text || text->empty()) return self.smokeFail("initial camera transform");
-            std::string initial(*text);
-            auto dirtyBefore = dirtyState(*w);
-            self.command("zoom-in");
-            self.waitForCamera(w, initial, false, guarded(self.weak_from_this(), w, [then, initial, dirtyBefore](
-                Studio& s, const std::shared_ptr<DocumentWindow>& w2, std::string zoomed) {
-              if (zoomed == initial) return s.smokeFail("native Zoom in reaches renderer");
-              s.check(true, "native Zoom in reaches renderer");
-              s.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode);
-              s.waitForCamera(w2, initial, true, guarded(s.weak_from_this(), w2, [then, zoomed, dirtyBefore](
-                  Studio& s2, const std::shared_ptr<DocumentWindow>& w3, std::string) {
-                s2.check(true, "native Option-Command-Left restores camera");
-                s2.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode);
-                s2.waitForCamera(w3, zoomed, true, guarded(s2.weak_from_this(), w3, [then, dirtyBefore](
-                    Studio& s3, const std::shared_ptr<DocumentWindow>& w4, std::string) {
-                  if (dirtyState(*w4) != dirtyBefore) return s3.smokeFail("native camera history keeps document dirty state");
-                  s3.check(true, "native camera history keeps document dirty state");
-                  s3.check(true, "native Option-Command-Right restores forward camera");
-                  s3.verifyTextSearchMenu(w4, then);
-                }));
-              }));
-            }));
-          }));
+  auto mounted = [then](Studio& self, const std::shared_ptr<DocumentWindow>& w, zorla::json::Value value) {
+    const auto* text = value.if_string();
+    if (!text || text->empty()) return self.smokeFail("initial camera transform");
+    CameraRun run{std::string(*text), {}, dirtyState(*w), then};
+    self.command("zoom-in");
+    self.waitForCamera(w, run.initial, false,
+                       guarded(self.weak_from_this(), w, [run](Studio& s, const auto& window, std::string zoomed) {
+                         auto next = run;
+                         next.zoomed = std::move(zoomed);
+                         afterZoom(s, window, std::move(next));
+                       }));
+  };
+  smokeJS(*window, std::string(Scripts::kCanvasMount), guarded(weak_from_this(), window, mounted));
 }
 
 void Studio::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
@@ -90,33 +154,12 @@ void Studio::performNavigationKey(char32_t character, int keyCode) {
 
 void Studio::verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   if (!SmokeMenus::verifyFindShortcut(*this)) return;
-  auto dirtyBefore = dirtyState(*window);
-  auto commandF = [](Studio& self) {
-    bool handled = SmokeMenus::performKeyEquivalent(
-        self, KeyEquivalentEvent{U'f', SmokeMenus::kFKeyCode, SmokeMenus::kCommand});
-    if (!handled) self.smokeFail("AppKit Find key dispatch");
-    return handled;
-  };
+  FindRun run{dirtyState(*window), std::move(then)};
   if (!commandF(*this)) return;
-  auto weak = weak_from_this();
-  smokeJS(*window, std::string(Scripts::kQueryFocus), guarded(weak, window, [then, dirtyBefore, commandF](
-      Studio& self, const std::shared_ptr<DocumentWindow>& w, zorla::json::Value) {
-    self.check(true, "native Command-F opens focused text search");
-    self.smokeJS(*w, std::string(Scripts::kMoveFocusAway), guarded(self.weak_from_this(), w, [then, dirtyBefore, commandF](
-        Studio& s, const std::shared_ptr<DocumentWindow>& w2, zorla::json::Value) {
-      if (!commandF(s)) return;
-      s.smokeJS(*w2, std::string(Scripts::kQueryFocus), guarded(s.weak_from_this(), w2, [then, dirtyBefore](
-          Studio& s2, const std::shared_ptr<DocumentWindow>& w3, zorla::json::Value) {
-        s2.check(true, "repeated native Command-F refocuses query");
-        s2.smokeJS(*w3, std::string(Scripts::kSelectionAndEscape), guarded(s2.weak_from_this(), w3, [then, dirtyBefore](
-            Studio& s3, const std::shared_ptr<DocumentWindow>& w4, zorla::json::Value) {
-          s3.check(true, "native Find selects query and closes with Escape");
-          if (!s3.check(dirtyState(*w4) == dirtyBefore, "native Find keeps document dirty state")) return;
-          then();
-        }));
-      }));
-    }));
-  }));
+  smokeJS(*window, std::string(Scripts::kQueryFocus),
+          guarded(weak_from_this(), window, [run](Studio& s, const auto& w, zorla::json::Value) {
+            afterFirstFocus(s, w, run);
+          }));
 }
 
 void Studio::standardReport(const std::shared_ptr<DocumentWindow>& window) {
