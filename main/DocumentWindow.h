@@ -3,8 +3,10 @@
 // page, the bridge between the two, and the per-window state the rest of the
 // application reads and writes. Created by Studio::createWindow; main thread
 // only. Files: DocumentWindow.cpp (construction, load, apply, the session and
-// window events), DocumentWindowBridge.cpp (the bridge's sender check and web
-// events) and BridgeDispatcher.cpp (what each page message does).
+// window events), DocumentWindowBridge.cpp (the bridge's sender check),
+// BridgeDispatcher.cpp (what each page message does) and
+// DocumentWindowNavigation.cpp (where the page may go, renderer losses,
+// alerts, file inputs and the helper archive).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -118,6 +120,12 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void webDidReceiveMessage(zorla::json::Value message, BridgeReply reply) override;
   void webDidStartNavigation() override;
   void webProcessDidTerminate() override;
+  bool webShouldNavigate(std::string_view url, NavigationType type) override;
+  void webRequestsNewWindow(std::string_view url) override;
+  void webRunAlert(std::string message, std::function<void()> done) override;
+  void webRunFileChooser(bool multiple, FileChooserAnswer answer) override;
+  // Offers the editor bundle's helper archive through a save panel.
+  void saveHelperArchive();
   // WindowPortDelegate
   bool windowShouldClose() override;
   void windowWillClose() override;

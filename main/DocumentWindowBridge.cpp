@@ -43,8 +43,4 @@ void DocumentWindow::webDidReceiveMessage(zorla::json::Value message, BridgeRepl
   studio_.menuInputsChanged();
 }
 
-void DocumentWindow::webDidStartNavigation() { ready_ = false; }
-
-void DocumentWindow::webProcessDidTerminate() { ready_ = false; }
-
 }  // namespace zorla

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main/LaunchArguments.h"
+#include "main/ProjectEnvelope.h"
 #include "main/MenuModel.h"
 #include "main/SmokeHooks.h"
 #include "main/StudioMenuBar.h"
@@ -26,6 +27,7 @@
 #include "main/ports/MenuBarPort.h"
 #include "main/ports/NativeServices.h"
 #include "main/ports/NodePasteboard.h"
+#include "main/ports/Panels.h"
 #include "main/ports/RecentDocuments.h"
 #include "main/ports/RecentProjects.h"
 #include "main/ports/Sheets.h"
@@ -44,6 +46,7 @@ struct StudioServices {
   MainQueue& queue;
   Defaults& defaults;
   Sheets& sheets;
+  Panels& panels;
   WindowFactory& windows;
   AppHost& app;
   RecentDocuments& recents;
@@ -87,6 +90,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void finishLaunching(const std::optional<Error>& startError);
   // Files handed over by the desktop: queued until launch completes.
   void openFiles(const std::vector<std::filesystem::path>& files);
+  // The same; `done` learns, once they have been opened, whether every one
+  // of them opened.
+  void openFiles(const std::vector<std::filesystem::path>& files, std::function<void(bool)> done);
 
   bool smoke() const { return arguments_.smoke(); }
   const LaunchArguments& arguments() const { return arguments_; }
@@ -119,12 +125,21 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void persistSessions();
   void closed(DocumentWindow& window);
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
+  // The session a window leaves for the next launch when the application
+  // quits; none when its unsaved, fileless changes were discarded.
+  std::optional<WindowSession> sessionForQuit(const DocumentWindow& window) const;
+  // "Reopen Closed Window": the last closed window comes back, once.
+  void reopenClosed();
 
   // Routing and opening, as far as the page's messages need them.
   void command(std::string_view id);
   Result<void> chooseOpen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> completion);
   Result<bool> openRaw(std::string_view raw);
   bool openURL(const std::filesystem::path& file);
+  // The envelope check of project text (ProjectEnvelope::check).
+  static Result<ProjectEnvelope> project(std::string_view bytes);
+  // A bounded read of a project file, then the envelope check.
+  static Result<ProjectEnvelope> readProject(const std::filesystem::path& file);
   Result<zorla::json::Array> installedFaces(std::string_view family);
   // Every ready message of a self-test run lands here.
   void runSmoke(const std::shared_ptr<DocumentWindow>& window);
@@ -219,6 +234,19 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
  private:
   void restoreSessions(std::shared_ptr<std::vector<WindowSession>> sessions, std::size_t index, bool stored);
   void openPendingAndFinish(bool sessionsStored);
+  // Opens what was handed over before launch completed, in order, and
+  // answers each request.
+  void openPendingFiles();
+  // Makes the window key and brings it to the front, without activating
+  // the application.
+  void bringToFront(DocumentWindow& window);
+  // Requests to open files that arrived before launch completed: how many of
+  // pendingFiles_ each one added, and who waits for the outcome.
+  struct PendingOpen {
+    std::size_t count;
+    std::function<void(bool)> done;
+  };
+  std::vector<PendingOpen> pendingOpens_;
 
   StudioServices services_;
   LaunchArguments arguments_;

@@ -24,10 +24,47 @@ std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorl
   return window;
 }
 
-// Sessions come back as their page's local recovery copy, which keeps their
-// document, file binding and frame; reopening from the project file itself
-// needs the project reader and arrives with it.
+namespace {
+constexpr const char* kCannotReopen = "The saved project cannot be reopened.";
+constexpr const char* kTryRecovery =
+    "\nYou can try its last local recovery copy, which may include previously discarded changes.";
+constexpr const char* kOpenLocalRecovery = "Open Local Recovery";
+constexpr const char* kSkip = "Skip";
+}  // namespace
+
+// A saved session reopens from its file; one with unsaved changes (or no
+// file) from the page's local recovery copy. A file that can no longer be
+// read asks whether to try the recovery copy; `done` runs once the window
+// exists or the session was skipped, so later restores wait for the answer.
 void Studio::restore(const WindowSession& session, std::function<void()> done) {
+  if ((session.reopenFromFile || !session.dirty) && session.file) {
+    auto envelope = readProject(*session.file);
+    if (envelope) {
+      WindowSession reopened = session;
+      reopened.documentId = envelope->id;
+      reopened.dirty = false;
+      reopened.reopenFromFile = false;
+      createWindow(std::move(reopened), Bootstrap::file(envelope->raw, false));
+      if (done) done();
+      return;
+    }
+    Alert alert{kCannotReopen, envelope.error().localizedDescription() + kTryRecovery, {kOpenLocalRecovery, kSkip},
+                1};
+    std::weak_ptr<Studio> weak = weak_from_this();
+    services_.sheets.runModal(std::move(alert), [weak, session, done = std::move(done)](int button) {
+      auto self = weak.lock();
+      if (!self) return;
+      if (button == 0) {
+        WindowSession recovered = session;
+        recovered.file.reset();
+        recovered.dirty = true;
+        recovered.reopenFromFile = false;
+        self->createWindow(recovered, Bootstrap::recovery(session.documentId.value_or(""), true));
+      }
+      if (done) done();
+    });
+    return;
+  }
   createWindow(session, Bootstrap::recovery(session.documentId.value_or(""), session.dirty));
   if (done) done();
 }
@@ -58,6 +95,25 @@ void Studio::closed(DocumentWindow& window) {
   menuInputsChanged();
 }
 
+std::optional<WindowSession> Studio::sessionForQuit(const DocumentWindow& window) const {
+  WindowSession session = window.session();
+  if (window.lastCloseDiscarded()) {
+    // Discarded changes without a file leave nothing to reopen; with one,
+    // the file's content comes back, not the discarded recovery copy.
+    if (!session.file) return std::nullopt;
+    session.reopenFromFile = true;
+    session.dirty = false;
+  }
+  return session;
+}
+
+void Studio::reopenClosed() {
+  if (!lastClosed_) return;
+  WindowSession session = std::exchange(lastClosed_, std::nullopt).value();
+  auto bootstrap = Bootstrap::recovery(session.documentId.value_or(""), session.dirty);
+  createWindow(std::move(session), std::move(bootstrap));
+}
+
 bool Studio::applicationShouldHandleReopen(bool hasVisibleWindows) {
   if (hasVisibleWindows) return true;
   if (auto window = active()) {
@@ -67,6 +123,5 @@ bool Studio::applicationShouldHandleReopen(bool hasVisibleWindows) {
   createWindow(WindowSession::fresh(), Bootstrap::newDocument("new"));
   return true;
 }
-
 
 }  // namespace zorla

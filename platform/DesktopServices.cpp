@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace zorla {
 
@@ -22,6 +23,13 @@ void ProcessHost::writeError(std::string_view text) {
 void ProcessHost::writeOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+// The desktop picks the browser; if it has none, nothing opens and nothing
+// is waiting for an answer.
+void ProcessHost::openInBrowser(std::string_view url) {
+  std::string text(url);
+  g_app_info_launch_default_for_uri_async(text.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkRecentDocuments::note(const std::filesystem::path& file) {

@@ -17,6 +17,7 @@ class ProcessHost final : public AppHost {
   void writeOutput(std::string_view text) override;
   // Presenting a window already asks the window manager for the focus.
   void activate() override {}
+  void openInBrowser(std::string_view url) override;
 };
 
 class GtkRecentDocuments final : public RecentDocuments {

@@ -34,6 +34,13 @@ struct GRefTraits<WebKitUserScript> {
 };
 
 template <>
+struct GRefTraits<WebKitScriptDialog> {
+  static void ref(WebKitScriptDialog* p) { webkit_script_dialog_ref(p); }
+  static void unref(WebKitScriptDialog* p) { webkit_script_dialog_unref(p); }
+  static void sink(WebKitScriptDialog* p) { ref(p); }
+};
+
+template <>
 struct GRefTraits<GVariant> {
   static void ref(GVariant* p) { g_variant_ref(p); }
   static void unref(GVariant* p) { g_variant_unref(p); }

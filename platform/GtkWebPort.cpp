@@ -32,6 +32,10 @@ GtkWebPort::GtkWebPort(MainQueue& queue, WebKitNetworkSession* session)
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&GtkWebPort::onLoadChanged), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(&GtkWebPort::onLoadFailed), this);
   g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&GtkWebPort::onTerminated), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&GtkWebPort::onDecidePolicy), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(&GtkWebPort::onCreate), this);
+  g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&GtkWebPort::onScriptDialog), this);
+  g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(&GtkWebPort::onRunFileChooser), this);
 }
 
 GtkWebPort::~GtkWebPort() {

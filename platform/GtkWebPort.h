@@ -44,6 +44,12 @@ class GtkWebPort final : public WebPort {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) noexcept;
   static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept;
+  // Navigation and UI delegation (GtkWebPortDelegates.cpp).
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) noexcept;
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept;
+  static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) noexcept;
   static void finishCall(GObject* source, GAsyncResult* result, gpointer data) noexcept;
   static void finishEvaluate(GObject* source, GAsyncResult* result, gpointer data) noexcept;
   void cancelLoadTimer();

@@ -24,7 +24,9 @@ std::filesystem::path executableFolder() {
 }
 
 GApplicationFlags flagsFor(const LaunchArguments& arguments) {
-  int flags = G_APPLICATION_HANDLES_OPEN;
+  // A command line reaches the running instance, which answers it with an
+  // exit status once its files are open (StudioApplicationOpen.cpp).
+  int flags = G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE;
   // Self-test runs must never hand their work to a running instance.
   if (arguments.smoke()) flags |= G_APPLICATION_NON_UNIQUE;
   return GApplicationFlags(flags);
@@ -43,9 +45,10 @@ StudioApplication::StudioApplication(int argc, char** argv)
       application_(GRef<GtkApplication>::adopt(gtk_application_new(kApplicationId, flagsFor(arguments_)))),
       defaults_(FileDefaults::standardLocation()),
       sheets_(queue_),
+      panels_(queue_),
       windows_(queue_, application_.get()) {
   Studio::registerLaunchDefaults(arguments_, defaults_);
-  StudioServices services{queue_,   defaults_, sheets_,           windows_,
+  StudioServices services{queue_,   defaults_, sheets_,           panels_, windows_,
                           host_,    recents_,  fonts_,            generalPasteboard_,
                           smokePasteboard_, &makeLocalEditorServer};
   services.menuBar = &menuBar_;
@@ -56,6 +59,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);
   g_signal_connect(application_.get(), "open", G_CALLBACK(&StudioApplication::onOpen), this);
+  g_signal_connect(application_.get(), "command-line", G_CALLBACK(&StudioApplication::onCommandLine), this);
 }
 
 StudioApplication::~StudioApplication() {

@@ -15,6 +15,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"
+#include "platform/GtkPanels.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkSheets.h"
 #include "platform/GtkSystemActions.h"
@@ -42,6 +43,7 @@ class StudioApplication {
   static void onStartup(GApplication*, gpointer self) noexcept;
   static void onActivate(GApplication*, gpointer self) noexcept;
   static void onOpen(GApplication*, GFile** files, int count, const char*, gpointer self) noexcept;
+  static int onCommandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer self) noexcept;
 
   LaunchArguments arguments_;
   // Declared first so it outlives everything that posts to it.
@@ -49,6 +51,7 @@ class StudioApplication {
   GRef<GtkApplication> application_;
   FileDefaults defaults_;
   GtkSheets sheets_;
+  GtkPanels panels_;
   GtkWindowFactory windows_;
   ProcessHost host_;
   GtkRecentDocuments desktopRecents_;

@@ -17,6 +17,8 @@ class AppHost {
   virtual void writeOutput(std::string_view text) = 0;
   // Takes the focus from other applications.
   virtual void activate() = 0;
+  // Shows a web address in the user's default browser.
+  virtual void openInBrowser(std::string_view url) = 0;
 };
 
 }  // namespace zorla

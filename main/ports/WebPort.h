@@ -4,10 +4,12 @@
 // script calls into the page. Completions arrive later on the main queue,
 // never from inside the call.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/BridgeReply.h"
 #include "projectmodel/Json.h"
@@ -20,6 +22,13 @@ namespace zorla {
 using PageResult = Result<std::optional<json::Value>>;
 using PageCompletion = std::function<void(PageResult)>;
 
+// What started a navigation: "other" is a load the application asked for.
+enum class NavigationType { linkClicked, formSubmitted, backForward, reload, formResubmitted, other };
+
+// The page's file-input request is answered with the chosen files; none
+// cancels it.
+using FileChooserAnswer = std::function<void(std::vector<std::filesystem::path>)>;
+
 class WebPortDelegate {
  public:
   // A post to the bridge's message handler, converted to a JSON value. Every
@@ -29,6 +38,16 @@ class WebPortDelegate {
   virtual void webDidStartNavigation() = 0;
   // The page's web process ended without being asked to.
   virtual void webProcessDidTerminate() = 0;
+  // A navigation of any frame to `url`; false cancels it. Asked once per
+  // navigation, before it starts.
+  virtual bool webShouldNavigate(std::string_view url, NavigationType type) = 0;
+  // The page asked for a new window showing `url` ("" when it gave none);
+  // no web view is ever made for it.
+  virtual void webRequestsNewWindow(std::string_view url) = 0;
+  // window.alert: the page waits until `done` runs.
+  virtual void webRunAlert(std::string message, std::function<void()> done) = 0;
+  // A file input of the page wants files; `answer` runs exactly once.
+  virtual void webRunFileChooser(bool multiple, FileChooserAnswer answer) = 0;
 
  protected:
   ~WebPortDelegate() = default;

@@ -55,11 +55,13 @@ class FakeAppHost final : public AppHost {
   }
   void writeOutput(std::string_view text) override { output += text; }
   void activate() override { ++activations; }
+  void openInBrowser(std::string_view url) override { browsed.emplace_back(url); }
 
   std::optional<int> exitStatus;
   std::string errors;
   std::string output;
   int activations = 0;
+  std::vector<std::string> browsed;
   // Also writes to the real standard error and really ends the process,
   // for death tests.
   bool really = false;

@@ -72,6 +72,38 @@ class FakeWebPort final : public WebPort {
   void startNavigation() {
     if (delegate_) delegate_->webDidStartNavigation();
   }
+  void terminateProcess() {
+    if (delegate_) delegate_->webProcessDidTerminate();
+  }
+  // The delegate's decision on a navigation; nullopt when none is attached.
+  std::optional<bool> navigate(std::string_view url, NavigationType type) {
+    if (!delegate_) return std::nullopt;
+    return delegate_->webShouldNavigate(url, type);
+  }
+  void requestNewWindow(std::string_view url) {
+    if (delegate_) delegate_->webRequestsNewWindow(url);
+  }
+  // window.alert; the flag turns true when the page may go on.
+  std::shared_ptr<bool> alert(std::string message) {
+    auto done = std::make_shared<bool>(false);
+    if (delegate_) delegate_->webRunAlert(std::move(message), [done] { *done = true; });
+    return done;
+  }
+  // What a file input receives; unset until it is answered.
+  struct FileAnswer {
+    int answers = 0;
+    std::optional<std::vector<std::filesystem::path>> files;
+  };
+  std::shared_ptr<FileAnswer> chooseFiles(bool multiple) {
+    auto answer = std::make_shared<FileAnswer>();
+    if (delegate_) {
+      delegate_->webRunFileChooser(multiple, [answer](std::vector<std::filesystem::path> files) {
+        ++answer->answers;
+        answer->files = std::move(files);
+      });
+    }
+    return answer;
+  }
 
   void setUri(std::string uri) { uri_ = std::move(uri); }
   const std::string& handler() const { return handler_; }

@@ -8,6 +8,7 @@
 #include "main/DocumentWindow.h"
 #include "main/Studio.h"
 #include "tests/fakes/FakeMainQueue.h"
+#include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
 #include "tests/fakes/FakeWindowFactory.h"
@@ -20,6 +21,7 @@ struct World {
   FakeMainQueue queue;
   FakeDefaults defaults;
   FakeSheets sheets;
+  FakePanels panels{queue};
   FakeWindowFactory windows;
   FakeAppHost app;
   FakeRecentDocuments recents;
@@ -32,7 +34,7 @@ struct World {
   World() {
     fonts.familyNames = {"B", "A"};
     studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, windows, app, recents, fonts, general, smoke,
+        StudioServices{queue, defaults, sheets, panels, windows, app, recents, fonts, general, smoke,
                        [this](const std::filesystem::path&) -> Result<std::unique_ptr<EditorServer>> {
                          auto s = std::make_unique<FakeEditorServer>();
                          server = s.get();

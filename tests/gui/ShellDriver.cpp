@@ -101,15 +101,16 @@ class Driver {
   }
 
   void sandboxedIframe() {
-    // Three senders: a sandboxed iframe posting bare and with a made-up token,
-    // the main frame posting bare, and the main frame through window.desktop.
+    // Three senders: an iframe posting bare and with a made-up token, the main
+    // frame posting bare, and the main frame through window.desktop. The
+    // navigation policy loads no srcdoc or data document into a frame, so the
+    // frame is an empty one of the page's origin that its script is written into.
     const std::string body = R"JS(
       const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
       const fromFrame = await new Promise((resolve) => {
         const frame = document.createElement('iframe');
-        frame.setAttribute('sandbox', 'allow-scripts');
         frame.style.display = 'none';
-        frame.srcdoc = `<script>
+        const script = `<script>
           const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
           let posts;
           try {
@@ -126,6 +127,9 @@ class Driver {
         window.addEventListener('message', (event) => { if (event.source === frame.contentWindow) resolve(event.data); });
         setTimeout(() => resolve(['timeout']), 15000);
         document.body.appendChild(frame);
+        frame.contentDocument.open();
+        frame.contentDocument.write(script);
+        frame.contentDocument.close();
       });
       const bare = await settle(window.webkit.messageHandlers.studio.postMessage({ type: 'openDocumentIds' }));
       const desktop = await settle(window.desktop.openDocumentIds());

@@ -74,6 +74,12 @@ TEST_F(ReadyWindow, everyMessageIsAnsweredExactlyOnce) {
   for (const char* type : {"fonts", "bootstrap", "ready", "state", "new", "open", "openDocumentIds", "openDocument",
                            "save", "clipboardAuthorize", "clipboardRead", "clipboardWrite", "unknown"}) {
     auto answer = f.post(json::Object{{"type", type}});
+    if (std::string_view(type) == "open") {
+      // Answered once its panel has ended.
+      EXPECT_FALSE(answer->answered);
+      f.panels.cancelNext();
+      f.queue.runUntilIdle();
+    }
     EXPECT_TRUE(answer->answered) << type;
     EXPECT_EQ(answer->answers, 1) << type;
   }
@@ -328,12 +334,7 @@ TEST(BridgeDispatcherTest, operationsThatAreNotBuiltSayTheyAreNotAvailable) {
   StudioFixture f;
   f.launch();
   f.makeReady(f.window(), StudioFixture::state("doc-1"));
-  auto open = f.post(json::Object{{"type", "open"}});
-  EXPECT_TRUE(open->rejected());
-  EXPECT_NE(open->error.find("not available"), std::string::npos);
   EXPECT_EQ(f.post(json::Object{{"type", "openDocument"}, {"raw", 5}})->error, "Invalid project");
-  auto raw = f.post(json::Object{{"type", "openDocument"}, {"raw", "{}"}});
-  EXPECT_NE(raw->error.find("not available"), std::string::npos);
   auto save = f.post(json::Object{{"type", "save"}, {"name", "a.ixa"}, {"data", "{}"}});
   EXPECT_NE(save->error.find("not available"), std::string::npos);
   EXPECT_EQ(f.studio->documents().size(), 1u);

@@ -10,6 +10,7 @@
 #include "main/DocumentWindow.h"
 #include "main/Studio.h"
 #include "tests/fakes/FakeMainQueue.h"
+#include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
 #include "tests/fakes/FakeWindowFactory.h"
@@ -18,11 +19,12 @@ namespace zorla::testing {
 
 class StudioFixture {
  public:
-  explicit StudioFixture(std::vector<std::string> args = {"zorla"}) {
+  explicit StudioFixture(std::vector<std::string> args = {"zorla"},
+                         std::filesystem::path resources = "/bundle/editor") {
     auto arguments = LaunchArguments(std::move(args));
     Studio::registerLaunchDefaults(arguments, defaults);
     studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, windows, app, recents, fonts, generalBoard, smokeBoard,
+        StudioServices{queue, defaults, sheets, panels, windows, app, recents, fonts, generalBoard, smokeBoard,
                        [this](const std::filesystem::path& root) -> Result<std::unique_ptr<EditorServer>> {
                          serverRoots.push_back(root);
                          if (serverFailure) return *serverFailure;
@@ -30,7 +32,7 @@ class StudioFixture {
                          server_ = server.get();
                          return std::unique_ptr<EditorServer>(std::move(server));
                        }},
-        std::move(arguments), "/bundle/editor");
+        std::move(arguments), std::move(resources));
   }
 
   // Launches and lets the server report ready; the first window exists after.
@@ -70,6 +72,7 @@ class StudioFixture {
   FakeMainQueue queue;
   FakeDefaults defaults;
   FakeSheets sheets;
+  FakePanels panels{queue};
   FakeWindowFactory windows;
   FakeAppHost app;
   FakeRecentDocuments recents;

@@ -84,7 +84,7 @@ TEST(StudioTest, storedSessionsComeBackInOrderSkippingBadRecords) {
   f.defaults.stored[Studio::kSessionsKey] = json::Array{
       json::Object{{"sessionId", kId1}, {"documentId", "d1"}, {"dirty", true}, {"frame", "{{10, 20}, {900, 700}}"}},
       json::Object{{"sessionId", "bad"}},
-      json::Object{{"sessionId", kId2}, {"dirty", false}, {"file", "/p/b.ixa"}, {"documentId", "d2"}},
+      json::Object{{"sessionId", kId2}, {"dirty", true}, {"file", "/p/b.ixa"}, {"documentId", "d2"}},
   };
   f.launch();
   ASSERT_EQ(f.studio->documents().size(), 2u);

@@ -1,0 +1,417 @@
+// Drives the real application in-process for the GUI tests of opening files,
+// restoring windows and renderer recovery. It is the running instance, so a
+// `zorla FILE` started meanwhile reaches it through the desktop's
+// single-instance mechanism (a private D-Bus session under scripts/gui-run).
+// Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
+//   gui_open_driver open ZORLA      a file given on the command line opens,
+//                                   again from a second `zorla`, which adds no
+//                                   window; a missing file fails with status 1
+//   gui_open_driver restore-first   opens two projects and stops
+//   gui_open_driver restore-second  the next launch brings both back
+//   gui_open_driver crash           the page's web process is killed; the
+//                                   same window loads the page again
+//   gui_open_driver delegates       confirm and prompt answer at once, frames
+//                                   and links stay on the page, an alert is a
+//                                   sheet, the helper archive saves through a
+//                                   panel byte for byte
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/DocumentWindow.h"
+#include "main/PageError.h"
+#include "main/Studio.h"
+#include "platform/GtkWindowPort.h"
+#include "platform/StudioApplication.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorla::DocumentWindow;
+namespace fs = std::filesystem;
+namespace json = zorla::json;
+
+constexpr auto kPoll = 50ms;
+constexpr auto kPatience = 45s;
+constexpr int kFailed = 3;
+
+// Fixtures live in the run's private data folder, so that the two halves of
+// the restore test find the same files.
+fs::path fixtureFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  fs::path folder = fs::path(data && *data ? data : "/tmp") / "open-fixtures";
+  fs::create_directories(folder);
+  return folder;
+}
+
+fs::path writeProject(const std::string& fileName, const std::string& id, const std::string& name) {
+  fs::path file = fixtureFolder() / fileName;
+  std::ofstream(file) << R"({"format":"tessaron-ui","version":2,"id":")" << id << R"(","name":")" << name
+                      << R"(","pages":[{"id":"page-1","name":"Page 1","nodes":[]}]})";
+  return fs::canonical(file);
+}
+
+struct Fixture {
+  std::string fileName, id, name;
+};
+const Fixture kOpened{"Open Check.ixa", "gui-open-1", "Opened From Disk"};
+const Fixture kFirst{"First.ixa", "gui-restore-1", "First Restored"};
+const Fixture kSecond{"Second.ixa", "gui-restore-2", "Second Restored"};
+
+// Pids of this process's descendants whose name starts with `prefix`.
+std::vector<pid_t> descendantsNamed(const std::string& prefix) {
+  std::map<pid_t, pid_t> parent;
+  std::map<pid_t, std::string> name;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string base = entry.path().filename();
+    if (base.empty() || base.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::stoi(base);
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t ppid;
+    if (!(rest >> state >> ppid)) continue;
+    parent[pid] = ppid;
+    std::ifstream comm(entry.path() / "comm");
+    std::getline(comm, name[pid]);
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, comm] : name) {
+    if (!comm.starts_with(prefix)) continue;
+    for (pid_t p = pid; p > 1 && parent.contains(p); p = parent[p]) {
+      if (parent[p] == ::getpid()) {
+        out.push_back(pid);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+class Driver {
+ public:
+  Driver(zorla::StudioApplication& app, std::string mode, std::string zorla)
+      : app_(app), mode_(std::move(mode)), zorla_(std::move(zorla)) {}
+
+  void start() {
+    if (mode_ == "open") return openFile();
+    if (mode_ == "restore-first") return restoreFirst();
+    if (mode_ == "restore-second") return restoreSecond();
+    if (mode_ == "crash") return crash();
+    if (mode_ == "delegates") return delegates();
+    finish(false, "unknown mode " + mode_);
+  }
+  int status() const { return status_; }
+
+ private:
+  zorla::Studio& studio() { return app_.studio(); }
+  const std::vector<std::shared_ptr<DocumentWindow>>& windows() { return studio().documents(); }
+  static std::string shownTitle(DocumentWindow& w) {
+    return static_cast<zorla::GtkWindowPort&>(w.window()).displayedTitle();
+  }
+  // The window's page is ready and shows `name`, and so does its title bar.
+  static bool shows(DocumentWindow& w, const std::string& name) {
+    return w.ready() && w.state() && w.state()->name == name && shownTitle(w) == name;
+  }
+
+  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
+               std::chrono::milliseconds waited = 0ms) {
+    if (finished_) return;
+    if (condition()) return then();
+    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
+    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
+  }
+
+  // Runs `zorla FILE` and hands its exit status on.
+  struct Run {
+    Driver* driver;
+    std::function<void(int)> then;
+  };
+  void runZorla(const fs::path& file, std::function<void(int)> then) {
+    const char* argv[] = {zorla_.c_str(), file.c_str(), nullptr};
+    GError* error = nullptr;
+    auto process = zorla::GRef<GSubprocess>::adopt(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error));
+    if (!process) {
+      std::string message = error ? error->message : "unknown";
+      g_clear_error(&error);
+      return finish(false, "could not start zorla: " + message);
+    }
+    auto* run = new Run{this, std::move(then)};
+    g_subprocess_wait_async(process.get(), nullptr, &Driver::ran, run);
+  }
+  static void ran(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<Run> run(static_cast<Run*>(data));
+    GError* error = nullptr;
+    auto* process = G_SUBPROCESS(source);
+    if (!g_subprocess_wait_finish(process, result, &error)) {
+      g_clear_error(&error);
+      return run->driver->finish(false, "waiting for zorla failed");
+    }
+    int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
+    run->then(status);
+  }
+
+  static GtkMessageDialog* shownAlert() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto item = zorla::GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+      if (GTK_IS_MESSAGE_DIALOG(item.get()) && gtk_widget_get_visible(item.get())) return GTK_MESSAGE_DIALOG(item.get());
+    }
+    return nullptr;
+  }
+  static std::string text(GtkMessageDialog* dialog, const char* property) {
+    char* value = nullptr;
+    g_object_get(dialog, property, &value, nullptr);
+    std::string out = value ? value : "";
+    g_free(value);
+    return out;
+  }
+
+  void openFile() {
+    waitFor([this] { return windows().size() == 1 && shows(*windows()[0], kOpened.name); },
+            "the file given on the command line shows its name", [this] {
+              auto& w = *windows()[0];
+              std::printf("window shows \"%s\", bound to %s\n", shownTitle(w).c_str(), w.session().file->c_str());
+              if (w.session().file != fixtureFolder() / kOpened.fileName) {
+                return finish(false, "the window is not bound to the file");
+              }
+              openAgain();
+            });
+  }
+
+  void openAgain() {
+    DocumentWindow* first = windows()[0].get();
+    runZorla(fixtureFolder() / "." / kOpened.fileName, [this, first](int status) {
+      std::printf("second zorla with the same file exited %d; windows open: %zu\n", status, windows().size());
+      if (status != 0) return finish(false, "the second instance did not report success");
+      if (windows().size() != 1 || windows()[0].get() != first) return finish(false, "opening it again added a window");
+      openMissing();
+    });
+  }
+
+  void openMissing() {
+    runZorla(fixtureFolder() / "Missing.ixa", [this](int status) {
+      std::printf("zorla with a missing file exited %d\n", status);
+      if (status != 1) return finish(false, "a file that failed to open was reported as opened");
+      waitFor([] { return shownAlert() != nullptr; }, "the failure is shown", [this] {
+        GtkMessageDialog* alert = shownAlert();
+        std::printf("alert: %s / %s\n", text(alert, "text").c_str(), text(alert, "secondary-text").c_str());
+        bool ok = text(alert, "text") == "Unable to open project" && windows().size() == 1;
+        gtk_dialog_response(GTK_DIALOG(alert), 0);
+        finish(ok, ok ? "files open from the command line, once, and failures are reported"
+                      : "the failure alert or the window count is wrong");
+      });
+    });
+  }
+
+  void restoreFirst() {
+    waitFor([this] { return windows().size() == 2 && shows(*windows()[0], kFirst.name) && shows(*windows()[1], kSecond.name); },
+            "both projects show", [this] {
+              auto stored = studio().services().defaults.value(zorla::Studio::kSessionsKey);
+              std::printf("stored: %s\n", stored ? zorla::Studio::json(*stored).c_str() : "nothing");
+              bool ok = stored && stored->is_array() && stored->as_array().size() == 2;
+              finish(ok, ok ? "two windows are open and stored" : "the two sessions were not stored");
+            });
+  }
+
+  void restoreSecond() {
+    auto stored = studio().services().defaults.value(zorla::Studio::kSessionsKey);
+    if (!stored || !stored->is_array() || stored->as_array().size() != 2) {
+      return finish(false, "the first run left no two sessions");
+    }
+    std::vector<std::string> ids;
+    for (const auto& record : stored->as_array()) ids.emplace_back(record.as_object().at("sessionId").as_string());
+    waitFor([this] { return windows().size() == 2 && shows(*windows()[0], kFirst.name) && shows(*windows()[1], kSecond.name); },
+            "both windows come back", [this, ids] {
+              for (std::size_t i = 0; i < 2; ++i) {
+                auto& w = *windows()[i];
+                std::printf("window %zu: \"%s\", session %s, file %s\n", i, shownTitle(w).c_str(),
+                            w.session().sessionId.c_str(), w.session().file ? w.session().file->c_str() : "none");
+                if (w.session().sessionId != ids[i]) return finish(false, "a window came back with another session");
+              }
+              bool files = windows()[0]->session().file == fixtureFolder() / kFirst.fileName &&
+                           windows()[1]->session().file == fixtureFolder() / kSecond.fileName;
+              bool quiet = shownAlert() == nullptr;
+              finish(files && quiet, files && quiet ? "a relaunch restores both windows from their files"
+                                                    : "the restored windows lost their files or an alert came up");
+            });
+  }
+
+  void crash() {
+    waitFor([this] { return windows().size() == 1 && shows(*windows()[0], kOpened.name); }, "the project shows",
+            [this] {
+              auto pids = descendantsNamed("WebKitWebProces");
+              if (pids.size() != 1) return finish(false, "expected one web process, found " + std::to_string(pids.size()));
+              DocumentWindow* window = windows()[0].get();
+              std::printf("killing web process %d\n", pids[0]);
+              ::kill(pids[0], SIGKILL);
+              waitFor([window] { return !window->ready(); }, "the page is gone", [this, window, old = pids[0]] {
+                waitFor([this, window] { return windows().size() == 1 && windows()[0].get() == window &&
+                                                shows(*window, kOpened.name); },
+                        "the same window shows the project again", [this, window, old] {
+                          auto now = descendantsNamed("WebKitWebProces");
+                          std::printf("web processes now: %zu (%d before); renderer exits: %zu; title \"%s\"\n",
+                                      now.size(), old, window->rendererExits().size(), shownTitle(*window).c_str());
+                          bool ok = now.size() == 1 && now[0] != old && window->rendererExits().size() == 1;
+                          finish(ok, ok ? "a killed web process is replaced and the page reloads in the same window"
+                                        : "the page did not come back in a new web process");
+                        });
+              });
+            });
+  }
+
+  void page(const std::string& body, std::function<void(json::Value)> then) {
+    windows()[0]->web().callAsync(body, {}, [this, then](zorla::PageResult result) {
+      if (!result) return finish(false, "a page script failed: " + zorla::pageErrorMessage(result.error()));
+      then(result->value_or(json::Value(nullptr)));
+    });
+  }
+
+  static GtkFileChooserDialog* shownFileChooser() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto item = zorla::GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+      if (GTK_IS_FILE_CHOOSER_DIALOG(item.get()) && gtk_widget_get_visible(item.get())) {
+        return GTK_FILE_CHOOSER_DIALOG(item.get());
+      }
+    }
+    return nullptr;
+  }
+
+  void delegates() {
+    waitFor([this] { return windows().size() == 1 && windows()[0]->ready(); }, "the page is ready", [this] {
+      const std::string body = R"JS(
+        const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        const confirmed = window.confirm('Continue?');
+        const prompted = window.prompt('Name?', 'suggested');
+        const frames = [];
+        for (const set of [(f) => { f.srcdoc = '<p id="x">loaded</p>'; }, (f) => { f.src = 'https://example.com/'; },
+                           (f) => { f.src = 'data:text/html,<p id="x">loaded</p>'; }]) {
+          const frame = document.createElement('iframe');
+          set(frame);
+          document.body.appendChild(frame);
+          frames.push(frame);
+        }
+        const before = location.href;
+        const link = document.createElement('a');
+        link.href = '/index.html?clicked';
+        document.body.appendChild(link);
+        link.click();
+        await wait(1500);
+        const loaded = frames.map((f) => { try { return f.contentDocument?.getElementById('x') ? 'loaded' : 'empty'; }
+                                           catch { return 'other origin'; } });
+        return { confirmed, prompted, loaded, stayed: location.href === before };
+      )JS";
+      page(body, [this](json::Value v) {
+        std::printf("page saw: %s\n", zorla::Studio::json(v).c_str());
+        const json::Value expected = json::Object{{"confirmed", false}, {"prompted", nullptr},
+                                                  {"loaded", json::Array{"empty", "empty", "empty"}}, {"stayed", true}};
+        if (v != expected) return finish(false, "a dialog, frame or link did not behave as the page expects");
+        alertSheet();
+      });
+    });
+  }
+
+  void alertSheet() {
+    page("setTimeout(() => { window.alert('Hello from the page'); window.__afterAlert = true; }, 300); return true;",
+         [this](json::Value) {
+           waitFor([] { return shownAlert() != nullptr; }, "the alert is shown", [this] {
+             GtkMessageDialog* alert = shownAlert();
+             bool sheet = gtk_window_get_transient_for(GTK_WINDOW(alert)) ==
+                          static_cast<zorla::GtkWindowPort&>(windows()[0]->window()).gtkWindow();
+             std::printf("alert: \"%s\", attached to the window: %d\n", text(alert, "text").c_str(), sheet);
+             if (text(alert, "text") != "Hello from the page" || !sheet) return finish(false, "not the page's alert sheet");
+             gtk_dialog_response(GTK_DIALOG(alert), 0);
+             waitFor([] { return shownAlert() == nullptr; }, "the alert is gone", [this] {
+               page("return window.__afterAlert === true;", [this](json::Value after) {
+                 if (after != json::Value(true)) return finish(false, "the page did not go on after the alert");
+                 helperArchive();
+               });
+             });
+           });
+         });
+  }
+
+  void helperArchive() {
+    page("const a = document.createElement('a'); a.href = '/tessaron-mcp.zip'; document.body.appendChild(a); "
+         "a.click(); return true;",
+         [this](json::Value) {
+           waitFor([] { return shownFileChooser() != nullptr; }, "the save panel is shown", [this] {
+             auto* panel = shownFileChooser();
+             auto* chooser = GTK_FILE_CHOOSER(panel);
+             std::unique_ptr<char, decltype(&g_free)> name(gtk_file_chooser_get_current_name(chooser), &g_free);
+             std::printf("save panel proposes \"%s\"\n", name ? name.get() : "");
+             if (!name || std::string(name.get()) != "tessaron-mcp.zip") return finish(false, "wrong proposed name");
+             auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(fixtureFolder().c_str()));
+             gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+             gtk_file_chooser_set_current_name(chooser, "helper.zip");
+             gtk_dialog_response(GTK_DIALOG(panel), GTK_RESPONSE_ACCEPT);
+             fs::path saved = fixtureFolder() / "helper.zip";
+             waitFor([saved] { return fs::exists(saved); }, "the archive is saved", [this, saved] {
+               auto read = [](const fs::path& p) {
+                 std::ifstream in(p, std::ios::binary);
+                 return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+               };
+               bool same = read(saved) == read(studio().resources() / "tessaron-mcp.zip") && !read(saved).empty();
+               std::printf("saved %zu bytes, same as the bundle's: %d\n", read(saved).size(), same);
+               finish(same, same ? "page dialogs, frames, links, alerts and the helper archive behave"
+                                 : "the saved archive differs from the bundle's");
+             });
+           });
+         });
+  }
+
+  void finish(bool ok, const std::string& what) {
+    if (finished_) return;
+    finished_ = true;
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    status_ = ok ? 0 : kFailed;
+    g_application_quit(G_APPLICATION(app_.application()));
+  }
+
+  zorla::StudioApplication& app_;
+  std::string mode_;
+  std::string zorla_;
+  int status_ = kFailed;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: gui_open_driver open ZORLA | restore-first | restore-second | crash\n");
+    return 2;
+  }
+  std::string mode = argv[1];
+  std::string zorla = argc > 2 ? argv[2] : "";
+  // What the application is launched with: as `zorla FILE...` would be.
+  std::vector<std::string> args{argv[0]};
+  if (mode == "open" || mode == "crash") args.push_back(writeProject(kOpened.fileName, kOpened.id, kOpened.name));
+  if (mode == "restore-first") {
+    args.push_back(writeProject(kFirst.fileName, kFirst.id, kFirst.name));
+    args.push_back(writeProject(kSecond.fileName, kSecond.id, kSecond.name));
+  }
+  std::vector<char*> appArgv;
+  for (auto& a : args) appArgv.push_back(a.data());
+  appArgv.push_back(nullptr);
+  zorla::StudioApplication app(static_cast<int>(args.size()), appArgv.data());
+  Driver driver(app, mode, zorla);
+  driver.start();
+  int ran = app.run();
+  return ran != 0 ? ran : driver.status();
+}
