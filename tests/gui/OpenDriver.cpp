@@ -68,29 +68,31 @@ const Fixture kOpened{"Open Check.ixa", "gui-open-1", "Opened From Disk"};
 const Fixture kFirst{"First.ixa", "gui-restore-1", "First Restored"};
 const Fixture kSecond{"Second.ixa", "gui-restore-2", "Second Restored"};
 
-// Pids of this process's descendants whose name starts with `prefix`.
-std::vector<pid_t> descendantsNamed(const std::string& prefix) {
+// Pids of this process's descendants that run the program `program`. (By the
+// program, not the process name, which a web-process extension may change.)
+std::vector<pid_t> descendantsRunning(const std::string& program) {
   std::map<pid_t, pid_t> parent;
-  std::map<pid_t, std::string> name;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
+  std::map<pid_t, std::string> runs;
+  std::error_code listed;
+  for (const auto& entry : fs::directory_iterator("/proc", listed)) {
     std::string base = entry.path().filename();
     if (base.empty() || base.find_first_not_of("0123456789") != std::string::npos) continue;
     pid_t pid = std::stoi(base);
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos || close + 2 > text.size()) continue;
     std::istringstream rest(text.substr(close + 2));
     char state;
     pid_t ppid;
     if (!(rest >> state >> ppid)) continue;
     parent[pid] = ppid;
-    std::ifstream comm(entry.path() / "comm");
-    std::getline(comm, name[pid]);
+    std::error_code ec;
+    runs[pid] = fs::read_symlink(entry.path() / "exe", ec).filename();
   }
   std::vector<pid_t> out;
-  for (const auto& [pid, comm] : name) {
-    if (!comm.starts_with(prefix)) continue;
+  for (const auto& [pid, exe] : runs) {
+    if (exe != program) continue;
     for (pid_t p = pid; p > 1 && parent.contains(p); p = parent[p]) {
       if (parent[p] == ::getpid()) {
         out.push_back(pid);
@@ -253,7 +255,7 @@ class Driver {
   void crash() {
     waitFor([this] { return windows().size() == 1 && shows(*windows()[0], kOpened.name); }, "the project shows",
             [this] {
-              auto pids = descendantsNamed("WebKitWebProces");
+              auto pids = descendantsRunning("WebKitWebProcess");
               if (pids.size() != 1) return finish(false, "expected one web process, found " + std::to_string(pids.size()));
               DocumentWindow* window = windows()[0].get();
               std::printf("killing web process %d\n", pids[0]);
@@ -262,7 +264,7 @@ class Driver {
                 waitFor([this, window] { return windows().size() == 1 && windows()[0].get() == window &&
                                                 shows(*window, kOpened.name); },
                         "the same window shows the project again", [this, window, old] {
-                          auto now = descendantsNamed("WebKitWebProces");
+                          auto now = descendantsRunning("WebKitWebProcess");
                           std::printf("web processes now: %zu (%d before); renderer exits: %zu; title \"%s\"\n",
                                       now.size(), old, window->rendererExits().size(), shownTitle(*window).c_str());
                           bool ok = now.size() == 1 && now[0] != old && window->rendererExits().size() == 1;
