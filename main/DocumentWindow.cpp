@@ -120,8 +120,6 @@ void DocumentWindow::sessionChanged(const WindowSession& old) {
   if (old.file) LiveContextFile::remove(*old.file);
 }
 
-bool DocumentWindow::windowShouldClose() { return true; }
-
 void DocumentWindow::windowWillClose() {
   if (closed_) return;
   closed_ = true;

@@ -9,6 +9,7 @@
 // alerts, file inputs and the helper archive).
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -103,6 +104,22 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
 
   // The page's "save" message; answers through `reply`, possibly later.
   void save(const zorla::json::Object& request, BridgeReply reply);
+  // Keeps what `file` holds now as a version, right before a project write
+  // replaces it; nothing when there is no file yet or in self-test runs.
+  void recordSystemVersion(const std::filesystem::path& file);
+
+  // The close question (DocumentWindowClose.cpp). `completion` learns whether
+  // the window may close; requestClose itself never closes it.
+  using CloseCompletion = std::function<void(bool)>;
+  void requestClose(CloseCompletion completion);
+  // "The editor cannot confirm that this project is saved."
+  void closeUnavailable(CloseCompletion completion);
+  // "Save changes to …?"
+  void confirmClose(CloseCompletion completion);
+  // Closes without asking again.
+  void closeApproved();
+  // An alert or a panel is attached to the window.
+  bool showsSheet() const;
   // Pushes the desktop's accent colour to the page.
   void pushSystemAccent();
   // Routes a command id to this window (DocumentWindowCommands.cpp): to the

@@ -1,11 +1,25 @@
+// Saving from the page (the flow itself is SaveFlow) and keeping the file on
+// disk as a version right before a project write replaces it.
+#include <system_error>
+
 #include "main/DocumentWindow.h"
+#include "main/SaveFlow.h"
+#include "main/Studio.h"
 
 namespace zorla {
 
-// Writing projects and exports from the page is not wired in yet; the page
-// is told so rather than shown a save that did not happen.
-void DocumentWindow::save(const zorla::json::Object&, BridgeReply reply) {
-  reply.reject("Saving is not available in this version.");
+void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply) {
+  SaveFlow::start(*this, request, std::move(reply));
+}
+
+void DocumentWindow::recordSystemVersion(const std::filesystem::path& file) {
+  // Self-test runs keep no versions, except the one that checks them.
+  if (studio_.smoke() && !studio_.arguments().has("--integration-smoke-test")) return;
+  std::error_code ec;
+  // A first save has nothing to keep.
+  if (!std::filesystem::exists(file, ec)) return;
+  // A version that cannot be kept does not stop the save.
+  (void)studio_.services().versions.addVersion(file);
 }
 
 }  // namespace zorla

@@ -32,6 +32,7 @@
 #include "main/ports/RecentProjects.h"
 #include "main/ports/Sheets.h"
 #include "main/ports/SystemActions.h"
+#include "main/ports/VersionStore.h"
 #include "main/ports/WindowFactory.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
@@ -50,6 +51,8 @@ struct StudioServices {
   WindowFactory& windows;
   AppHost& app;
   RecentDocuments& recents;
+  // Earlier states of saved projects, kept before each project write.
+  VersionStore& versions;
   FontRegistry& fonts;
   // The desktop clipboard, and the private one of self-test runs.
   NodePasteboard& generalPasteboard;
@@ -130,6 +133,22 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::optional<WindowSession> sessionForQuit(const DocumentWindow& window) const;
   // "Reopen Closed Window": the last closed window comes back, once.
   void reopenClosed();
+
+  // Quitting (StudioQuit.cpp). The Quit action, its shortcut and SIGTERM and
+  // SIGINT all call terminate(), which asks applicationShouldTerminate(): end
+  // now, cancel, or later, once the quit sequence has closed every window.
+  enum class TerminateReply { now, cancel, later };
+  void terminate();
+  TerminateReply applicationShouldTerminate();
+  // Closes `windows` one at a time through the close question; any refusal
+  // cancels the quit.
+  void closeForQuit(std::vector<std::weak_ptr<DocumentWindow>> windows);
+  // The answer to a request that was told "later".
+  void replyToApplicationShouldTerminate(bool shouldTerminate);
+  void applicationWillTerminate();
+  // Receives the end of a lifecycle self-test run, which prints its report;
+  // the self-test harness sets it.
+  void setLifecycleFinisher(std::function<void()> finisher) { lifecycleFinisher_ = std::move(finisher); }
 
   // Routing and opening, as far as the page's messages need them.
   void command(std::string_view id);
@@ -260,6 +279,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool quitting_ = false;
   std::vector<WindowSession> quitSessions_;
   std::optional<WindowSession> lastClosed_;
+  std::function<void()> lifecycleFinisher_;
   StudioMenuBar menuBar_;
   const DocumentWindow* key_ = nullptr;
   const DocumentWindow* main_ = nullptr;

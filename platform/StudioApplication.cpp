@@ -49,7 +49,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
       windows_(queue_, application_.get()) {
   Studio::registerLaunchDefaults(arguments_, defaults_);
   StudioServices services{queue_,   defaults_, sheets_,           panels_, windows_,
-                          host_,    recents_,  fonts_,            generalPasteboard_,
+                          host_,    recents_,  versions_, fonts_,            generalPasteboard_,
                           smokePasteboard_, &makeLocalEditorServer};
   services.menuBar = &menuBar_;
   services.recentProjects = &recents_;
@@ -82,6 +82,7 @@ void StudioApplication::onStartup(GApplication* application, gpointer data) noex
   auto* self = static_cast<StudioApplication*>(data);
   // The application keeps running with no window open.
   g_application_hold(application);
+  self->quitRequests_ = std::make_unique<QuitRequests>(self->application_.get(), self->studio_);
   self->studio_->applicationWillFinishLaunching();
   self->studio_->applicationDidFinishLaunching();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "main/FileDefaults.h"
+#include "main/FileVersionStore.h"
 #include "main/LaunchArguments.h"
 #include "main/RecentProjectList.h"
 #include "main/Studio.h"
@@ -19,6 +20,7 @@
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkSheets.h"
 #include "platform/GtkSystemActions.h"
+#include "platform/QuitRequests.h"
 #include "platform/GtkWindowFactory.h"
 
 namespace zorla {
@@ -60,10 +62,13 @@ class StudioApplication {
   GtkMenuBar menuBar_{application_.get()};
   GtkSystemActions systemActions_{queue_};
   UnavailableNativeServices nativeServices_;
+  FileVersionStore versions_{FileVersionStore::standardLocation()};
   FontconfigRegistry fonts_;
   UnavailableNodePasteboard generalPasteboard_;
   UnavailableNodePasteboard smokePasteboard_;
   std::shared_ptr<Studio> studio_;
+  // The Quit action, Control+Q, SIGTERM and SIGINT, from startup on.
+  std::unique_ptr<QuitRequests> quitRequests_;
 };
 
 // The editor bundle folder for this run (see EditorLocation::resolve).

@@ -11,6 +11,7 @@
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeVersionStore.h"
 #include "tests/fakes/FakeWindowFactory.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct World {
   FakeWindowFactory windows;
   FakeAppHost app;
   FakeRecentDocuments recents;
+  FakeVersionStore versions;
   FakeFontRegistry fonts;
   FakeNodePasteboard general;
   FakeNodePasteboard smoke;
@@ -34,7 +36,7 @@ struct World {
   World() {
     fonts.familyNames = {"B", "A"};
     studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, panels, windows, app, recents, fonts, general, smoke,
+        StudioServices{queue, defaults, sheets, panels, windows, app, recents, versions, fonts, general, smoke,
                        [this](const std::filesystem::path&) -> Result<std::unique_ptr<EditorServer>> {
                          auto s = std::make_unique<FakeEditorServer>();
                          server = s.get();
@@ -46,22 +48,22 @@ struct World {
     queue.runUntilIdle();
     auto& w = *studio->documents().front();
     static_cast<FakeWindowPort&>(w.window()).becomeKey();
-    post(json::Object{{"type", "state"},
-                      {"state", json::Object{{"id", "doc"}, {"name", "n"}, {"revision", 0}, {"dirty", false}}}});
-    post(json::Object{{"type", "ready"}});
+    check(post(json::Object{{"type", "state"},
+                            {"state", json::Object{{"id", "doc"}, {"name", "n"}, {"revision", 0}, {"dirty", false}}}}));
+    check(post(json::Object{{"type", "ready"}}));
   }
 
-  void post(json::Value body) {
+  std::shared_ptr<PageAnswer> post(json::Value body) {
     auto& w = *studio->documents().front();
-    check(static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body)));
+    return static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body));
   }
-  void postEnvelope(json::Value envelope) {
+  std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) {
     auto& w = *studio->documents().front();
-    check(static_cast<FakeWebPort&>(w.web()).postEnvelope(std::move(envelope)));
+    return static_cast<FakeWebPort&>(w.web()).postEnvelope(std::move(envelope));
   }
   static void check(const std::shared_ptr<PageAnswer>& answer) {
-    // Every message but "open" and "save" is answered before dispatch returns,
-    // and nothing is ever answered twice.
+    // Answered once: "open" and "save" once their panel has ended, every
+    // other message before dispatch returns. Never twice.
     if (answer->answers > 1) std::abort();
     if (!answer->answered) std::abort();
   }
@@ -71,6 +73,8 @@ struct World {
       static_cast<FakeWindowPort&>(studio->documents().back()->window()).userClose();
     }
     queue.runUntilIdle();
+    // Panels and questions end as a person cancelling them would.
+    while (panels.cancelNext() || sheets.answerNext(0)) queue.runUntilIdle();
   }
 };
 
@@ -86,10 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Give clipboard messages the window's real nonce half of the time, so
     // the fuzzer gets past the gate.
     if (size % 2 == 0 && body.contains("nonce")) body["nonce"] = world.studio->documents().front()->clipboardNonce();
-    world.post(*parsed);
+    auto answer = world.post(*parsed);
+    world.settle();
+    World::check(answer);
   } else {
-    world.postEnvelope(*parsed);
+    auto answer = world.postEnvelope(*parsed);
+    world.settle();
+    World::check(answer);
   }
-  world.settle();
   return 0;
 }

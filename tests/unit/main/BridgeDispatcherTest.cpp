@@ -335,8 +335,6 @@ TEST(BridgeDispatcherTest, operationsThatAreNotBuiltSayTheyAreNotAvailable) {
   f.launch();
   f.makeReady(f.window(), StudioFixture::state("doc-1"));
   EXPECT_EQ(f.post(json::Object{{"type", "openDocument"}, {"raw", 5}})->error, "Invalid project");
-  auto save = f.post(json::Object{{"type", "save"}, {"name", "a.ixa"}, {"data", "{}"}});
-  EXPECT_NE(save->error.find("not available"), std::string::npos);
   EXPECT_EQ(f.studio->documents().size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeVersionStore.h"
 #include "tests/fakes/FakeWindowFactory.h"
 
 namespace zorla::testing {
@@ -24,7 +25,7 @@ class StudioFixture {
     auto arguments = LaunchArguments(std::move(args));
     Studio::registerLaunchDefaults(arguments, defaults);
     studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, panels, windows, app, recents, fonts, generalBoard, smokeBoard,
+        StudioServices{queue, defaults, sheets, panels, windows, app, recents, versions, fonts, generalBoard, smokeBoard,
                        [this](const std::filesystem::path& root) -> Result<std::unique_ptr<EditorServer>> {
                          serverRoots.push_back(root);
                          if (serverFailure) return *serverFailure;
@@ -76,6 +77,7 @@ class StudioFixture {
   FakeWindowFactory windows;
   FakeAppHost app;
   FakeRecentDocuments recents;
+  FakeVersionStore versions;
   FakeFontRegistry fonts;
   FakeNodePasteboard generalBoard;
   FakeNodePasteboard smokeBoard;

@@ -1,0 +1,130 @@
+// Save requests of the page through a ready window bound to a project file
+// in a scratch folder. Whatever the page sends, and whichever way the panels
+// and the conflict question are answered, the request is answered exactly
+// once, the window is free to save again, the folder holds only files the
+// panels chose (no temporary file, no lock left behind), and the ".fig"
+// source in it is never written.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "main/DocumentWindow.h"
+#include "main/Studio.h"
+#include "tests/fakes/FakeMainQueue.h"
+#include "tests/fakes/FakePanels.h"
+#include "tests/fakes/FakeServices.h"
+#include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeVersionStore.h"
+#include "tests/fakes/FakeWindowFactory.h"
+
+namespace {
+
+using namespace zorla;
+namespace fs = std::filesystem;
+
+const char* const kProject = R"({"format":"tessaron-ui","version":2,"id":"doc","pages":[]})";
+
+struct World {
+  FakeMainQueue queue;
+  FakeDefaults defaults;
+  FakeSheets sheets;
+  FakePanels panels{queue};
+  FakeWindowFactory windows;
+  FakeAppHost app;
+  FakeRecentDocuments recents;
+  FakeVersionStore versions;
+  FakeFontRegistry fonts;
+  FakeNodePasteboard general;
+  FakeNodePasteboard smoke;
+  FakeEditorServer* server = nullptr;
+  std::shared_ptr<Studio> studio;
+  fs::path scratch;
+
+  World() {
+    std::string pattern = (fs::temp_directory_path() / "zorla-save-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    scratch = pattern;
+    std::ofstream(scratch / "Board.ixa") << kProject;
+    std::ofstream(scratch / "Design.fig") << "fig-kiwi";
+    studio = std::make_shared<Studio>(
+        StudioServices{queue, defaults, sheets, panels, windows, app, recents, versions, fonts, general, smoke,
+                       [this](const fs::path&) -> Result<std::unique_ptr<EditorServer>> {
+                         auto s = std::make_unique<FakeEditorServer>();
+                         server = s.get();
+                         return std::unique_ptr<EditorServer>(std::move(s));
+                       }},
+        LaunchArguments({"zorla"}), "/bundle/editor");
+    studio->applicationDidFinishLaunching();
+    server->pending(std::nullopt);
+    queue.runUntilIdle();
+    auto& w = window();
+    auto session = w.session();
+    session.file = scratch / "Board.ixa";
+    w.setSession(session);
+    post(json::Object{{"type", "state"},
+                      {"state", json::Object{{"id", "doc"}, {"name", "n"}, {"revision", 0}, {"dirty", false}}}});
+    post(json::Object{{"type", "ready"}});
+    queue.runUntilIdle();
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+  }
+
+  DocumentWindow& window() { return *studio->documents().front(); }
+  std::shared_ptr<PageAnswer> post(json::Value body) {
+    auto& w = window();
+    return static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static World world;
+  if (size == 0) return 0;
+  // The first byte plays the person: which file the panels choose and which
+  // button the conflict question gets. The rest is the request.
+  const std::uint8_t person = data[0];
+  auto parsed = json::parseFragment(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 64);
+  if (!parsed || !parsed->is_object()) return 0;
+  auto& body = parsed->get_object();
+  body["type"] = "save";
+  auto answer = world.post(*parsed);
+
+  static const char* const names[] = {"Board.ixa", "Export.bin", "Design.fig", "sub/../Other.ixa"};
+  for (int round = 0; round < 8 && !answer->answered; ++round) {
+    world.queue.runUntilIdle();
+    if (world.panels.open() > 0) {
+      if (person & 0x80) {
+        world.panels.cancelNext();
+      } else {
+        world.panels.choose(world.scratch / names[(person >> (round % 4)) & 3]);
+      }
+    } else if (!world.sheets.answerNext((person >> 4) % 3)) {
+      break;
+    }
+  }
+  // However it went, every question ends and the request has its one answer.
+  while (world.panels.cancelNext() || world.sheets.answerNext(0)) world.queue.runUntilIdle();
+  world.queue.runUntilIdle();
+  if (!answer->answered || answer->answers != 1) std::abort();
+  if (world.window().saveInFlight()) std::abort();
+  // Only chosen files appear: no temporary file or lock is left behind, and
+  // the ".fig" source is never touched.
+  for (const auto& entry : fs::directory_iterator(world.scratch)) {
+    auto name = entry.path().filename().string();
+    if (name != "Board.ixa" && name != "Export.bin" && name != "Design.fig" && name != "Other.ixa") std::abort();
+  }
+  std::ifstream fig(world.scratch / "Design.fig");
+  std::string figBytes((std::istreambuf_iterator<char>(fig)), std::istreambuf_iterator<char>());
+  if (figBytes != "fig-kiwi") std::abort();
+  return 0;
+}
