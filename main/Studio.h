@@ -195,6 +195,15 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runLifecycleSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& window);
+  // The lifecycle run (LifecycleSmoke.cpp, LifecycleChecks.cpp). The check
+  // groups answer whether the run goes on.
+  void lifecycleQuitWhenIdle(const std::shared_ptr<DocumentWindow>& window,
+                             std::optional<std::chrono::nanoseconds> deadline = std::nullopt);
+  void finishLifecycleSmoke();
+  bool verifyDiskPrimitives();
+  void verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifyBundledDownload(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifySavedRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
   // The standard run.
   void verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
   void verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);

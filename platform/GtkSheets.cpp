@@ -66,6 +66,13 @@ bool GtkSheets::hasSheet(const WindowPort& window) const {
   return false;
 }
 
+bool GtkSheets::hasModal() const {
+  for (const auto& [key, open] : open_) {
+    if (!open->owner) return true;
+  }
+  return false;
+}
+
 bool GtkSheets::clickSheetButton(WindowPort& window, int index) {
   for (const auto& [key, open] : open_) {
     if (open->owner == &window) {

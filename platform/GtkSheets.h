@@ -24,6 +24,7 @@ class GtkSheets final : public Sheets {
   void beginSheet(WindowPort& window, Alert alert, AlertDone done) override;
   void runModal(Alert alert, AlertDone done) override;
   bool hasSheet(const WindowPort& window) const override;
+  bool hasModal() const override;
   bool clickSheetButton(WindowPort& window, int index) override;
 
  private:

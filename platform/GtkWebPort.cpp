@@ -24,6 +24,7 @@ GtkWebPort::GtkWebPort(MainQueue& queue, WebKitNetworkSession* session)
     : queue_(queue),
       content_(GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
       cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
+  prepareWebProcesses();
   view_ = GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                                                  content_.get(), "network-session", session, nullptr)));
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());

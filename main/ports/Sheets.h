@@ -28,6 +28,8 @@ class Sheets {
   virtual void beginSheet(WindowPort& window, Alert alert, AlertDone done) = 0;
   virtual void runModal(Alert alert, AlertDone done) = 0;
   virtual bool hasSheet(const WindowPort& window) const = 0;
+  // An application-modal alert (one without a window) is open.
+  virtual bool hasModal() const = 0;
   // Chooses button `index` of the window's sheet as if clicked; false when
   // there is no sheet or no such button.
   virtual bool clickSheetButton(WindowPort& window, int index) = 0;

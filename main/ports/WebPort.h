@@ -78,6 +78,12 @@ class WebPort {
   // Runs one of the web view's own editing commands ("Copy", "Cut", "Paste",
   // "Undo", "Redo", "SelectAll") on whatever has the page's focus.
   virtual void executeEditingCommand(std::string_view command) = 0;
+  // The process id, as this process sees it, of the web-content process that
+  // renders the page now; an error when it cannot be told.
+  virtual Result<int> webProcessIdentifier() const = 0;
+  // Sends `signal` to process `pid` only while it is still the one that
+  // renders this view's page; an error when it is not or the signal fails.
+  virtual Result<void> signalWebProcess(int pid, int signal) = 0;
 };
 
 }  // namespace zorla

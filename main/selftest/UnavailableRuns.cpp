@@ -31,16 +31,8 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   unavailable(*this, "acceptance");
 }
 
-void Studio::runFigImportSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "fig import"); }
-
 void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "integration"); }
 
 void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "clipboard"); }
-
-void Studio::runLifecycleSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "lifecycle"); }
-
-void Studio::runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>&) {
-  unavailable(*this, "renderer restart");
-}
 
 }  // namespace zorla

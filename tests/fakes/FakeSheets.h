@@ -29,6 +29,12 @@ class FakeSheets final : public Sheets {
     }
     return false;
   }
+  bool hasModal() const override {
+    for (const auto& s : shown) {
+      if (!s.window && !s.answered) return true;
+    }
+    return false;
+  }
   bool clickSheetButton(WindowPort& window, int index) override {
     for (auto& s : shown) {
       if (s.window == &window && !s.answered) {

@@ -52,6 +52,23 @@ class FakeWebPort final : public WebPort {
   }
   void executeEditingCommand(std::string_view command) override { editingCommands_.emplace_back(command); }
   const std::vector<std::string>& editingCommands() const { return editingCommands_; }
+  Result<int> webProcessIdentifier() const override {
+    if (!processId) return Error::own("No web process renders the page.", 2);
+    return *processId;
+  }
+  Result<void> signalWebProcess(int pid, int signal) override {
+    if (signalError) return *signalError;
+    signals.emplace_back(pid, signal);
+    if (onSignal) onSignal(pid, signal);
+    return {};
+  }
+  // The page's web process as webProcessIdentifier() tells it; the signals
+  // that reached it, what happens when one does, and the error signals fail
+  // with when set.
+  std::optional<int> processId;
+  std::vector<std::pair<int, int>> signals;
+  std::function<void(int, int)> onSignal;
+  std::optional<Error> signalError;
 
   // Posts `envelope` as the page's handler would deliver it.
   std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) {

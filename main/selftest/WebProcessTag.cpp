@@ -1,0 +1,109 @@
+#include "main/selftest/WebProcessTag.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "projectmodel/BoundedFile.h"
+
+namespace zorla::WebProcessTag {
+
+namespace {
+
+// /proc/PID/stat is one line of a few hundred bytes; comm at most 16.
+constexpr std::size_t kMaxProcFile = 4096;
+constexpr std::string_view kSpace = " \t\n";
+// No real process tree is this deep; a longer walk means the tree changed
+// under us, and the answer is no.
+constexpr int kMaxDepth = 64;
+
+std::optional<std::string> readProcFile(const std::filesystem::path& file) {
+  BoundedFile::Limit limit{kMaxProcFile, Error::posix(EINVAL), Error::posix(EFBIG)};
+  auto bytes = BoundedFile::read(file, limit);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes.value());
+}
+
+std::optional<pid_t> parsePid(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  pid_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<pid_t> parentOf(const std::filesystem::path& procRoot, pid_t pid) {
+  auto stat = readProcFile(procRoot / std::to_string(pid) / "stat");
+  if (!stat) return std::nullopt;
+  return parentFromStat(*stat);
+}
+
+bool descendsFrom(const std::filesystem::path& procRoot, pid_t pid, pid_t ancestor) {
+  pid_t at = pid;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    auto parent = parentOf(procRoot, at);
+    if (!parent) return false;
+    if (*parent == ancestor) return true;
+    if (*parent <= 1 || *parent == at) return false;
+    at = *parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<pid_t> parentFromStat(std::string_view stat) {
+  // "PID (NAME) STATE PPID ..."
+  auto close = stat.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = stat.substr(close + 1);
+  auto field = [&rest]() -> std::optional<std::string_view> {
+    std::size_t start = rest.find_first_not_of(kSpace);
+    if (start == std::string_view::npos) return std::nullopt;
+    std::size_t end = rest.find_first_of(kSpace, start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view token = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return token;
+  };
+  auto state = field();
+  auto parent = field();
+  if (!state || !parent) return std::nullopt;
+  // The kernel's own idle and init tasks report parent 0.
+  if (*parent == "0") return 0;
+  return parsePid(*parent);
+}
+
+std::string nameFromComm(std::string_view comm) {
+  auto newline = comm.find('\n');
+  if (newline != std::string_view::npos) comm = comm.substr(0, newline);
+  return std::string(comm);
+}
+
+bool matches(const std::filesystem::path& procRoot, pid_t pid, pid_t ancestor, std::string_view tag) {
+  if (pid <= 0 || pid == ancestor) return false;
+  auto comm = readProcFile(procRoot / std::to_string(pid) / "comm");
+  if (!comm || nameFromComm(*comm) != tag) return false;
+  return descendsFrom(procRoot, pid, ancestor);
+}
+
+std::vector<pid_t> find(const std::filesystem::path& procRoot, pid_t ancestor, std::string_view tag) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
+    auto pid = parsePid(it->path().filename().native());
+    // Processes come and go while we look; one that vanished simply does not match.
+    if (pid && matches(procRoot, *pid, ancestor, tag)) found.push_back(*pid);
+  }
+  return found;
+}
+
+Result<pid_t> findOne(const std::filesystem::path& procRoot, pid_t ancestor, std::uint64_t pageId) {
+  auto tag = name(pageId);
+  if (!tag) return Error::own("The page's web process cannot be named.", 1);
+  auto found = find(procRoot, ancestor, *tag);
+  if (found.empty()) return Error::own("No web process of this application renders the page.", 2);
+  if (found.size() > 1) return Error::own("Several web processes claim the page.", 3);
+  return found.front();
+}
+
+}  // namespace zorla::WebProcessTag

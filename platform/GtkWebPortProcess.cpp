@@ -1,0 +1,98 @@
+// Which process renders a web view's page, and a signal to exactly that
+// process. WebKitGTK starts its web processes through bubblewrap, in a pid
+// namespace of their own (a grandchild of ours, which sees itself as pid 2),
+// and tells the application no pid; our web-process extension names each
+// process after the page it renders, and we look for that name among our own
+// descendants in /proc.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "main/selftest/WebProcessTag.h"
+#include "platform/GtkWebPort.h"
+
+#ifndef ZORLA_BUILD_WEB_PROCESS_DIR
+#error "ZORLA_BUILD_WEB_PROCESS_DIR names the build tree's web-process extension folder"
+#endif
+#ifndef ZORLA_INSTALLED_WEB_PROCESS_DIR
+#error "ZORLA_INSTALLED_WEB_PROCESS_DIR names the extension folder relative to the install prefix"
+#endif
+
+namespace zorla {
+
+namespace {
+
+constexpr const char* kProc = "/proc";
+
+// Beside an installed program: <prefix>/bin/zorla and <prefix>/<libdir>/zorla/web-process;
+// otherwise the build tree's folder. Never a folder named by the environment:
+// whatever is in it runs inside every page's process.
+std::filesystem::path extensionFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto installed = exe.parent_path().parent_path() / ZORLA_INSTALLED_WEB_PROCESS_DIR;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  std::filesystem::path built = ZORLA_BUILD_WEB_PROCESS_DIR;
+  if (std::filesystem::is_directory(built, ec)) return built;
+  return {};
+}
+
+// A descriptor for one process: a signal sent through it reaches that process
+// or, once it has gone, nobody, even when its number has passed to another.
+class PidFd {
+ public:
+  explicit PidFd(pid_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+  ~PidFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PidFd(const PidFd&) = delete;
+  PidFd& operator=(const PidFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void GtkWebPort::prepareWebProcesses() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  auto folder = extensionFolder();
+  // Without the extension pages still work; only the renderer cannot be told.
+  if (folder.empty()) return;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_web_process_extensions_directory(context, folder.c_str());
+  // The sandbox shows a web process only the system's folders unless told.
+  webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+}
+
+Result<int> GtkWebPort::webProcessIdentifier() const {
+  auto pid = WebProcessTag::findOne(kProc, ::getpid(), webkit_web_view_get_page_id(view_.get()));
+  if (!pid) return pid.error();
+  return static_cast<int>(*pid);
+}
+
+Result<void> GtkWebPort::signalWebProcess(int pid, int signal) {
+  if (pid <= 0) return Error::posix(ESRCH);
+  PidFd process(pid);
+  if (process.get() < 0) return Error::posix(errno);
+  // The check reads /proc by number. While the held process lives (or waits
+  // to be reaped) the number is its own, and the check is about it; had it
+  // gone and its number been reused, the signal below fails instead of
+  // reaching the newcomer. The page may also have moved to another process.
+  auto tag = WebProcessTag::name(webkit_web_view_get_page_id(view_.get()));
+  if (!tag || !WebProcessTag::matches(kProc, pid, ::getpid(), *tag)) {
+    return Error::own("The process no longer renders this page.", 4);
+  }
+  if (::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) != 0) return Error::posix(errno);
+  return {};
+}
+
+}  // namespace zorla
