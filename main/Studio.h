@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "main/LaunchArguments.h"
-#include "main/ProjectEnvelope.h"
 #include "main/MenuModel.h"
+#include "main/ProjectEnvelope.h"
 #include "main/SmokeHooks.h"
 #include "main/StudioMenuBar.h"
 #include "main/WindowSession.h"

@@ -6,7 +6,8 @@
 // it did not.
 //   gui_menu_driver keys              shortcuts reach the page, disabled ones do nothing,
 //                                     Copy runs once, natively inside text fields
-//   gui_menu_driver screenshot FILE   opens the Edit menu and saves the screen to FILE
+//   gui_menu_driver screenshot FILE [MENU]
+//                                     opens MENU (default Edit) and saves the screen to FILE
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -109,7 +110,7 @@ class Driver {
 
   void run() {
     if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
-    if (args_.size() >= 2 && args_[0] == "screenshot") return screenshot(args_[1]);
+    if (args_.size() >= 2 && args_[0] == "screenshot") return screenshot(args_[1], args_.size() > 2 ? args_[2] : "Edit");
     if (!args_.empty() && args_[0] == "keys") return menuBar();
     finish(false, "unknown mode");
   }
@@ -251,20 +252,20 @@ class Driver {
     return false;
   }
 
-  // Clicks the menu bar's "Edit" and saves the screen once the menu is open.
-  void screenshot(std::string file) {
+  // Clicks the menu bar's `menu` and saves the screen once it is open.
+  void screenshot(std::string file, std::string menu) {
     // Something to show: an edit, so Undo is enabled, and a selection.
-    page("await window.__studioCommand('insert-rectangle'); return true;", [this, file](json::Value) {
+    page("await window.__studioCommand('insert-rectangle'); return true;", [this, file, menu](json::Value) {
       auto* gtkWindow = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
       GtkWidget* bar = findByType(GTK_WIDGET(gtkWindow), "GtkPopoverMenuBar");
       if (!bar) return finish(false, "no menu bar in the window");
       GtkWidget* edit = nullptr;
       for (GtkWidget* c = gtk_widget_get_first_child(bar); c; c = gtk_widget_get_next_sibling(c)) {
-        if (hasLabel(c, "Edit")) edit = c;
+        if (hasLabel(c, menu.c_str())) edit = c;
       }
       graphene_rect_t bounds;
       if (!edit || !gtk_widget_compute_bounds(edit, GTK_WIDGET(gtkWindow), &bounds)) {
-        return finish(false, "no Edit item in the menu bar");
+        return finish(false, "no " + menu + " item in the menu bar");
       }
       Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
       Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(gtkWindow)));
