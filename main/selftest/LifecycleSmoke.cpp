@@ -90,25 +90,65 @@ void stageLaunch(Studio& studio, const Window& w1) {
   studio.smokeJS(*w1, std::string(Script::kNewWhiteboard), [](json::Value) {});
 }
 
-void closeSecondAndReopen(Studio& studio, const Window& w2) {
-  studio.smokeJS(*w2, std::string(Script::kEdit), guarded(studio.weak_from_this(), w2, [](Studio& s, const Window& w,
-                                                                                           json::Value) {
-    s.hooks().smokeAlertResponse = 2;
-    s.queue().after(LifecycleSmoke::kCloseDelay, guarded(s.weak_from_this(), w, [](Studio& s2, const Window& w2b) {
-      w2b->requestClose(guarded(s2.weak_from_this(), w2b, [](Studio& s3, const Window& closing, bool allowed) {
-        if (!s3.check(allowed, Label::kDontSave)) return;
-        closing->closeApproved();
-        if (!s3.check(s3.documents().empty(), Label::kLastCloses)) return;
-        // The reopened window's ready message starts stage 2.
-        s3.command("reopen-closed");
-      }));
-    }));
-  }));
+// Asks `w` to close, `delay` from now (none: at once), and hands the answer on.
+template <typename F>
+void closeLater(Studio& studio, const Window& w, std::chrono::milliseconds delay, F then) {
+  auto ask = guarded(studio.weak_from_this(), w, [then](Studio& s, const Window& window) {
+    window->requestClose(guarded(s.weak_from_this(), window, then));
+  });
+  if (delay.count() == 0) return ask();
+  studio.queue().after(delay, ask);
 }
 
-// Stage 1, after the save guards: the first window is closed three ways, its
-// saved session restored from changed disk contents, then the second closes.
-void closeFirst(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
+// W2 closes with Don't Save, after which no window is open; "Reopen Closed
+// Window" brings it back, and its ready message starts stage 2.
+void secondClosed(Studio& studio, const Window& w2, bool allowed) {
+  if (!studio.check(allowed, Label::kDontSave)) return;
+  w2->closeApproved();
+  if (!studio.check(studio.documents().empty(), Label::kLastCloses)) return;
+  studio.command("reopen-closed");
+}
+
+void secondEdited(Studio& studio, const Window& w2, json::Value) {
+  studio.hooks().smokeAlertResponse = 2;
+  closeLater(studio, w2, LifecycleSmoke::kCloseDelay, &secondClosed);
+}
+
+void closeSecond(Studio& studio, const Window& w2) {
+  studio.smokeJS(*w2, std::string(Script::kEdit), guarded(studio.weak_from_this(), w2, &secondEdited));
+}
+
+// W1 closed after its Save: its clean, saved session is restored from the
+// changed file (and closed again), then W2 follows.
+void firstSaved(Studio& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
+  if (!studio.check(allowed && clean(*w1), Label::kSaveClose)) return;
+  w1->closeApproved();
+  if (!studio.check(studio.documents().size() == 1, Label::kPeerStays)) return;
+  studio.verifySavedRestore(w1, [weak = studio.weak_from_this(), weakW2] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w2 = weakW2.lock();
+    if (!w2) return self->smokeFail("second independent window missing");
+    closeSecond(*self, w2);
+  });
+}
+
+void firstCancelled(Studio& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
+  if (!studio.check(!allowed && isOpen(studio, w1), Label::kCancelKeeps)) return;
+  studio.hooks().smokeAlertResponse = 0;
+  closeLater(studio, w1, LifecycleSmoke::kCloseDelay,
+             [weakW2](Studio& s, const Window& w, bool ok) { firstSaved(s, w, ok, weakW2); });
+}
+
+void firstEdited(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
+  studio.hooks().smokeAlertResponse = 1;
+  closeLater(studio, w1, std::chrono::milliseconds(0),
+             [weakW2](Studio& s, const Window& w, bool allowed) { firstCancelled(s, w, allowed, weakW2); });
+}
+
+// Stage 1, after the save guards: opening W1's file again only focuses it,
+// then W1 is edited and closed with Cancel, then with Save.
+void afterSaveGuards(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
   auto w2 = weakW2.lock();
   if (!w2) return studio.smokeFail("second independent window missing");
   if (!studio.check(clean(*w2), Label::kPeerClean)) return;
@@ -116,31 +156,22 @@ void closeFirst(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWi
   std::size_t before = studio.documents().size();
   (void)studio.openURL(*w1->session().file);
   if (!studio.check(studio.documents().size() == before, Label::kOpenFocuses)) return;
+  studio.smokeJS(*w1, std::string(Script::kEdit),
+                 guarded(studio.weak_from_this(), w1,
+                         [weakW2](Studio& s, const Window& w, json::Value) { firstEdited(s, w, weakW2); }));
+}
 
-  studio.smokeJS(*w1, std::string(Script::kEdit), guarded(studio.weak_from_this(), w1, [weakW2](Studio& s, const Window& w,
-                                                                                                   json::Value) {
-    s.hooks().smokeAlertResponse = 1;
-    w->requestClose(guarded(s.weak_from_this(), w, [weakW2](Studio& s1, const Window& first, bool allowed) {
-      if (!s1.check(!allowed && isOpen(s1, first), Label::kCancelKeeps)) return;
-      s1.hooks().smokeAlertResponse = 0;
-      s1.queue().after(LifecycleSmoke::kCloseDelay, guarded(s1.weak_from_this(), first, [weakW2](Studio& s2,
-                                                                                                  const Window& w1b) {
-        w1b->requestClose(guarded(s2.weak_from_this(), w1b, [weakW2](Studio& s3, const Window& saved, bool ok) {
-          if (!s3.check(ok && clean(*saved), Label::kSaveClose)) return;
-          saved->closeApproved();
-          if (!s3.check(s3.documents().size() == 1, Label::kPeerStays)) return;
-          std::weak_ptr<Studio> weak = s3.weak_from_this();
-          s3.verifySavedRestore(saved, [weak, weakW2] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto second = weakW2.lock();
-            if (!second) return self->smokeFail("second independent window missing");
-            closeSecondAndReopen(*self, second);
-          });
-        }));
-      }));
-    }));
-  }));
+void firstSavedThroughPage(Studio& studio, const Window& w1, json::Value state,
+                           const std::weak_ptr<DocumentWindow>& weakW2) {
+  if (!state.is_object()) return studio.smokeFail("save state result");
+  if (!studio.check(json::boolMember(state.get_object(), "dirty") == false, Label::kSaveClears)) return;
+  studio.verifySaveGuards(w1, [weak = studio.weak_from_this(), weakW1 = std::weak_ptr<DocumentWindow>(w1), weakW2] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto first = weakW1.lock();
+    if (!first) return self->smokeFail("save guard fixture");
+    afterSaveGuards(*self, first, weakW2);
+  });
 }
 
 // Stage 1: the whiteboard the launch window opened.
@@ -157,20 +188,38 @@ void stageSecond(Studio& studio, const Window& w2) {
 
   bindToFile(*w1, *studio.hooks().smokeDirectory / "First.ixa");
   std::weak_ptr<DocumentWindow> weakW2 = w2;
-  studio.smokeJS(*w1, std::string(Script::kEditAndSave), guarded(studio.weak_from_this(), w1, [weakW2](
-                                                                     Studio& s, const Window& w, json::Value state) {
-    if (!state.is_object()) return s.smokeFail("save state result");
-    if (!s.check(json::boolMember(state.get_object(), "dirty") == false, Label::kSaveClears)) return;
-    std::weak_ptr<Studio> weak = s.weak_from_this();
-    std::weak_ptr<DocumentWindow> weakW1 = w;
-    s.verifySaveGuards(w, [weak, weakW1, weakW2] {
-      auto self = weak.lock();
-      if (!self) return;
-      auto first = weakW1.lock();
-      if (!first) return self->smokeFail("save guard fixture");
-      closeFirst(*self, first, weakW2);
-    });
-  }));
+  studio.smokeJS(*w1, std::string(Script::kEditAndSave),
+                 guarded(studio.weak_from_this(), w1, [weakW2](Studio& s, const Window& w, json::Value state) {
+                   firstSavedThroughPage(s, w, std::move(state), weakW2);
+                 }));
+}
+
+// W3's Save went to a save panel (it has no file), which was cancelled: the
+// window stays, dirty. Then a quit answered with Cancel.
+void reopenedCloseRefused(Studio& studio, const Window& w3, bool allowed) {
+  studio.hooks().smokeCancelSavePanels = false;
+  bool dirty = w3->state() && w3->state()->dirty;
+  if (!studio.check(!allowed && dirty, Label::kCancelledPanel)) return;
+  studio.hooks().smokeAlertResponse = 1;
+  studio.hooks().smokeQuitResult = [weak = studio.weak_from_this(), weakW3 = std::weak_ptr<DocumentWindow>(w3)](
+                                       bool outcome) {
+    if (auto self = weak.lock()) quitHandlerA(*self, outcome, weakW3);
+  };
+  studio.lifecycleQuitWhenIdle(w3);
+}
+
+void reopenedIds(Studio& studio, const Window& w3, json::Value value) {
+  const json::Array* ids = value.is_object() ? json::arrayMember(value.get_object(), "ids") : nullptr;
+  bool strings = ids != nullptr;
+  if (ids) {
+    for (const auto& id : *ids) strings = strings && id.is_string();
+  }
+  if (!strings) return studio.smokeFail("open document identities");
+  bool only = ids->size() == 1 && w3->state() && (*ids)[0].get_string() == w3->state()->id;
+  if (!studio.check(only, Label::kOpenIds)) return;
+  studio.hooks().smokeAlertResponse = 0;
+  studio.hooks().smokeCancelSavePanels = true;
+  closeLater(studio, w3, std::chrono::milliseconds(0), &reopenedCloseRefused);
 }
 
 // Stage 2: the reopened whiteboard.
@@ -178,33 +227,7 @@ void stageReopened(Studio& studio, const Window& w3) {
   studio.hooks().smokeStage = 3;
   bool recovered = w3->state() && w3->state()->name == "Untitled whiteboard" && w3->state()->dirty;
   if (!studio.check(recovered, Label::kReopenRecovery)) return;
-  studio.smokeJS(*w3, std::string(Script::kOpenIds), guarded(studio.weak_from_this(), w3, [](Studio& s, const Window& w,
-                                                                                               json::Value value) {
-    const json::Array* ids = value.is_object() ? json::arrayMember(value.get_object(), "ids") : nullptr;
-    bool strings = ids != nullptr;
-    if (ids) {
-      for (const auto& id : *ids) strings = strings && id.is_string();
-    }
-    if (!strings) return s.smokeFail("open document identities");
-    bool only = ids->size() == 1 && w->state() && (*ids)[0].get_string() == w->state()->id;
-    if (!s.check(only, Label::kOpenIds)) return;
-
-    // Save, but the page's save asks for a destination and its panel is cancelled.
-    s.hooks().smokeAlertResponse = 0;
-    s.hooks().smokeCancelSavePanels = true;
-    w->requestClose(guarded(s.weak_from_this(), w, [](Studio& s1, const Window& w3b, bool allowed) {
-      s1.hooks().smokeCancelSavePanels = false;
-      bool dirty = w3b->state() && w3b->state()->dirty;
-      if (!s1.check(!allowed && dirty, Label::kCancelledPanel)) return;
-      s1.hooks().smokeAlertResponse = 1;
-      std::weak_ptr<Studio> weak = s1.weak_from_this();
-      std::weak_ptr<DocumentWindow> weakW3 = w3b;
-      s1.hooks().smokeQuitResult = [weak, weakW3](bool outcome) {
-        if (auto self = weak.lock()) quitHandlerA(*self, outcome, weakW3);
-      };
-      s1.lifecycleQuitWhenIdle(w3b);
-    }));
-  }));
+  studio.smokeJS(*w3, std::string(Script::kOpenIds), guarded(studio.weak_from_this(), w3, &reopenedIds));
 }
 
 // The quit answered Cancel: the window stays; then the sessions a quit would
