@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "main/LocalServer.h"
+#include "main/server/LocalServer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

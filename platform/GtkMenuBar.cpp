@@ -1,6 +1,6 @@
 #include "platform/GtkMenuBar.h"
 
-#include "main/Accelerator.h"
+#include "main/menus/Accelerator.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/MenuModel.h"
+#include "main/menus/MenuModel.h"
 #include "main/ports/MenuBarPort.h"
 #include "platform/GRef.h"
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "main/BridgeDispatcher.h"
-#include "main/PageError.h"
-#include "main/PageScript.h"
+#include "main/bridge/BridgeDispatcher.h"
+#include "main/bridge/PageError.h"
+#include "main/bridge/PageScript.h"
 #include "platform/JscConvert.h"
 
 namespace zorla {

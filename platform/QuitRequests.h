@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "main/Studio.h"
+#include "main/studio/Studio.h"
 
 namespace zorla {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "main/EditorLocation.h"
-#include "main/LocalEditorServer.h"
+#include "main/server/EditorLocation.h"
+#include "main/server/LocalEditorServer.h"
 
 #ifndef ZORLA_SOURCE_EDITOR_DIR
 #error "ZORLA_SOURCE_EDITOR_DIR names the source tree's editor folder"

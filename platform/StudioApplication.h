@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "main/FileDefaults.h"
-#include "main/FileVersionStore.h"
-#include "main/LaunchArguments.h"
-#include "main/RecentProjectList.h"
-#include "main/Studio.h"
-#include "main/UnavailableNativeServices.h"
-#include "main/UnavailableNodePasteboard.h"
+#include "main/files/FileDefaults.h"
+#include "main/files/FileVersionStore.h"
+#include "main/studio/LaunchArguments.h"
+#include "main/files/RecentProjectList.h"
+#include "main/studio/Studio.h"
+#include "main/studio/UnavailableNativeServices.h"
+#include "main/studio/UnavailableNodePasteboard.h"
 #include "platform/DesktopServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/WindowFrame.h"
+#include "main/window/WindowFrame.h"
 
 namespace zorla::X11Windows {
 

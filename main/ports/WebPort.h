@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/BridgeReply.h"
+#include "main/bridge/BridgeReply.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/WindowFrame.h"
+#include "main/window/WindowFrame.h"
 
 namespace zorla {
 

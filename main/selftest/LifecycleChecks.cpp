@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "main/DocumentWindow.h"
-#include "main/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
 #include "main/selftest/LifecycleSmoke.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/ProjectFileSafety.h"

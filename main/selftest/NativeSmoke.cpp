@@ -4,8 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "main/DocumentWindow.h"
-#include "main/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeText.h"
 

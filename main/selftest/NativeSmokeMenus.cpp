@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "main/MenuModel.h"
-#include "main/Studio.h"
+#include "main/menus/MenuModel.h"
+#include "main/studio/Studio.h"
 #include "main/selftest/SmokeMenus.h"
 #include "projectmodel/Utf8.h"
 

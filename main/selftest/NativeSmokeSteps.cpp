@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "main/Studio.h"
+#include "main/studio/Studio.h"
 
 namespace zorla {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "main/LaunchArguments.h"
+#include "main/studio/LaunchArguments.h"
 
 namespace zorla {
 

@@ -2,7 +2,7 @@
 
 #include <utf8proc.h>
 
-#include "main/PageError.h"
+#include "main/bridge/PageError.h"
 
 namespace zorla::SmokeText {
 

@@ -3,9 +3,9 @@
 // page, then the page's own capability report.
 #include <utility>
 
-#include "main/DocumentState.h"
-#include "main/DocumentWindow.h"
-#include "main/Studio.h"
+#include "main/window/DocumentState.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
 #include "main/selftest/SmokeMenus.h"
 #include "main/selftest/StandardSmokeScripts.h"
 

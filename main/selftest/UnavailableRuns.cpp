@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "main/DocumentWindow.h"
-#include "main/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
 
 namespace zorla {
 

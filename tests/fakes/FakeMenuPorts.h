@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/MenuModel.h"
+#include "main/menus/MenuModel.h"
 #include "main/ports/MainQueue.h"
 #include "main/ports/MenuBarPort.h"
 #include "main/ports/NativeServices.h"

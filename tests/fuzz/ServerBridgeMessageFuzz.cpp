@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "main/DocumentWindow.h"
-#include "main/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
 #include "tests/fakes/FakeMainQueue.h"
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/HttpRequest.h"
+#include "main/server/HttpRequest.h"
 #include "projectmodel/Utf8.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "main/Accelerator.h"
-#include "main/MenuModel.h"
-#include "main/MenuTables.h"
-#include "main/Studio.h"
+#include "main/menus/Accelerator.h"
+#include "main/menus/MenuModel.h"
+#include "main/menus/MenuTables.h"
+#include "main/studio/Studio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorla;

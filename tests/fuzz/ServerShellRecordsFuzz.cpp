@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "main/DocumentState.h"
-#include "main/EditorLocation.h"
-#include "main/FileDefaults.h"
-#include "main/WindowFrame.h"
-#include "main/WindowSession.h"
+#include "main/window/DocumentState.h"
+#include "main/server/EditorLocation.h"
+#include "main/files/FileDefaults.h"
+#include "main/window/WindowFrame.h"
+#include "main/window/WindowSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorla;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/PageError.h"
+#include "main/bridge/PageError.h"
 #include "main/selftest/SmokeText.h"
 
 using namespace zorla;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "main/DocumentWindow.h"
-#include "main/PageError.h"
-#include "main/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "main/bridge/PageError.h"
+#include "main/studio/Studio.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkWindowPort.h"
 #include "platform/StudioApplication.h"

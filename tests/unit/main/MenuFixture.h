@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/RecentProjectList.h"
+#include "main/files/RecentProjectList.h"
 #include "tests/fakes/FakeMenuPorts.h"
 #include "tests/unit/main/StudioFixture.h"
 #include "tests/unit/main/TempFolder.h"

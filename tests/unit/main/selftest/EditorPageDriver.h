@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "main/Bootstrap.h"
-#include "main/PageError.h"
+#include "main/bridge/Bootstrap.h"
+#include "main/bridge/PageError.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla::testing {

@@ -2,7 +2,7 @@
 // the names the runs use, and choosing an item as a person would.
 #include <gtest/gtest.h>
 
-#include "main/MenuModel.h"
+#include "main/menus/MenuModel.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {

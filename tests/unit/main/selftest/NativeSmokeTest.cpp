@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "main/PageError.h"
+#include "main/bridge/PageError.h"
 #include "main/selftest/SmokeText.h"
 #include "tests/unit/main/StudioFixture.h"
 

@@ -1,0 +1,98 @@
+#pragma once
+// One "save" request of the page, from its checks to its one reply. Projects
+// ("ixa") go to the window's bound file, or to a file chosen in a save panel,
+// under the project lock: the file on disk is kept as a version first, a save
+// to the bound file must still find the revision the window last knew, and a
+// changed or removed file raises the conflict question. Every other allowed
+// format is an export, written atomically to a file chosen in a save panel.
+// A window runs one save at a time (DocumentWindow::saveInFlight); every path
+// that set it clears it right before the reply.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/bridge/BridgeReply.h"
+#include "projectmodel/Error.h"
+#include "projectmodel/Json.h"
+#include "projectmodel/Result.h"
+
+namespace zorla {
+
+class DocumentWindow;
+
+class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
+ public:
+  // "data" must be shorter than this many UTF-8 bytes, counted before decoding.
+  static constexpr std::size_t kMaxDataBytes = 150'000'000;
+
+  static constexpr std::string_view kNotOpened = "The document has not finished opening";
+  static constexpr std::string_view kInvalidRequest = "Another save is in progress or export is invalid";
+  static constexpr std::string_view kUnsupportedFormat = "Unsupported format";
+  static constexpr std::string_view kInvalidData = "Invalid file data";
+  static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
+
+  static constexpr std::string_view kChangedMessage = "The saved project changed outside Zorla.";
+  static constexpr std::string_view kRemovedMessage = "The saved project was removed outside Zorla.";
+  static constexpr std::string_view kConflictInformative =
+      "Overwrite replaces that external version with this window's contents. Save As keeps a separate copy.";
+  // The conflict sheet's buttons, in order; the first is the default.
+  enum ConflictButton { kCancel = 0, kSaveAs = 1, kOverwrite = 2 };
+
+  // The destination is the bound file of another open window.
+  static Error openElsewhereError();
+  // The window stopped showing the project while it was being saved.
+  static Error documentChangedError();
+  // ".fig" files are import sources and are never written.
+  static Error figTargetError();
+  // An export must not replace a project: that would bypass the project lock
+  // and the conflict question.
+  static Error exportOverProjectError();
+
+  // The last path component of a suggested name: the part after the last
+  // "/", a trailing "/" ignored ("../Board.PNG" gives "Board.PNG").
+  static std::string fileName(std::string_view name);
+  // The lower-cased text after the last "." of a file name; "" without one.
+  static std::string format(std::string_view fileName);
+  // An absolute path with "." and ".." removed, then symbolic links resolved
+  // as far as the path exists.
+  static Result<std::filesystem::path> resolve(const std::filesystem::path& path);
+
+  // Checks `request` for `window` and, when it passes, starts the save. The
+  // reply comes now for a refused request, later otherwise.
+  static void start(DocumentWindow& window, const json::Object& request, BridgeReply reply);
+
+  SaveFlow(std::weak_ptr<DocumentWindow> window, std::string fileName, std::string format, std::string bytes,
+           std::optional<std::string> projectId, BridgeReply reply);
+
+ private:
+  void chooseDestination();
+  void panelEnded(const std::optional<std::filesystem::path>& fixed, const std::vector<std::filesystem::path>& files,
+                  bool ok);
+  void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
+             bool checkRevision);
+  Result<void> guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,
+                            const std::optional<std::string>& expected, bool checkRevision);
+  void written(DocumentWindow& window, const std::filesystem::path& destination);
+  void askAboutConflict(DocumentWindow& window, std::filesystem::path destination, std::optional<std::string> revision);
+  void conflictAnswered(int button, const std::filesystem::path& destination,
+                        const std::optional<std::string>& revision);
+  // Clears the window's saveInFlight and answers the page.
+  void finish(json::Value value);
+  void fail(const Error& error);
+  // The window while it is open.
+  std::shared_ptr<DocumentWindow> openWindow() const;
+
+  std::weak_ptr<DocumentWindow> window_;
+  std::string fileName_;
+  std::string format_;
+  std::string bytes_;
+  // Present for a project save: the id the bytes carry.
+  std::optional<std::string> projectId_;
+  BridgeReply reply_;
+};
+
+}  // namespace zorla

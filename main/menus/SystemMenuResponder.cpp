@@ -1,0 +1,81 @@
+#include "main/menus/SystemMenuResponder.h"
+
+#include <memory>
+#include <vector>
+
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
+
+namespace zorla {
+
+namespace {
+
+// The open window an item of the window list stands for.
+std::shared_ptr<DocumentWindow> listedWindow(Studio& studio, const MenuItem& item) {
+  const auto* ref = std::get_if<std::weak_ptr<void>>(&item.representedObject);
+  auto target = ref ? ref->lock() : nullptr;
+  if (!target) return nullptr;
+  for (const auto& w : studio.documents()) {
+    if (w.get() == target.get() && !w->isClosed()) return w;
+  }
+  return nullptr;
+}
+
+bool actsOnActiveWindow(std::string_view action) {
+  using R = SystemMenuResponder;
+  return action == R::kMinimize || action == R::kZoom || action == R::kToggleFullScreen || action == R::kClose;
+}
+
+}  // namespace
+
+bool SystemMenuResponder::validateMenuItem(MenuItem& item) {
+  const std::string_view action = item.action;
+  SystemActions* actions = studio_.services().systemActions;
+  if (action == kTerminate || action == kShowAll || action == kBringAllToFront) return true;
+  if (action == kHide) return actions != nullptr;
+  if (actsOnActiveWindow(action)) return actions && studio_.active();
+  if (action == kShowWindow) {
+    auto window = listedWindow(studio_, item);
+    item.state = window && studio_.isKey(*window) ? 1 : 0;
+    return window != nullptr;
+  }
+  // Hiding other applications, the character palette and the window tab
+  // commands have nothing to run them on this desktop.
+  return false;
+}
+
+void SystemMenuResponder::performMenuAction(const MenuItem& item) {
+  const std::string_view action = item.action;
+  SystemActions* actions = studio_.services().systemActions;
+  if (action == kTerminate) return studio_.terminate();
+  if (action == kShowAll || action == kBringAllToFront) {
+    // Every window comes forward; the active one ends on top and keeps the focus.
+    auto active = studio_.active();
+    auto windows = studio_.documents();
+    for (const auto& w : windows) {
+      if (w != active && !w->isClosed()) w->window().present();
+    }
+    if (active) active->window().present();
+    return;
+  }
+  if (action == kShowWindow) {
+    if (auto window = listedWindow(studio_, item)) window->window().present();
+    return;
+  }
+  if (!actions) return;
+  if (action == kHide) {
+    auto windows = studio_.documents();
+    for (const auto& w : windows) {
+      if (!w->isClosed()) actions->minimize(w->window());
+    }
+    return;
+  }
+  auto window = studio_.active();
+  if (!window || !actsOnActiveWindow(action)) return;
+  if (action == kMinimize) return actions->minimize(window->window());
+  if (action == kZoom) return actions->toggleZoom(window->window());
+  if (action == kToggleFullScreen) return actions->toggleFullScreen(window->window());
+  if (action == kClose) return actions->requestClose(window->window());
+}
+
+}  // namespace zorla

@@ -1,0 +1,133 @@
+// The commands the application carries out itself ("native-…"), and the
+// enabling and check marks of every item whose target is Studio.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "main/window/DocumentState.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
+#include "projectmodel/Utf8.h"
+
+namespace zorla {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kNativeCommands = {
+    "native-print",         "native-share",        "native-share-png",    "native-share-pdf",
+    "native-share-project", "native-browse-versions", "native-revert", "native-live-context",
+    "native-sample-color",  "native-guide"};
+
+// The product's online guide.
+constexpr std::string_view kGuideAddress = "https://dravenholt.com/zorla/guide/";
+
+constexpr double kShortcutTabStop = 310;
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  while (!text.empty()) {
+    auto d = utf8::decode(text);
+    units += (d.valid && d.scalar > 0xFFFF) ? 2 : 1;
+    text.remove_prefix(d.length);
+  }
+  return units;
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& Studio::selectionCommands() {
+  static const std::set<std::string, std::less<>> commands{
+      "cut",          "copy",          "copy-as-png",   "delete",        "duplicate",
+      "rename",       "select-child",  "select-parent", "select-next-sibling",
+      "select-previous-sibling",       "select-same-fill", "select-same-stroke", "select-same-text",
+      "group",        "ungroup",       "frame-selection", "component",   "mask",
+      "mask-alpha",   "mask-vector",   "mask-luminance", "move-to-page", "lock",
+      "hide",         "flip-x",        "flip-y",        "rotate-left",   "rotate-right",
+      "rotate-180",   "forward",       "backward",      "front",         "back",
+      "auto-layout",  "union",         "subtract",      "intersect",     "exclude",
+      "flatten",      "fit-selection", "find-selection", "left",         "center",
+      "right",        "top",           "middle",        "bottom"};
+  return commands;
+}
+
+bool Studio::nativeCommand(std::string_view id) {
+  if (std::find(kNativeCommands.begin(), kNativeCommands.end(), id) == kNativeCommands.end()) return false;
+  if (id == "native-guide") {
+    if (!services_.systemActions) return true;
+    std::weak_ptr<Studio> weak = weak_from_this();
+    services_.systemActions->openURL(kGuideAddress, [weak](std::optional<Error> error) {
+      auto self = weak.lock();
+      if (self && error) self->showError("Unable to open the guide", *error, self->active().get());
+    });
+    return true;
+  }
+  auto window = active();
+  NativeServices* services = services_.nativeServices;
+  if (!window || !services) return true;
+  if (id == "native-print") {
+    services->printDocument(*window);
+  } else if (id.starts_with("native-share")) {
+    services->shareDocument(*window, id.substr(std::string_view("native-").size()));
+  } else if (id == "native-browse-versions") {
+    services->browseVersions(*window);
+  } else if (id == "native-revert") {
+    services->revertToSaved(*window);
+  } else if (id == "native-live-context") {
+    services->toggleLiveContext(*window);
+  } else if (id == "native-sample-color") {
+    services->sampleScreenColor(*window);
+  }
+  return true;
+}
+
+bool Studio::validateMenuItem(MenuItem& item) {
+  const std::string* command = item.commandId();
+  if (!command) return true;
+  const std::string_view id = *command;
+  auto window = active();
+
+  if (id == "native-print" || id.starts_with("native-share")) {
+    return window && window->ready() && !window->delivering();
+  }
+  if (id == "native-browse-versions") return window && window->ready() && window->session().file.has_value();
+  if (id == "native-sample-color") return window && window->ready() && !window->colorSampling();
+  if (id == "native-revert") {
+    return window && window->ready() && window->session().file && window->state() && window->state()->dirty;
+  }
+  if (id == "native-live-context") {
+    if (!window) {
+      item.state = 0;
+      return false;
+    }
+    // The check mark follows the window's sharing even while the item is disabled.
+    item.state = window->session().shareLive ? 1 : 0;
+    if (!window->ready() || !window->session().file) return false;
+    if (!window->state() || !window->state()->menu) return true;
+    return !window->state()->menu->checked.contains(std::string("live-context-blocked"));
+  }
+
+  if (!window || !window->state() || !window->state()->menu) return true;
+  const MenuState& menu = *window->state()->menu;
+  if (checkableCommands().contains(id)) item.state = menu.checked.contains(*command) ? 1 : 0;
+  // While the page edits a text field every command reaches that field.
+  if (menu.editing) return true;
+  if (id == "undo") return menu.undo;
+  if (id == "redo") return menu.redo;
+  if (selectionCommands().contains(id)) return menu.selection;
+  return true;
+}
+
+void Studio::shortcutLabel(MenuItem& item, std::string_view label) {
+  AttributedTitle title;
+  title.string = item.title + "\t" + std::string(label);
+  const std::size_t titleUnits = utf16Length(item.title);
+  const std::size_t labelUnits = utf16Length(label);
+  title.length = titleUnits + 1 + labelUnits;
+  title.tabStop = kShortcutTabStop;
+  title.secondaryLocation = titleUnits + 1;
+  title.secondaryLength = labelUnits;
+  item.attributedTitle = std::move(title);
+  if (auto menu = item.menu()) menu->changed();
+}
+
+}  // namespace zorla

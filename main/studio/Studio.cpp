@@ -1,0 +1,84 @@
+#include "main/studio/Studio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/Utf8.h"
+
+namespace zorla {
+
+Studio::Studio(StudioServices services, LaunchArguments arguments, std::filesystem::path resources)
+    : services_(std::move(services)), arguments_(std::move(arguments)), resources_(std::move(resources)) {}
+
+Studio::~Studio() = default;
+
+void Studio::registerLaunchDefaults(const LaunchArguments& arguments, Defaults& defaults) {
+  if (arguments.ignoresPersistentState()) defaults.registerDefault(kPersistenceKey, true);
+}
+
+NodePasteboard& Studio::nodePasteboard() {
+  return smoke() ? services_.smokePasteboard : services_.generalPasteboard;
+}
+
+std::shared_ptr<DocumentWindow> Studio::active() const {
+  for (const auto& w : documents_) {
+    if (isKey(*w)) return w;
+  }
+  for (const auto& w : documents_) {
+    if (isMain(*w)) return w;
+  }
+  return documents_.empty() ? nullptr : documents_.back();
+}
+
+namespace {
+// What a strict JSON writer refuses: non-finite numbers and text that is not UTF-8.
+bool encodable(const zorla::json::Value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::double_: return std::isfinite(value.get_double());
+    case boost::json::kind::string: {
+      const auto& s = value.get_string();
+      return utf8::isValid(std::string_view(s.data(), s.size()));
+    }
+    case boost::json::kind::array:
+      return std::all_of(value.get_array().begin(), value.get_array().end(), encodable);
+    case boost::json::kind::object:
+      return std::all_of(value.get_object().begin(), value.get_object().end(), [](const auto& member) {
+        return utf8::isValid(member.key()) && encodable(member.value());
+      });
+    default: return true;
+  }
+}
+}  // namespace
+
+std::string Studio::json(const zorla::json::Value& value) {
+  if (!encodable(value)) return "null";
+  return zorla::json::serialize(value);
+}
+
+void Studio::showError(std::string_view title, const Error& error, DocumentWindow* window) {
+  Alert alert{std::string(title), error.localizedDescription(), {}, std::nullopt};
+  if (window && !window->isClosed()) {
+    services_.sheets.beginSheet(window->window(), std::move(alert), [](int) {});
+  } else {
+    services_.sheets.runModal(std::move(alert), [](int) {});
+  }
+}
+
+void Studio::windowBecameKey(DocumentWindow& window) {
+  key_ = &window;
+  main_ = &window;
+  menuInputsChanged();
+}
+
+void Studio::windowResignedKey(DocumentWindow& window) {
+  if (key_ == &window) key_ = nullptr;
+  menuInputsChanged();
+}
+
+bool Studio::isKey(const DocumentWindow& window) const { return key_ == &window; }
+
+bool Studio::isMain(const DocumentWindow& window) const { return main_ == &window; }
+
+}  // namespace zorla

@@ -1,0 +1,297 @@
+#pragma once
+// The application object: launch, application-wide state, the list of open
+// document windows, and the helpers every other part calls. One exists for
+// the life of the process; it runs on the main thread only.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "main/studio/LaunchArguments.h"
+#include "main/menus/MenuModel.h"
+#include "main/files/ProjectEnvelope.h"
+#include "main/studio/SmokeHooks.h"
+#include "main/menus/StudioMenuBar.h"
+#include "main/window/WindowSession.h"
+#include "main/ports/AppHost.h"
+#include "main/ports/Defaults.h"
+#include "main/ports/EditorServer.h"
+#include "main/ports/FontRegistry.h"
+#include "main/ports/MainQueue.h"
+#include "main/ports/MenuBarPort.h"
+#include "main/ports/NativeServices.h"
+#include "main/ports/NodePasteboard.h"
+#include "main/ports/Panels.h"
+#include "main/ports/RecentDocuments.h"
+#include "main/ports/RecentProjects.h"
+#include "main/ports/Sheets.h"
+#include "main/ports/SystemActions.h"
+#include "main/ports/VersionStore.h"
+#include "main/ports/WindowFactory.h"
+#include "projectmodel/Json.h"
+#include "projectmodel/Result.h"
+
+namespace zorla {
+
+class DocumentWindow;
+class Menu;
+struct MenuItem;
+
+struct StudioServices {
+  MainQueue& queue;
+  Defaults& defaults;
+  Sheets& sheets;
+  Panels& panels;
+  WindowFactory& windows;
+  AppHost& app;
+  RecentDocuments& recents;
+  // Earlier states of saved projects, kept before each project write.
+  VersionStore& versions;
+  FontRegistry& fonts;
+  // The desktop clipboard, and the private one of self-test runs.
+  NodePasteboard& generalPasteboard;
+  NodePasteboard& smokePasteboard;
+  EditorServerFactory serverFactory;
+  // Menus: their drawing, the recent projects they list, the desktop's own
+  // window actions and the services behind native commands. The platform
+  // sets them after construction; without them the menus live in the model
+  // only and native commands find no service.
+  MenuBarPort* menuBar = nullptr;
+  RecentProjects* recentProjects = nullptr;
+  SystemActions* systemActions = nullptr;
+  NativeServices* nativeServices = nullptr;
+};
+
+class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
+ public:
+  static constexpr std::string_view kSessionsKey = "TessaronWindowSessions";
+  static constexpr std::string_view kPersistenceKey = "ApplePersistenceIgnoreState";
+  static constexpr std::array<std::string_view, 4> kWindowCommands = {"new", "new-whiteboard", "new-slides",
+                                                                      "sample"};
+  static constexpr std::string_view kServerFailedTitle = "Unable to start local editor";
+  static constexpr std::string_view kPortUnavailable = "Local editor port unavailable: ";
+
+  Studio(StudioServices services, LaunchArguments arguments, std::filesystem::path resources);
+  ~Studio();
+  Studio(const Studio&) = delete;
+  Studio& operator=(const Studio&) = delete;
+
+  // Process entry, before the application exists: an argument ending in
+  // "smoke-test" registers the persistence default (never stored).
+  static void registerLaunchDefaults(const LaunchArguments& arguments, Defaults& defaults);
+
+  // Launch, in the order the desktop calls them.
+  void applicationWillFinishLaunching();
+  void applicationDidFinishLaunching();
+  // What happens once the loopback server has reported ready or failed.
+  void finishLaunching(const std::optional<Error>& startError);
+  // Files handed over by the desktop: queued until launch completes.
+  void openFiles(const std::vector<std::filesystem::path>& files);
+  // The same; `done` learns, once they have been opened, whether every one
+  // of them opened.
+  void openFiles(const std::vector<std::filesystem::path>& files, std::function<void(bool)> done);
+
+  bool smoke() const { return arguments_.smoke(); }
+  const LaunchArguments& arguments() const { return arguments_; }
+  const std::filesystem::path& resources() const { return resources_; }
+  NodePasteboard& nodePasteboard();
+  StudioServices& services() { return services_; }
+  MainQueue& queue() { return services_.queue; }
+  SmokeHooks& hooks() { return hooks_; }
+
+  // The window to act on: the key one, else the main one, else the last
+  // opened, else none.
+  std::shared_ptr<DocumentWindow> active() const;
+  // JSON text of any value, scalars included; never fails.
+  static std::string json(const zorla::json::Value& value);
+  // An alert titled `title` with the error's description: a sheet on
+  // `window`, or application-modal without one.
+  void showError(std::string_view title, const Error& error, DocumentWindow* window);
+
+  const std::vector<std::shared_ptr<DocumentWindow>>& documents() const { return documents_; }
+  const std::vector<std::filesystem::path>& pendingFiles() const { return pendingFiles_; }
+  bool started() const { return started_; }
+  bool restoringSessions() const { return restoringSessions_; }
+  bool quitting() const { return quitting_; }
+  const std::vector<WindowSession>& quitSessions() const { return quitSessions_; }
+  const std::optional<WindowSession>& lastClosed() const { return lastClosed_; }
+
+  // Windows and sessions.
+  std::shared_ptr<DocumentWindow> createWindow(WindowSession session, zorla::json::Object bootstrap);
+  void restore(const WindowSession& session, std::function<void()> done);
+  void persistSessions();
+  void closed(DocumentWindow& window);
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
+  // The session a window leaves for the next launch when the application
+  // quits; none when its unsaved, fileless changes were discarded.
+  std::optional<WindowSession> sessionForQuit(const DocumentWindow& window) const;
+  // "Reopen Closed Window": the last closed window comes back, once.
+  void reopenClosed();
+
+  // Quitting (StudioQuit.cpp). The Quit action, its shortcut and SIGTERM and
+  // SIGINT all call terminate(), which asks applicationShouldTerminate(): end
+  // now, cancel, or later, once the quit sequence has closed every window.
+  enum class TerminateReply { now, cancel, later };
+  void terminate();
+  TerminateReply applicationShouldTerminate();
+  // Closes `windows` one at a time through the close question; any refusal
+  // cancels the quit.
+  void closeForQuit(std::vector<std::weak_ptr<DocumentWindow>> windows);
+  // The answer to a request that was told "later".
+  void replyToApplicationShouldTerminate(bool shouldTerminate);
+  void applicationWillTerminate();
+  // Receives the end of a lifecycle self-test run, which prints its report;
+  // the self-test harness sets it.
+  void setLifecycleFinisher(std::function<void()> finisher) { lifecycleFinisher_ = std::move(finisher); }
+
+  // Routing and opening, as far as the page's messages need them.
+  void command(std::string_view id);
+  Result<void> chooseOpen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> completion);
+  Result<bool> openRaw(std::string_view raw);
+  bool openURL(const std::filesystem::path& file);
+  // The envelope check of project text (ProjectEnvelope::check).
+  static Result<ProjectEnvelope> project(std::string_view bytes);
+  // A bounded read of a project file, then the envelope check.
+  static Result<ProjectEnvelope> readProject(const std::filesystem::path& file);
+  Result<zorla::json::Array> installedFaces(std::string_view family);
+  // Every ready message of a self-test run lands here.
+  void runSmoke(const std::shared_ptr<DocumentWindow>& window);
+
+  // Self-test harness (main/selftest/). Every failure ends the process
+  // through smokeFail; check answers whether the run goes on.
+  using SmokeStep = std::function<void(std::function<void()> next)>;
+  static constexpr double kUntilSeconds = 12;
+  bool check(bool ok, std::string_view label);
+  void smokeFail(std::string_view message);
+  void smokeTerminate();
+  // Runs `script` as the body of an async function in the window's page.
+  void smokeJS(DocumentWindow& window, std::string script, std::function<void(zorla::json::Value)> then);
+  void js(DocumentWindow& window, std::string script, std::function<void(std::optional<zorla::json::Value>)> then);
+  // The one report line on standard output.
+  void smokeReport(const zorla::json::Object& report);
+  void runSteps(std::vector<SmokeStep> steps, std::function<void()> done);
+  void until(std::string label, double seconds, std::function<bool()> condition, std::function<void()> then);
+  void until(std::string label, std::function<bool()> condition, std::function<void()> then) {
+    until(std::move(label), kUntilSeconds, std::move(condition), std::move(then));
+  }
+  void later(double seconds, std::function<void()> block);
+  // Menu helpers: they return normally or end the run, so a caller never
+  // sees a missing menu or item. integrationMenu is the submenu of the main
+  // menu's first item with that title; menuItem finds a command id or a
+  // title; invoke validates the menu, then chooses the item as a person would.
+  std::shared_ptr<Menu> integrationMenu(std::string_view title);
+  std::shared_ptr<MenuItem> menuItem(Menu& menu, std::string_view key);
+  void invoke(Menu& menu, std::string_view key);
+  // The runs the flags select.
+  void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runLifecycleSmoke(const std::shared_ptr<DocumentWindow>& window);
+  void runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& window);
+  // The lifecycle run (LifecycleSmoke.cpp, LifecycleChecks.cpp). The check
+  // groups answer whether the run goes on.
+  void lifecycleQuitWhenIdle(const std::shared_ptr<DocumentWindow>& window,
+                             std::optional<std::chrono::nanoseconds> deadline = std::nullopt);
+  void finishLifecycleSmoke();
+  bool verifyDiskPrimitives();
+  void verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifyBundledDownload(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifySavedRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  // The standard run.
+  void verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+  void waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
+                     std::function<void(std::string)> then);
+  void performNavigationKey(char32_t character, int keyCode);
+  void standardReport(const std::shared_ptr<DocumentWindow>& window);
+
+  // Menu bar (StudioMenus.cpp): built once at launch from the editor
+  // bundle's command tables.
+  void makeMenus();
+  // Key equivalent and modifier mask of a shortcut label ("⌘⇧G").
+  static std::pair<std::string, std::uint32_t> accelerator(std::string_view label);
+  // Appends a command item: target this, action "menuAction:", the command
+  // id as represented object.
+  std::shared_ptr<MenuItem> add(Menu& menu, std::string title, std::string command, std::string key = "",
+                                std::uint32_t mask = MenuModifier::kCommand);
+  void addRevertMenu(Menu& menu);
+  void addShareMenu(Menu& menu);
+  void recentItems(Menu& menu);
+  void menuNeedsUpdate(Menu& menu) override;
+  // A fresh Dock menu on every call.
+  std::shared_ptr<Menu> applicationDockMenu();
+  const std::shared_ptr<Menu>& mainMenu() const { return menuBar_.mainMenu; }
+  const std::shared_ptr<Menu>& servicesMenu() const { return menuBar_.servicesMenu; }
+  const std::shared_ptr<Menu>& windowsMenu() const { return menuBar_.windowsMenu; }
+  const std::shared_ptr<Menu>& helpMenu() const { return menuBar_.helpMenu; }
+  const std::shared_ptr<Menu>& recentMenu() const { return menuBar_.recentMenu; }
+  const std::shared_ptr<Menu>& versionMenu() const { return menuBar_.versionMenu; }
+  // Something menu validation reads has changed (a window, its page's
+  // state, its session); validation runs on the next turn, once.
+  void menuInputsChanged();
+  // Validates every menu now, rebuilds Open Recent and the window list when
+  // what they show changed, and lets the desktop redraw.
+  void validateMenus();
+  // Menu actions (StudioCommands.cpp).
+  void menuAction(const MenuItem& sender);
+  void openRecent(const MenuItem& sender);
+  void clearRecent(const MenuItem& sender);
+  void performMenuAction(const MenuItem& item) override;
+  // Native commands and menu validation (NativeCommands.cpp).
+  static const std::set<std::string, std::less<>>& selectionCommands();
+  // True for the ten native command ids, whether or not there was anything
+  // to act on.
+  bool nativeCommand(std::string_view id);
+  bool validateMenuItem(MenuItem& item) override;
+  // Shows `label` right-aligned and grey after the item's title.
+  static void shortcutLabel(MenuItem& item, std::string_view label);
+
+  // Key and main window, tracked from the windows' own reports.
+  void windowBecameKey(DocumentWindow& window);
+  void windowResignedKey(DocumentWindow& window);
+  bool isKey(const DocumentWindow& window) const;
+  bool isMain(const DocumentWindow& window) const;
+
+ private:
+  void restoreSessions(std::shared_ptr<std::vector<WindowSession>> sessions, std::size_t index, bool stored);
+  void openPendingAndFinish(bool sessionsStored);
+  // Opens what was handed over before launch completed, in order, and
+  // answers each request.
+  void openPendingFiles();
+  // Makes the window key and brings it to the front, without activating
+  // the application.
+  void bringToFront(DocumentWindow& window);
+  // Requests to open files that arrived before launch completed: how many of
+  // pendingFiles_ each one added, and who waits for the outcome.
+  struct PendingOpen {
+    std::size_t count;
+    std::function<void(bool)> done;
+  };
+  std::vector<PendingOpen> pendingOpens_;
+
+  StudioServices services_;
+  LaunchArguments arguments_;
+  std::filesystem::path resources_;
+  SmokeHooks hooks_;
+  std::unique_ptr<EditorServer> server_;
+  std::vector<std::shared_ptr<DocumentWindow>> documents_;
+  std::vector<std::filesystem::path> pendingFiles_;
+  bool started_ = false;
+  bool restoringSessions_ = false;
+  bool quitting_ = false;
+  std::vector<WindowSession> quitSessions_;
+  std::optional<WindowSession> lastClosed_;
+  std::function<void()> lifecycleFinisher_;
+  StudioMenuBar menuBar_;
+  const DocumentWindow* key_ = nullptr;
+  const DocumentWindow* main_ = nullptr;
+};
+
+}  // namespace zorla

@@ -1,0 +1,49 @@
+// Where commands go: native ones to the application's own services, window
+// kinds to new windows, Open and Reopen Closed Window to the application,
+// everything else to the active window's page; and the handlers of the
+// items that the menus wire to Studio.
+#include <algorithm>
+
+#include "main/bridge/Bootstrap.h"
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
+
+namespace zorla {
+
+void Studio::menuAction(const MenuItem& sender) {
+  if (const std::string* id = sender.commandId()) command(*id);
+}
+
+void Studio::openRecent(const MenuItem& sender) {
+  if (const auto* file = sender.representedFile()) (void)openURL(*file);
+}
+
+void Studio::clearRecent(const MenuItem&) {
+  if (services_.recentProjects) services_.recentProjects->clear();
+  menuInputsChanged();
+}
+
+void Studio::performMenuAction(const MenuItem& item) {
+  if (item.action == "menuAction:") return menuAction(item);
+  if (item.action == "openRecent:") return openRecent(item);
+  if (item.action == "clearRecent:") return clearRecent(item);
+}
+
+void Studio::command(std::string_view id) {
+  if (nativeCommand(id)) return;
+  if (std::find(kWindowCommands.begin(), kWindowCommands.end(), id) != kWindowCommands.end()) {
+    createWindow(WindowSession::fresh(), Bootstrap::newDocument(id));
+    return;
+  }
+  if (id == "open") {
+    auto window = active();
+    auto started = chooseOpen(window, [] {});
+    if (!started) showError("Unable to open project", started.error(), window.get());
+    return;
+  }
+  if (id == "reopen-closed") return reopenClosed();
+  // Page commands, "about", "preferences" and "theme" included, need a window.
+  if (auto window = active()) window->command(id);
+}
+
+}  // namespace zorla

@@ -1,0 +1,40 @@
+#include "main/studio/UnavailableNativeServices.h"
+
+#include <string>
+
+#include "main/window/DocumentWindow.h"
+#include "main/studio/Studio.h"
+
+namespace zorla {
+
+namespace {
+void unavailable(DocumentWindow& window, std::string_view title, std::string sentence) {
+  window.studio().showError(title, Error::own(std::move(sentence), 1), &window);
+}
+}  // namespace
+
+void UnavailableNativeServices::printDocument(DocumentWindow& window) {
+  unavailable(window, "Unable to print", "Printing is not available in this version.");
+}
+
+void UnavailableNativeServices::shareDocument(DocumentWindow& window, std::string_view) {
+  unavailable(window, "Unable to share", "Sharing is not available in this version.");
+}
+
+void UnavailableNativeServices::browseVersions(DocumentWindow& window) {
+  unavailable(window, "Unable to browse versions", "Browsing versions is not available in this version.");
+}
+
+void UnavailableNativeServices::revertToSaved(DocumentWindow& window) {
+  unavailable(window, "Unable to revert", "Reverting to the saved file is not available in this version.");
+}
+
+void UnavailableNativeServices::toggleLiveContext(DocumentWindow& window) {
+  unavailable(window, "Unable to share live context", "Sharing live context is not available in this version.");
+}
+
+void UnavailableNativeServices::sampleScreenColor(DocumentWindow& window) {
+  unavailable(window, "Unable to sample screen color", "Sampling screen colors is not available in this version.");
+}
+
+}  // namespace zorla

@@ -1,0 +1,156 @@
+#include "main/window/DocumentWindow.h"
+
+#include <system_error>
+#include <utility>
+
+#include "main/bridge/Bootstrap.h"
+#include "main/bridge/BridgeScript.h"
+#include "main/server/EditorLocation.h"
+#include "main/files/LiveContextFile.h"
+#include "main/server/SecureToken.h"
+#include "main/studio/Studio.h"
+#include "projectmodel/ProjectFileSafety.h"
+#include "projectmodel/Uuid.h"
+
+namespace zorla {
+
+const std::set<std::string, std::less<>>& DocumentWindow::exportExtensions() {
+  static const std::set<std::string, std::less<>> extensions{
+      "ixa", "png", "jpg", "jpeg", "webp", "svg", "json", "gif", "webm", "mp4", "ttf", "otf",
+      "pdf", "zip", "pptx", "md", "txt", "csv", "tsv", "css", "html", "xml", "tsx", "jsx",
+      "ts", "swift", "kt", "ase", "aco", "gpl", "sketchpalette", "swatches", "hex", "js", "wav"};
+  return extensions;
+}
+
+DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::json::Object bootstrap)
+    : studio_(studio),
+      clipboardNonce_(Uuid::random()),
+      bridgeToken_(secureToken()),
+      session_(std::move(session)),
+      bootstrap_(std::move(bootstrap)) {
+  // The page is about to show this text: its revision is what the file held.
+  // A direct store, so no change handling runs during construction.
+  if (session_.file && Bootstrap::kind(bootstrap_) == "file") {
+    if (auto raw = json::stringMember(bootstrap_, "raw")) session_.fingerprint = ProjectFileSafety::fingerprint(*raw);
+  }
+
+  WindowSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.minWidth = kMinWidth;
+  spec.minHeight = kMinHeight;
+  spec.title = std::string(kInitialTitle);
+  spec.ephemeralStore = studio_.smoke();
+  auto parts = studio_.services().windows.makeDocumentWindow(spec);
+  window_ = std::move(parts.window);
+  web_ = std::move(parts.web);
+
+  web_->installBridge(BridgeScript::kHandlerName, BridgeScript::forWindow(clipboardNonce_, bridgeToken_));
+  web_->setDelegate(this);
+  window_->setDelegate(this);
+  place();
+}
+
+DocumentWindow::~DocumentWindow() {
+  if (web_) web_->setDelegate(nullptr);
+  if (window_) window_->setDelegate(nullptr);
+}
+
+void DocumentWindow::place() {
+  if (session_.frame) {
+    window_->setFrame(WindowFrame::fromString(*session_.frame));
+    // A frame saved on a display that is gone must land on one that is there.
+    window_->setFrame(window_->frame().constrainedTo(window_->screens()));
+  } else if (!studio_.documents().empty()) {
+    window_->setFrame(studio_.documents().back()->window().frame().offset(kCascade));
+  } else {
+    window_->setFrame(window_->frame().centredOn(window_->screens()));
+  }
+}
+
+void DocumentWindow::load() { web_->load(EditorLocation::kStartPage, kLoadTimeout); }
+
+void DocumentWindow::apply(const DocumentState& state) {
+  state_ = state;
+  if (!ready_) return;
+  if (state.placeholder) {
+    // The page shows a stand-in document (its safe mode): nothing to bind.
+    window_->setTitle("Safe Mode");
+    window_->setEdited(false);
+    return;
+  }
+  if (session_.documentId && *session_.documentId != state.id) {
+    // Another project now: the old file binding no longer applies.
+    auto s = session_;
+    s.file.reset();
+    setSession(s);
+    s = session_;
+    s.fingerprint.reset();
+    setSession(s);
+  }
+  auto s = session_;
+  s.documentId = state.id;
+  setSession(s);
+  s = session_;
+  s.dirty = state.dirty;
+  setSession(s);
+  if (state.menu && state.menu->checked.contains("live-context-blocked") && session_.shareLive) {
+    s = session_;
+    s.shareLive = false;
+    setSession(s);
+  }
+  window_->setTitle(state.name.empty() ? "Untitled" : state.name);
+  window_->setEdited(state.dirty);
+  window_->setRepresentedFile(session_.file);
+  studio_.persistSessions();
+}
+
+void DocumentWindow::setSession(WindowSession session) {
+  WindowSession old = std::exchange(session_, std::move(session));
+  sessionChanged(old);
+}
+
+void DocumentWindow::sessionChanged(const WindowSession& old) {
+  studio_.menuInputsChanged();
+  bool fileChanged = old.file != session_.file;
+  // A new file starts its live-context snapshots afresh.
+  if (fileChanged) live_.key.clear();
+  if (!old.shareLive) return;
+  if (session_.shareLive && !fileChanged) return;
+  if (old.file) LiveContextFile::remove(*old.file);
+}
+
+void DocumentWindow::windowWillClose() {
+  if (closed_) return;
+  closed_ = true;
+  auto self = shared_from_this();
+  if (session_.shareLive && session_.file) LiveContextFile::remove(*session_.file);
+  if (shareDirectory_) {
+    std::error_code ec;
+    std::filesystem::remove_all(*shareDirectory_, ec);
+  }
+  web_->stopLoading();
+  web_->removeBridge(BridgeScript::kHandlerName);
+  web_->setDelegate(nullptr);
+  studio_.closed(*this);
+}
+
+void DocumentWindow::windowDidBecomeKey() {
+  studio_.windowBecameKey(*this);
+  studio_.persistSessions();
+}
+
+void DocumentWindow::windowDidResignKey() { studio_.windowResignedKey(*this); }
+
+void DocumentWindow::windowDidMove() { frameChanged(); }
+
+void DocumentWindow::windowDidResize() { frameChanged(); }
+
+void DocumentWindow::frameChanged() {
+  auto s = session_;
+  s.frame = window_->frame().toString();
+  setSession(s);
+  studio_.persistSessions();
+}
+
+}  // namespace zorla

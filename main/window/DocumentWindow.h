@@ -1,0 +1,183 @@
+#pragma once
+// One editor window: a top-level window whose whole content is the editor
+// page, the bridge between the two, and the per-window state the rest of the
+// application reads and writes. Created by Studio::createWindow; main thread
+// only. Files: DocumentWindow.cpp (construction, load, apply, the session and
+// window events), DocumentWindowBridge.cpp (the bridge's sender check),
+// BridgeDispatcher.cpp (what each page message does) and
+// DocumentWindowNavigation.cpp (where the page may go, renderer losses,
+// alerts, file inputs and the helper archive).
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/bridge/BridgeReply.h"
+#include "main/menus/ClipboardCommandOrder.h"
+#include "main/menus/ClipboardGrant.h"
+#include "main/window/DocumentState.h"
+#include "main/window/LiveState.h"
+#include "main/window/WindowSession.h"
+#include "main/ports/WebPort.h"
+#include "main/ports/WindowPort.h"
+#include "projectmodel/Json.h"
+
+namespace zorla {
+
+class Studio;
+
+class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>,
+                             private WebPortDelegate,
+                             private WindowPortDelegate {
+ public:
+  static constexpr int kWidth = 1480;
+  static constexpr int kHeight = 940;
+  static constexpr int kMinWidth = 760;
+  static constexpr int kMinHeight = 550;
+  static constexpr double kCascade = 24;
+  static constexpr std::chrono::seconds kLoadTimeout{60};
+  static constexpr std::string_view kTabbingIdentifier = "com.dravenholt.cadrix.document";
+  static constexpr std::string_view kInitialTitle = "Zorla";
+
+  // The lower-case file-name extensions the page may save; "ixa" is the
+  // project format, every other one an export.
+  static const std::set<std::string, std::less<>>& exportExtensions();
+
+  // Builds the window and its web view, installs the bridge and places the
+  // window; neither shows it nor loads the page.
+  DocumentWindow(Studio& studio, WindowSession session, zorla::json::Object bootstrap);
+  ~DocumentWindow();
+  DocumentWindow(const DocumentWindow&) = delete;
+  DocumentWindow& operator=(const DocumentWindow&) = delete;
+
+  void load();
+  // Stores a reported state and, once the page is ready, brings the window
+  // and the session into line with it.
+  void apply(const DocumentState& state);
+
+  Studio& studio() { return studio_; }
+  WindowPort& window() { return *window_; }
+  const WindowPort& window() const { return *window_; }
+  WebPort& web() { return *web_; }
+
+  const std::string& clipboardNonce() const { return clipboardNonce_; }
+  // The secret every post of this window's bridge script carries.
+  const std::string& bridgeToken() const { return bridgeToken_; }
+  std::optional<ClipboardGrant>& clipboardGrant() { return clipboardGrant_; }
+  ClipboardCommandOrder& clipboardCommandOrder() { return clipboardCommandOrder_; }
+
+  const WindowSession& session() const { return session_; }
+  // Every assignment runs the session change handling with the old value.
+  void setSession(WindowSession session);
+
+  LiveState& live() { return live_; }
+  bool delivering() const { return delivering_; }
+  void setDelivering(bool value) { delivering_ = value; }
+  const std::optional<std::filesystem::path>& shareDirectory() const { return shareDirectory_; }
+  void setShareDirectory(std::optional<std::filesystem::path> dir) { shareDirectory_ = std::move(dir); }
+  const std::optional<std::filesystem::path>& importedSource() const { return importedSource_; }
+  void setImportedSource(std::optional<std::filesystem::path> file) { importedSource_ = std::move(file); }
+  const zorla::json::Object& bootstrap() const { return bootstrap_; }
+  void setBootstrap(zorla::json::Object bootstrap) { bootstrap_ = std::move(bootstrap); }
+  const std::optional<DocumentState>& state() const { return state_; }
+  bool ready() const { return ready_; }
+  void setReady(bool value) { ready_ = value; }
+  bool bootstrapped() const { return bootstrapped_; }
+  void setBootstrapped(bool value) { bootstrapped_ = value; }
+  bool closing() const { return closing_; }
+  void setClosing(bool value) { closing_ = value; }
+  bool approved() const { return approved_; }
+  void setApproved(bool value) { approved_ = value; }
+  bool lastCloseDiscarded() const { return lastCloseDiscarded_; }
+  void setLastCloseDiscarded(bool value) { lastCloseDiscarded_ = value; }
+  bool saveInFlight() const { return saveInFlight_; }
+  void setSaveInFlight(bool value) { saveInFlight_ = value; }
+  // Uptime stamps of recent losses of the page's web process, oldest first.
+  std::vector<std::chrono::nanoseconds>& rendererExits() { return rendererExits_; }
+  // True once the window has closed and its bridge is detached.
+  bool isClosed() const { return closed_; }
+
+  // The page's "save" message; answers through `reply`, possibly later.
+  void save(const zorla::json::Object& request, BridgeReply reply);
+  // Keeps what `file` holds now as a version, right before a project write
+  // replaces it; nothing when there is no file yet or in self-test runs.
+  void recordSystemVersion(const std::filesystem::path& file);
+
+  // The close question (DocumentWindowClose.cpp). `completion` learns whether
+  // the window may close; requestClose itself never closes it.
+  using CloseCompletion = std::function<void(bool)>;
+  void requestClose(CloseCompletion completion);
+  // "The editor cannot confirm that this project is saved."
+  void closeUnavailable(CloseCompletion completion);
+  // "Save changes to …?"
+  void confirmClose(CloseCompletion completion);
+  // Closes without asking again.
+  void closeApproved();
+  // An alert or a panel is attached to the window.
+  bool showsSheet() const;
+  // Pushes the desktop's accent colour to the page.
+  void pushSystemAccent();
+  // Routes a command id to this window (DocumentWindowCommands.cpp): to the
+  // web view's own editing when a text field of the page has focus, else to
+  // the page, with a one-shot clipboard grant for clipboard commands.
+  void command(std::string_view id);
+  // A screen colour sampler runs on this window.
+  bool colorSampling() const { return colorSampling_; }
+  void setColorSampling(bool value);
+
+ private:
+  friend class DocumentWindowTestAccess;
+
+  // WebPortDelegate
+  void webDidReceiveMessage(zorla::json::Value message, BridgeReply reply) override;
+  void webDidStartNavigation() override;
+  void webProcessDidTerminate() override;
+  bool webShouldNavigate(std::string_view url, NavigationType type) override;
+  void webRequestsNewWindow(std::string_view url) override;
+  void webRunAlert(std::string message, std::function<void()> done) override;
+  void webRunFileChooser(bool multiple, FileChooserAnswer answer) override;
+  // Offers the editor bundle's helper archive through a save panel.
+  void saveHelperArchive();
+  // WindowPortDelegate
+  bool windowShouldClose() override;
+  void windowWillClose() override;
+  void windowDidBecomeKey() override;
+  void windowDidResignKey() override;
+  void windowDidMove() override;
+  void windowDidResize() override;
+
+  void place();
+  void sessionChanged(const WindowSession& old);
+  void frameChanged();
+
+  Studio& studio_;
+  std::unique_ptr<WindowPort> window_;
+  std::unique_ptr<WebPort> web_;
+  std::string clipboardNonce_;
+  std::string bridgeToken_;
+  std::optional<ClipboardGrant> clipboardGrant_;
+  ClipboardCommandOrder clipboardCommandOrder_;
+  WindowSession session_;
+  LiveState live_;
+  bool delivering_ = false;
+  std::optional<std::filesystem::path> shareDirectory_;
+  std::optional<std::filesystem::path> importedSource_;
+  zorla::json::Object bootstrap_;
+  std::optional<DocumentState> state_;
+  bool ready_ = false;
+  bool bootstrapped_ = false;
+  bool closing_ = false;
+  bool approved_ = false;
+  bool lastCloseDiscarded_ = false;
+  bool saveInFlight_ = false;
+  std::vector<std::chrono::nanoseconds> rendererExits_;
+  bool closed_ = false;
+  bool colorSampling_ = false;
+};
+
+}  // namespace zorla

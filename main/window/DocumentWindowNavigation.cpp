@@ -1,0 +1,151 @@
+// The window as its web view's navigation and UI delegate: the page stays on
+// the editor origin, comes back after its process dies, saves the helper
+// archive through a panel, sends new windows to the browser, and gets native
+// alerts and file panels.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "main/window/DocumentWindow.h"
+#include "main/server/EditorLocation.h"
+#include "main/window/NavigationPolicy.h"
+#include "main/window/RendererRecovery.h"
+#include "main/studio/Studio.h"
+#include "projectmodel/AtomicFile.h"
+#include "projectmodel/BoundedFile.h"
+
+namespace zorla {
+
+namespace {
+
+constexpr const char* kStoppedRepeatedly = "The editor stopped repeatedly.";
+constexpr const char* kStoppedRepeatedlyInfo =
+    "Your latest local recovery copy is kept on this Mac. Zorla will try again.";
+constexpr const char* kTryAgain = "Try Again";
+constexpr const char* kArchiveFailed = "Unable to save bundled ZIP";
+
+// The archive ships with the editor bundle; anything this large is not it.
+constexpr std::size_t kMaxArchiveBytes = 149'999'999;
+constexpr const char* kArchiveNotRegular = "The bundled ZIP is not a regular file smaller than 150 MB.";
+constexpr const char* kArchiveTooLarge = "The bundled ZIP exceeds the 150 MB limit.";
+
+// What the helper archive's self-test hook learns, numbered as the desktop's
+// modal responses.
+constexpr int kResponseCancel = 0;
+constexpr int kResponseOK = 1;
+
+// Self-test runs have no one to answer a panel.
+void cancelOnNextTurn(Studio& studio, PanelId panel) {
+  studio.queue().post([weak = studio.weak_from_this(), panel] {
+    if (auto s = weak.lock()) s->services().panels.cancelPanel(panel);
+  });
+}
+
+}  // namespace
+
+void DocumentWindow::webDidStartNavigation() { ready_ = false; }
+
+void DocumentWindow::webProcessDidTerminate() {
+  ready_ = false;
+  if (closed_) return;
+  auto& queue = studio_.queue();
+  std::weak_ptr<DocumentWindow> weak = weak_from_this();
+  if (RendererRecovery::recordExit(rendererExits_, queue.uptime())) {
+    // Not from inside the web view's own signal. The start page is loaded as
+    // the application's own load: a reload would be one the page asked for,
+    // which the navigation policy refuses.
+    queue.post([weak] {
+      auto self = weak.lock();
+      if (self && !self->closed_) self->load();
+    });
+    return;
+  }
+  Alert alert{kStoppedRepeatedly, kStoppedRepeatedlyInfo, {kTryAgain}, std::nullopt};
+  studio_.services().sheets.beginSheet(*window_, std::move(alert), [weak](int) {
+    auto self = weak.lock();
+    if (!self || self->closed_) return;
+    self->rendererExits_.clear();
+    self->load();
+  });
+}
+
+bool DocumentWindow::webShouldNavigate(std::string_view url, NavigationType type) {
+  switch (NavigationPolicy::decide(url, type)) {
+    case NavigationPolicy::Decision::allow: return true;
+    case NavigationPolicy::Decision::cancel: return false;
+    case NavigationPolicy::Decision::saveHelperArchive: break;
+  }
+  // The navigation is refused first; the panel comes after.
+  std::weak_ptr<DocumentWindow> weak = weak_from_this();
+  studio_.queue().post([weak] {
+    auto self = weak.lock();
+    if (self && !self->closed_) self->saveHelperArchive();
+  });
+  return false;
+}
+
+void DocumentWindow::saveHelperArchive() {
+  std::string name = NavigationPolicy::helperArchiveName();
+  auto& services = studio_.services();
+  std::weak_ptr<DocumentWindow> weak = weak_from_this();
+  std::weak_ptr<Studio> weakStudio = studio_.weak_from_this();
+  SavePanelRequest request{name, {"zip"}, std::nullopt};
+  PanelId panel = services.panels.beginSavePanel(
+      *window_, std::move(request), [weak, weakStudio, name](PanelAnswer answer) {
+        auto studio = weakStudio.lock();
+        if (!studio) return;
+        if (answer.ok && !answer.files.empty()) {
+          const auto& chosen = answer.files.front();
+          auto source = studio->resources() / name;
+          BoundedFile::Limit limit{kMaxArchiveBytes, Error::own(kArchiveNotRegular, 1), Error::own(kArchiveTooLarge, 2)};
+          auto bytes = BoundedFile::read(source, limit);
+          Result<void> written = bytes ? AtomicFile::write(*bytes, chosen) : Result<void>(bytes.error());
+          auto self = weak.lock();
+          if (!written && self && !self->closed_) {
+            Alert alert{kArchiveFailed, written.error().localizedDescription(), {}, std::nullopt};
+            studio->services().sheets.beginSheet(self->window(), std::move(alert), [](int) {});
+          }
+        }
+        if (studio->smoke() && studio->hooks().smokeBundleCompletion) {
+          auto hook = std::exchange(studio->hooks().smokeBundleCompletion, nullptr);
+          hook(name, answer.ok ? kResponseOK : kResponseCancel);
+        }
+      });
+  // A self-test that waits for the panel gets it cancelled on the next turn;
+  // without its hook the panel stays for a person to answer.
+  if (studio_.smoke() && studio_.hooks().smokeBundleCompletion) cancelOnNextTurn(studio_, panel);
+}
+
+void DocumentWindow::webRequestsNewWindow(std::string_view url) {
+  if (NavigationPolicy::opensInBrowser(url)) studio_.services().app.openInBrowser(url);
+}
+
+void DocumentWindow::webRunAlert(std::string message, std::function<void()> done) {
+  if (closed_) return done();
+  Alert alert{std::move(message), "", {}, std::nullopt};
+  studio_.services().sheets.beginSheet(*window_, std::move(alert), [done = std::move(done)](int) { done(); });
+}
+
+void DocumentWindow::webRunFileChooser(bool multiple, FileChooserAnswer answer) {
+  // The web view does not say which frame asks; its main frame's address
+  // stands for the origin, as for the bridge.
+  if (closed_ || !EditorLocation::isEditorOrigin(web_->uri())) return answer({});
+  const auto& services = studio_.services();
+  if (services.sheets.hasSheet(*window_) || services.panels.hasPanel(*window_)) return answer({});
+  auto& hooks = studio_.hooks();
+  if (studio_.smoke()) {
+    ++hooks.smokeOpenPanels;
+    if (hooks.smokeOpenFiles) {
+      auto files = std::exchange(hooks.smokeOpenFiles, std::nullopt);
+      return answer(std::move(*files));
+    }
+  }
+  OpenPanelRequest request{multiple, {}};
+  PanelId panel = studio_.services().panels.beginOpenPanel(
+      window_.get(), std::move(request), [answer = std::move(answer)](PanelAnswer chosen) {
+        answer(chosen.ok ? std::move(chosen.files) : std::vector<std::filesystem::path>{});
+      });
+  if (studio_.smoke()) cancelOnNextTurn(studio_, panel);
+}
+
+}  // namespace zorla

@@ -1,0 +1,25 @@
+// Saving from the page (the flow itself is SaveFlow) and keeping the file on
+// disk as a version right before a project write replaces it.
+#include <system_error>
+
+#include "main/window/DocumentWindow.h"
+#include "main/files/SaveFlow.h"
+#include "main/studio/Studio.h"
+
+namespace zorla {
+
+void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply) {
+  SaveFlow::start(*this, request, std::move(reply));
+}
+
+void DocumentWindow::recordSystemVersion(const std::filesystem::path& file) {
+  // Self-test runs keep no versions, except the one that checks them.
+  if (studio_.smoke() && !studio_.arguments().has("--integration-smoke-test")) return;
+  std::error_code ec;
+  // A first save has nothing to keep.
+  if (!std::filesystem::exists(file, ec)) return;
+  // A version that cannot be kept does not stop the save.
+  (void)studio_.services().versions.addVersion(file);
+}
+
+}  // namespace zorla
