@@ -1,11 +1,9 @@
 #include "projectmodel/Uuid.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+
+#include "projectmodel/RandomBytes.h"
 
 namespace zorla::Uuid {
 
@@ -16,17 +14,7 @@ bool isHyphenAt(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23;
 
 std::string random() {
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // Without getrandom (kernels before 3.17, which we do not support) there
-      // is no safe source of identifiers; a predictable one would be worse.
-      std::abort();
-    }
-    filled += static_cast<std::size_t>(n);
-  }
+  fillRandom(bytes);
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
 

@@ -1,0 +1,22 @@
+#include "projectmodel/RandomBytes.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zorla {
+
+void fillRandom(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::abort();
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace zorla
