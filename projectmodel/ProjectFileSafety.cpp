@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/BoundedFile.h"
@@ -40,7 +41,12 @@ Result<std::string> readBounded(const std::filesystem::path& path) {
 std::string fingerprint(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  // Only an allocation failure inside OpenSSL can make this fail. A revision
+  // made of nothing would match every other such revision and let a save
+  // overwrite a change it never saw, so there is no revision to give instead.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != 32) {
+    std::abort();
+  }
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(length * 2);
