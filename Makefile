@@ -40,10 +40,12 @@ unit: build
 gui: build
 	@ctest --preset $(PRESET) -L gui
 
-# Each fuzz target for FUZZ_SECONDS (default 60).
+# Each fuzz target for FUZZ_SECONDS (default 60), or only those named in
+# FUZZ_TARGETS (`make fuzz FUZZ_TARGETS=ProjectFuzz`).
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 fuzz: fuzz-build
-	@bash scripts/fuzz $(FUZZ_SECONDS)
+	@bash scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	@bash scripts/bench

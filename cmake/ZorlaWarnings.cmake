@@ -1,7 +1,9 @@
 # One place for the warning set every target of ours uses.
 function(zorla_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wno-missing-field-initializers)
+  # -Wshadow=local is GCC's; clang (the fuzz build) knows no such option and
+  # says so for every file.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers)
 endfunction()
 
 # Globs the sources of a folder so that adding a file needs no edit here.
