@@ -21,13 +21,17 @@ void expectPoint(Point got, Point want) {
 }
 
 TEST(IxaNode, numberAcceptsFiniteJsonNumbersWithinTheLimit) {
+  // The JSON reader turns a number too large for a double into an infinity
+  // and one too small into 0.
   auto o = object(R"({"max":10000000,"min":-10000000.0,"over":10000000.5,"big":18446744073709551615,
-                      "neg":-3,"frac":2.5,"t":true,"s":"5","n":null,"a":[1]})");
+                      "neg":-3,"frac":2.5,"t":true,"s":"5","n":null,"a":[1],
+                      "huge":1e400,"negHuge":-1e400,"tiny":1e-400})");
   EXPECT_EQ(IxaNode::number(o, "max"), 10'000'000);
   EXPECT_EQ(IxaNode::number(o, "min"), -10'000'000);
   EXPECT_EQ(IxaNode::number(o, "neg"), -3);
   EXPECT_EQ(IxaNode::number(o, "frac"), 2.5);
-  for (const char* key : {"over", "big", "t", "s", "n", "a", "missing"}) {
+  EXPECT_EQ(IxaNode::number(o, "tiny"), 0);
+  for (const char* key : {"over", "big", "t", "s", "n", "a", "missing", "huge", "negHuge"}) {
     EXPECT_FALSE(IxaNode::number(o, key)) << key;
   }
   EXPECT_FALSE(IxaNode::number(nullptr));
