@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "projectmodel/Unicode.h"
 #include "projectmodel/render/CairoGuard.h"
 #include "projectmodel/render/CairoRef.h"
 #include "projectmodel/render/IxaRenderer.h"
@@ -41,7 +42,9 @@ Scenes scenes(const IxaProject& project) {
 std::optional<IxaScene> cover(const IxaProject& project) {
   if (project.coverPage) {
     for (const IxaPage& page : project.pages) {
-      if (page.id != *project.coverPage) continue;
+      // Ids compare as the rest of the model compares them: canonically
+      // equivalent texts name the same page.
+      if (!unicode::canonicalEquals(page.id, *project.coverPage)) continue;
       std::size_t budget = IxaScene::layerBudget;
       std::optional<std::string_view> focus;
       if (project.coverFrame) focus = *project.coverFrame;

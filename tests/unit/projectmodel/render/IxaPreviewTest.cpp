@@ -252,6 +252,14 @@ TEST(Preview, coverPrefersTheNamedPageAndFrame) {
   p.coverFrame = "missing";
   EXPECT_EQ(IxaPreview::cover(p)->bounds, Rect(0, 0, 500, 400));
 
+  // A cover id written in another canonically equivalent form (e + U+0301
+  // against U+00E9) names the same page, so its frame is the focus.
+  p.pages.back().id = "caf\u00e9";
+  p.coverPage = "cafe\u0301";
+  p.coverFrame = "f";
+  EXPECT_EQ(IxaPreview::cover(p)->bounds, Rect(40, 30, 100, 80));
+  p.pages.back().id = "second";
+
   // A named cover page that shows nothing is still the cover.
   p.coverPage = "empty";
   cover = IxaPreview::cover(p);
