@@ -21,6 +21,7 @@ constexpr Color kLabelGrey{0.3, 0.3, 0.3, 1};
 constexpr double kLabelSize = 13;
 constexpr double kLabelLeft = 16;
 constexpr double kLabelAboveBottom = 14;
+constexpr double kLabelLineHeight = 18;
 // The desktop's interface font, as fontconfig resolves the generic family.
 constexpr const char* kLabelFamily = "sans-serif";
 
@@ -66,7 +67,7 @@ PageSize pageSize(const Rect& bounds) {
   return {std::max(r.width() * k, minWidth), std::max(r.height() * k, minHeight)};
 }
 
-void label(cairo_t* cr, std::string_view text, double pageHeight) {
+void label(cairo_t* cr, std::string_view text, double pageHeight, int lineAbove) {
   GObjectRef<PangoLayout> layout(pango_cairo_create_layout(cr));
   if (!layout) return;
   applyUnhintedOptions(pango_layout_get_context(layout.get()));
@@ -82,8 +83,8 @@ void label(cairo_t* cr, std::string_view text, double pageHeight) {
   if (line == nullptr) return;
   cairoguard::SavedState state(cr);
   cairoguard::setSource(cr, kLabelGrey);
-  // The baseline sits 14 points above the bottom edge.
-  cairo_move_to(cr, kLabelLeft, pageHeight - kLabelAboveBottom);
+  // The baseline sits 14 points above the bottom edge, or a line higher.
+  cairo_move_to(cr, kLabelLeft, pageHeight - kLabelAboveBottom - lineAbove * kLabelLineHeight);
   pango_cairo_show_layout_line(cr, line);
 }
 
@@ -111,7 +112,10 @@ std::string pdf(const IxaProject& project) {
       label(cr, name + " is empty", size.height);
     }
     if (all.omitted > 0 && i + 1 == all.pages.size()) {
-      label(cr, std::to_string(all.omitted) + " more pages open in Zorla", size.height);
+      // On an empty last page this note goes above the empty-page note
+      // instead of over it, where the two would be unreadable.
+      label(cr, std::to_string(all.omitted) + " more pages open in Zorla", size.height,
+            scene.bounds.isNull() ? 1 : 0);
     }
     if (!document.endPage()) return {};
   }

@@ -55,7 +55,9 @@ PageSize pageSize(const Rect& bounds);
 // The PDF document, or empty bytes when it could not be made.
 std::string pdf(const IxaProject& project);
 
-// A small grey note at the bottom left of a page `pageHeight` points tall.
-void label(cairo_t* context, std::string_view text, double pageHeight);
+// A small grey note at the bottom left of a page `pageHeight` points tall;
+// `lineAbove` 1 sets it one line above the bottom note, so two notes on one page
+// stay readable.
+void label(cairo_t* context, std::string_view text, double pageHeight, int lineAbove = 0);
 
 }  // namespace zorla::IxaPreview

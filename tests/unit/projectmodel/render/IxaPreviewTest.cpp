@@ -148,19 +148,27 @@ TEST(Preview, emptyPagesAreGreyAndLabelledAtTheBottomLeft) {
   EXPECT_TRUE(near(pixel(grey.get(), 800, 500), {242, 242, 242, 255}, 1));
 }
 
-TEST(Preview, emptyLastPageCarriesBothLabels) {
+TEST(Preview, emptyLastPageCarriesBothLabelsOneAboveTheOther) {
   IxaProject p = project(34);
   p.pages[31].nodes.clear();
   const Pdf pdf(IxaPreview::pdf(p));
   ASSERT_TRUE(pdf.ok());
-  // The two labels share one position, so their glyphs interleave in the
-  // extracted text; compare the characters as a multiset instead.
-  const auto letters = [](std::string t) {
-    std::erase_if(t, [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; });
-    std::sort(t.begin(), t.end());
-    return t;
-  };
-  EXPECT_EQ(letters(pdf.text(31)), letters("Page 32 is empty 2 more pages open in Zorla"));
+  const auto empty = pdf.find(31, "Page 32 is empty");
+  const auto more = pdf.find(31, "2 more pages open in Zorla");
+  ASSERT_TRUE(empty.has_value());
+  ASSERT_TRUE(more.has_value());
+  // Both at the left margin; the empty-page note keeps the bottom line and the
+  // other note sits wholly above it (PDF y grows upwards).
+  EXPECT_NEAR(empty->x1, 16, 2);
+  EXPECT_NEAR(more->x1, 16, 2);
+  EXPECT_LT(std::max(empty->y1, empty->y2), 32);
+  EXPECT_GE(std::min(more->y1, more->y2), std::max(empty->y1, empty->y2) - 0.5);
+
+  // A last page with content keeps its one note on the bottom line.
+  const Pdf full(IxaPreview::pdf(project(34)));
+  const auto alone = full.find(31, "2 more pages open in Zorla");
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_LT(std::min(alone->y1, alone->y2), 14);
 }
 
 TEST(Preview, mediaBoxFollowsTheContent) {
