@@ -90,7 +90,10 @@ void Studio::js(DocumentWindow& window, std::string script,
     auto self = weak.lock();
     if (!self) return;
     if (!result) return self->smokeFail(SmokeText::scriptFailure(result.error(), quoted, SmokeText::kJsQuote));
-    then(std::move(result.value()));
+    // The runs test for "no value" once: null and undefined are both absent.
+    auto value = std::move(result.value());
+    if (value && value->is_null()) value.reset();
+    then(std::move(value));
   });
 }
 

@@ -53,7 +53,7 @@ void afterForward(Studio& studio, const std::shared_ptr<DocumentWindow>& w, cons
 
 void afterBack(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
   studio.check(true, "native Option-Command-Left restores camera");
-  studio.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode);
+  if (!studio.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode)) return;
   studio.waitForCamera(w, run.zoomed, true,
                        guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
                          afterForward(s, window, run);
@@ -63,7 +63,7 @@ void afterBack(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const C
 void afterZoom(Studio& studio, const std::shared_ptr<DocumentWindow>& w, CameraRun run) {
   if (run.zoomed == run.initial) return studio.smokeFail("native Zoom in reaches renderer");
   studio.check(true, "native Zoom in reaches renderer");
-  studio.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode);
+  if (!studio.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode)) return;
   studio.waitForCamera(w, run.initial, true,
                        guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
                          afterBack(s, window, run);
@@ -124,10 +124,10 @@ void Studio::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window,
     CameraRun run{std::string(*text), {}, dirtyState(*w), then};
     self.command("zoom-in");
     self.waitForCamera(w, run.initial, false,
-                       guarded(self.weak_from_this(), w, [run](Studio& s, const auto& window, std::string zoomed) {
+                       guarded(self.weak_from_this(), w, [run](Studio& s, const auto& zoomedIn, std::string zoomed) {
                          auto next = run;
                          next.zoomed = std::move(zoomed);
-                         afterZoom(s, window, std::move(next));
+                         afterZoom(s, zoomedIn, std::move(next));
                        }));
   };
   smokeJS(*window, std::string(Scripts::kCanvasMount), guarded(weak_from_this(), window, mounted));
@@ -146,10 +146,12 @@ void Studio::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const 
   });
 }
 
-void Studio::performNavigationKey(char32_t character, int keyCode) {
-  if (!SmokeMenus::performKeyEquivalent(*this, KeyEquivalentEvent{character, keyCode, SmokeMenus::kOptionCommand})) {
-    smokeFail("AppKit navigation key dispatch");
+bool Studio::performNavigationKey(char32_t character, int keyCode) {
+  if (SmokeMenus::performKeyEquivalent(*this, KeyEquivalentEvent{character, keyCode, SmokeMenus::kOptionCommand})) {
+    return true;
   }
+  smokeFail("AppKit navigation key dispatch");
+  return false;
 }
 
 void Studio::verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {

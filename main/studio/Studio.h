@@ -209,7 +209,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
   void waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
                      std::function<void(std::string)> then);
-  void performNavigationKey(char32_t character, int keyCode);
+  // False when the main menu did not handle the key and the run has failed.
+  bool performNavigationKey(char32_t character, int keyCode);
   void standardReport(const std::shared_ptr<DocumentWindow>& window);
 
   // Menu bar (StudioMenus.cpp): built once at launch from the editor

@@ -111,6 +111,23 @@ TEST(NativeSmokeTest, scriptsThatReturnNothingSucceed) {
   EXPECT_TRUE(smokeCalled);
   ASSERT_TRUE(jsGot.has_value());
   EXPECT_FALSE(jsGot->has_value()) << "js hands on an absent value";
+
+  // null is absent for js as well; values inside a result keep their nulls.
+  jsGot.reset();
+  run.studio().js(run.f.window(), "return null;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.lastCall().done(std::optional<json::Value>(json::Value(nullptr)));
+  ASSERT_TRUE(jsGot.has_value());
+  EXPECT_FALSE(jsGot->has_value()) << "a top-level null is absent";
+  jsGot.reset();
+  run.studio().js(run.f.window(), "return [null];", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.lastCall().done(std::optional<json::Value>(json::Value(json::Array{nullptr})));
+  ASSERT_TRUE(jsGot.has_value());
+  EXPECT_EQ(*jsGot, std::optional<json::Value>(json::Value(json::Array{nullptr})));
+  jsGot.reset();
+  run.studio().js(run.f.window(), "return false;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.lastCall().done(std::optional<json::Value>(json::Value(false)));
+  ASSERT_TRUE(jsGot.has_value());
+  EXPECT_EQ(*jsGot, std::optional<json::Value>(json::Value(false))) << "false is a value, not absent";
   EXPECT_EQ(run.f.app.errors, "");
 }
 

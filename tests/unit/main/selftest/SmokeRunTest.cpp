@@ -116,20 +116,40 @@ TEST(SmokeRunTest, runStartsOnceWhateverReadyMessagesFollow) {
 
 TEST(SmokeRunTest, runsNotInThisBuildEndWithAFailureLineOnTheirFirstWindow) {
   struct Case {
-    const char* flag;
+    std::vector<std::string> args;
     const char* line;
   };
   const Case cases[] = {
-      {"--acceptance-smoke-test", "Native smoke failed: acceptance self-test is not available in this build\n"},
-      {"--integration-smoke-test", "Native smoke failed: integration self-test is not available in this build\n"},
+      {{"zorla", "--acceptance-smoke-test"},
+       "Native smoke failed: acceptance self-test is not available in this build\n"},
+      {{"zorla", "--integration-smoke-test"},
+       "Native smoke failed: integration self-test is not available in this build\n"},
+      {{"zorla", "--clipboard-smoke-test"}, "Native smoke failed: clipboard self-test is not available in this build\n"},
+      // The order of the flags decides, also against runs this build has.
+      {{"zorla", "--lifecycle-smoke-test", "--clipboard-smoke-test", "--smoke-test"},
+       "Native smoke failed: clipboard self-test is not available in this build\n"},
+      {{"zorla", "--fig-import-smoke-test", "--acceptance-smoke-test"},
+       "Native smoke failed: acceptance self-test is not available in this build\n"},
   };
   for (const auto& c : cases) {
-    ReadyRun run({"zorla", c.flag});
+    ReadyRun run(c.args);
     run.ready(run.f.window());
-    EXPECT_EQ(run.f.app.errors, c.line);
-    EXPECT_EQ(run.f.app.exitStatus, 1);
+    EXPECT_EQ(run.f.app.errors, c.line) << c.args[1];
+    EXPECT_EQ(run.f.app.exitStatus, 1) << c.args[1];
     EXPECT_EQ(run.f.app.output, "") << "no report line";
+    EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty()) << c.args[1];
   }
+}
+
+TEST(SmokeRunTest, runNotInThisBuildStillHandsAPendingHookItsWindow) {
+  ReadyRun run({"zorla", "--acceptance-smoke-test"});
+  int handed = 0;
+  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++handed; };
+  run.ready(run.f.window());
+  EXPECT_EQ(handed, 1);
+  EXPECT_FALSE(run.f.app.exitStatus) << "the hook's window is not a run's first window";
+  run.ready(run.f.window());
+  EXPECT_EQ(run.f.app.exitStatus, 1);
 }
 
 }  // namespace
