@@ -26,17 +26,18 @@ GtkWidget* makeDialog(GtkWindow* parent, bool save) {
 // One filter offering every extension; suffixes match in any letter case.
 void offer(GtkFileChooser* chooser, const std::vector<std::string>& extensions) {
   if (extensions.empty()) return;
-  GtkFileFilter* filter = gtk_file_filter_new();
+  // A plain GObject in GTK 4, not a floating one: the chooser adds its own
+  // reference and ours goes at the end of this scope.
+  auto filter = GRef<GtkFileFilter>::adopt(gtk_file_filter_new());
   std::string name;
   for (const auto& extension : extensions) {
-    gtk_file_filter_add_suffix(filter, extension.c_str());
+    gtk_file_filter_add_suffix(filter.get(), extension.c_str());
     if (!name.empty()) name += ", ";
     name += "." + extension;
   }
-  gtk_file_filter_set_name(filter, name.c_str());
-  // The chooser takes the floating reference.
-  gtk_file_chooser_add_filter(chooser, filter);
-  gtk_file_chooser_set_filter(chooser, filter);
+  gtk_file_filter_set_name(filter.get(), name.c_str());
+  gtk_file_chooser_add_filter(chooser, filter.get());
+  gtk_file_chooser_set_filter(chooser, filter.get());
 }
 
 std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser, bool save) {
@@ -51,12 +52,11 @@ std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser, bool sav
     if (file) add(file.get());
     return files;
   }
-  GListModel* list = gtk_file_chooser_get_files(chooser);
-  for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
-    auto file = GRef<GFile>::adopt(G_FILE(g_list_model_get_item(list, i)));
+  auto list = GRef<GListModel>::adopt(gtk_file_chooser_get_files(chooser));
+  for (guint i = 0; list && i < g_list_model_get_n_items(list.get()); ++i) {
+    auto file = GRef<GFile>::adopt(G_FILE(g_list_model_get_item(list.get(), i)));
     add(file.get());
   }
-  g_object_unref(list);
   return files;
 }
 

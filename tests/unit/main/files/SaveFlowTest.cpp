@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "main/bridge/Bootstrap.h"
 #include "projectmodel/Base64.h"
@@ -92,6 +93,31 @@ TEST(SaveFlowTest, fileNameIsTheLastPathComponentAndFormatItsLowerCasedExtension
     EXPECT_EQ(SaveFlow::fileName(c.name), c.file) << c.name;
     EXPECT_EQ(SaveFlow::format(SaveFlow::fileName(c.name)), c.format) << c.name;
   }
+}
+
+// The words the page and the person see, spelled out once here: every other
+// test compares against the constants, which a typo would slip through.
+TEST(SaveFlowTest, repliesAndQuestionsUseTheseExactWords) {
+  const std::pair<std::string, std::string> texts[] = {
+      {std::string(SaveFlow::kNotOpened), "The document has not finished opening"},
+      {std::string(SaveFlow::kInvalidRequest), "Another save is in progress or export is invalid"},
+      {std::string(SaveFlow::kUnsupportedFormat), "Unsupported format"},
+      {std::string(SaveFlow::kInvalidData), "Invalid file data"},
+      {std::string(SaveFlow::kOtherProject), "The saved project does not belong to this window"},
+      {std::string(SaveFlow::kChangedMessage), "The saved project changed outside Zorla."},
+      {std::string(SaveFlow::kRemovedMessage), "The saved project was removed outside Zorla."},
+      {std::string(SaveFlow::kConflictInformative),
+       "Overwrite replaces that external version with this window's contents. Save As keeps a separate copy."},
+      {rejection(SaveFlow::openElsewhereError()),
+       "The operation couldn\u2019t be completed. (This file is already open in another window. Choose a different "
+       "filename. error 3.)"},
+      {rejection(SaveFlow::documentChangedError()),
+       "The operation couldn\u2019t be completed. (The window document changed while saving. error 4.)"},
+      {rejection(SaveFlow::figTargetError()),
+       "The operation couldn\u2019t be completed. (.fig source files cannot be overwritten. Choose a .ixa project or "
+       "another export format. error 5.)"},
+  };
+  for (const auto& [actual, expected] : texts) EXPECT_EQ(actual, expected);
 }
 
 TEST(SaveFlowTest, refusedRequestsAreAnsweredAtOnceInCheckOrderAndStartNothing) {
