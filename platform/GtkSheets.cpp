@@ -47,6 +47,8 @@ void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, Al
     gtk_dialog_add_button(GTK_DIALOG(widget), alert.buttons[i].c_str(), static_cast<int>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
+  // Window managers title an untitled window "Unnamed Window"; say whose it is.
+  gtk_window_set_title(GTK_WINDOW(widget), "Zorla");
   std::optional<int> cancel = alert.cancelButton;
   if (!cancel && alert.buttons.size() == 1) cancel = 0;
   auto record = std::make_unique<Open>(Open{this, owner, GRef<GtkWindow>::ref(GTK_WINDOW(widget)), std::move(done),

@@ -9,11 +9,6 @@ namespace zorla::JscConvert {
 
 namespace {
 
-struct GFreeDeleter {
-  void operator()(gpointer p) const noexcept { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFreeDeleter>;
-
 struct StrvDeleter {
   void operator()(gchar** p) const noexcept { g_strfreev(p); }
 };
@@ -46,10 +41,12 @@ struct Walker {
       return std::optional<json::Value>(json::Value(d));
     }
     if (jsc_value_is_string(v)) {
-      GText text(jsc_value_to_string(v));
-      std::size_t n = text ? std::strlen(text.get()) : 0;
+      // As bytes with their length: a NUL inside the text must not cut it short.
+      g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(v);
+      gsize n = 0;
+      const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &n)) : nullptr;
       if (!countText(n)) return tooLarge();
-      return std::optional<json::Value>(json::Value(json::String(text ? text.get() : "", n)));
+      return std::optional<json::Value>(json::Value(json::String(data ? data : "", data ? n : 0)));
     }
     if (jsc_value_is_array(v)) {
       auto lengthValue = GRef<JSCValue>::adopt(jsc_value_object_get_property(v, "length"));

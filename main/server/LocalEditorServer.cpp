@@ -15,7 +15,11 @@ class LocalEditorServer final : public EditorServer {
 };
 }  // namespace
 
+Error missingEditorBundle() { return Error::own("The editor files are missing.", 1); }
+
 Result<std::unique_ptr<EditorServer>> makeLocalEditorServer(const std::filesystem::path& root) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(root / "index.html", ec)) return missingEditorBundle();
   auto server = LocalServer::create(root);
   if (!server) return server.error();
   return std::unique_ptr<EditorServer>(std::make_unique<LocalEditorServer>(std::move(server.value())));

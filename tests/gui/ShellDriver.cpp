@@ -101,15 +101,18 @@ class Driver {
   }
 
   void sandboxedIframe() {
-    // Three senders: an iframe posting bare and with a made-up token, the main
-    // frame posting bare, and the main frame through window.desktop. The
-    // navigation policy loads no srcdoc or data document into a frame, so the
-    // frame is an empty one of the page's origin that its script is written into.
+    // Four senders: a sandboxed iframe and a plain one, each posting bare and
+    // with a made-up token; the main frame posting bare; and the main frame
+    // through window.desktop. The navigation policy loads no srcdoc or data
+    // document into a frame, so each frame is an empty one that its script is
+    // written into; the sandboxed one keeps the page's origin
+    // (allow-same-origin) only so that it can be written into.
     const std::string body = R"JS(
       const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
-      const fromFrame = await new Promise((resolve) => {
+      const postFromFrame = (sandbox) => new Promise((resolve) => {
         const frame = document.createElement('iframe');
         frame.style.display = 'none';
+        if (sandbox) frame.setAttribute('sandbox', sandbox);
         const script = `<script>
           const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
           let posts;
@@ -131,16 +134,19 @@ class Driver {
         frame.contentDocument.write(script);
         frame.contentDocument.close();
       });
+      const sandboxed = await postFromFrame('allow-scripts allow-same-origin');
+      const plain = await postFromFrame(null);
       const bare = await settle(window.webkit.messageHandlers.studio.postMessage({ type: 'openDocumentIds' }));
       const desktop = await settle(window.desktop.openDocumentIds());
-      return { fromFrame, bare, desktop };
+      return { sandboxed, plain, bare, desktop };
     )JS";
     page(body, {}, [this](json::Value v) {
       std::printf("answers: %s\n", zorla::Studio::json(v).c_str());
       const auto* o = v.if_object();
       const json::Value refused = json::Array{"rejected:Invalid request", "rejected:Invalid request"};
-      bool ok = o && o->contains("fromFrame") && o->at("fromFrame") == refused &&
-                o->at("bare") == json::Value("rejected:Invalid request") && o->at("desktop").is_string() &&
+      bool ok = o && o->contains("sandboxed") && o->at("sandboxed") == refused && o->contains("plain") &&
+                o->at("plain") == refused && o->at("bare") == json::Value("rejected:Invalid request") &&
+                o->at("desktop").is_string() &&
                 std::string_view(o->at("desktop").get_string()).starts_with("resolved:[");
       finish(ok, ok ? "posts from outside the injected main-frame script are refused"
                     : "a post from outside the injected main-frame script was not refused as expected");
@@ -152,13 +158,15 @@ class Driver {
   void values() {
     const json::Object arguments{{"flag", true},      {"count", 3},        {"ratio", 2.5},
                                  {"big", 1e300},      {"text", "\u00e9\"\n\u2028"}, {"nothing", nullptr},
-                                 {"list", json::Array{1, "a", false}},     {"object", json::Object{{"k", json::Array{json::Object{}}}}}};
+                                 {"list", json::Array{1, "a", false}},     {"object", json::Object{{"k", json::Array{json::Object{}}}}},
+                                 {"nul", json::String("a\0b", 3)}};
+    // "nul" must come back whole: a text is not cut at a NUL on its way in or out.
     const std::string body =
-        "return { flag, count, ratio, big, text, nothing, list, object, kinds: [typeof flag, typeof count, "
-        "Number.isInteger(count), Number.isInteger(ratio), nothing === null, Array.isArray(list)] };";
+        "return { flag, count, ratio, big, text, nothing, list, object, nul, kinds: [typeof flag, typeof count, "
+        "Number.isInteger(count), Number.isInteger(ratio), nothing === null, Array.isArray(list), nul.length] };";
     page(body, arguments, [this, arguments](json::Value v) {
       json::Object expected = arguments;
-      expected["kinds"] = json::Array{"boolean", "number", true, false, true, true};
+      expected["kinds"] = json::Array{"boolean", "number", true, false, true, true, 3};
       std::printf("round trip: %s\n", zorla::Studio::json(v).c_str());
       const auto* o = v.if_object();
       if (!o || *o != expected) return finish(false, "values changed on their way through the page");

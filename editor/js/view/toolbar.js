@@ -11,7 +11,7 @@ const GROUPS = [
   [['zoom-out', 'Zoom out', '−'], ['zoom-in', 'Zoom in', '+'], ['zoom-fit', 'Zoom to fit', '⤢'],
     ['zoom-100', 'Zoom to 100%', '1:1'], ['fit-selection', 'Zoom to selection', '⊡']],
   [['previous-viewport', 'Previous view', '←'], ['next-viewport', 'Next view', '→']],
-  [['grid', 'Grid', '▦'], ['rulers', 'Rulers', '┆'], ['snap', 'Snap', '⌗'],
+  [['grid', 'Grid', '▦'], ['rulers', 'Rulers', '┆'], ['snap', 'Snap', '⊹'],
     ['outlines', 'Outlines', '◻'], ['frame-names', 'Frame names', '⌜']],
   [['text-find', 'Find', '⌕'], ['export', 'Export', '⇪'], ['save', 'Save', '⤓']],
   [['keyboard-shortcuts', 'Keyboard shortcuts', '⌨'], ['web-features', 'Web platform features', 'W'], ['theme', 'Light or dark appearance', '◐']],

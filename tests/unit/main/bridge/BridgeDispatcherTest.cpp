@@ -330,7 +330,7 @@ TEST(BridgeDispatcherTest, openDocumentIdsListsKnownIdsInCreationOrder) {
             json::Value(json::Array{"first", "third"}));
 }
 
-TEST(BridgeDispatcherTest, operationsThatAreNotBuiltSayTheyAreNotAvailable) {
+TEST(BridgeDispatcherTest, openDocumentWithoutRawTextIsAnInvalidProject) {
   StudioFixture f;
   f.launch();
   f.makeReady(f.window(), StudioFixture::state("doc-1"));
