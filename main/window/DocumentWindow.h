@@ -77,7 +77,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
 
   LiveState& live() { return live_; }
   bool delivering() const { return delivering_; }
-  void setDelivering(bool value) { delivering_ = value; }
+  // Menu validation reads it: a change queues a validation pass.
+  void setDelivering(bool value);
   const std::optional<std::filesystem::path>& shareDirectory() const { return shareDirectory_; }
   void setShareDirectory(std::optional<std::filesystem::path> dir) { shareDirectory_ = std::move(dir); }
   const std::optional<std::filesystem::path>& importedSource() const { return importedSource_; }
@@ -86,7 +87,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void setBootstrap(zorla::json::Object bootstrap) { bootstrap_ = std::move(bootstrap); }
   const std::optional<DocumentState>& state() const { return state_; }
   bool ready() const { return ready_; }
-  void setReady(bool value) { ready_ = value; }
+  // Menu validation reads it: a change queues a validation pass.
+  void setReady(bool value);
   bool bootstrapped() const { return bootstrapped_; }
   void setBootstrapped(bool value) { bootstrapped_ = value; }
   bool closing() const { return closing_; }

@@ -96,6 +96,16 @@ void DocumentWindow::command(std::string_view id) {
   });
 }
 
+void DocumentWindow::setReady(bool value) {
+  ready_ = value;
+  studio_.menuInputsChanged();
+}
+
+void DocumentWindow::setDelivering(bool value) {
+  delivering_ = value;
+  studio_.menuInputsChanged();
+}
+
 void DocumentWindow::setColorSampling(bool value) {
   colorSampling_ = value;
   studio_.menuInputsChanged();

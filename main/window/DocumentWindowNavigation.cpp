@@ -43,10 +43,10 @@ void cancelOnNextTurn(Studio& studio, PanelId panel) {
 
 }  // namespace
 
-void DocumentWindow::webDidStartNavigation() { ready_ = false; }
+void DocumentWindow::webDidStartNavigation() { setReady(false); }
 
 void DocumentWindow::webProcessDidTerminate() {
-  ready_ = false;
+  setReady(false);
   if (closed_) return;
   auto& queue = studio_.queue();
   std::weak_ptr<DocumentWindow> weak = weak_from_this();

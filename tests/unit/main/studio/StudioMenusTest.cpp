@@ -282,5 +282,24 @@ TEST(StudioMenusTest, validationRunsOnceAfterItsInputsChange) {
   EXPECT_EQ(f.bar.refreshes, refreshes + 1);
 }
 
+TEST(StudioMenusTest, printFollowsReadinessAndDeliveryWithoutAPageMessage) {
+  MenuFixture f("[]");
+  f.launch();
+  auto print = f.item("File", "native-print");
+  f.makeReady(f.window(), MenuFixture::state("doc-1"));
+  f.queue.runUntilIdle();
+  EXPECT_TRUE(print->enabled);
+  f.window().setDelivering(true);
+  f.queue.runUntilIdle();
+  EXPECT_FALSE(print->enabled);
+  f.window().setDelivering(false);
+  f.queue.runUntilIdle();
+  EXPECT_TRUE(print->enabled);
+  // A navigation or a lost renderer ends readiness; the menus see it at once.
+  f.web().startNavigation();
+  f.queue.runUntilIdle();
+  EXPECT_FALSE(print->enabled);
+}
+
 }  // namespace
 }  // namespace zorla
