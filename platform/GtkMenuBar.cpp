@@ -174,8 +174,17 @@ GtkMenuBar::Drawn& GtkMenuBar::draw(const std::shared_ptr<Menu>& menu) {
     drawn.model = GRef<GMenu>::adopt(g_menu_new());
     drawn.revision.reset();
   }
-  if (drawn.revision != menu->revision()) fill(drawn, *menu);
+  if (stale(drawn, *menu)) fill(drawn, *menu);
   return drawn;
+}
+
+bool GtkMenuBar::stale(const Drawn& drawn, const Menu& menu) {
+  if (drawn.revision != menu.revision()) return true;
+  for (const auto& weak : drawn.emptySubmenus) {
+    auto submenu = weak.lock();
+    if (submenu && submenu->numberOfItems() > 0) return true;
+  }
+  return false;
 }
 
 void GtkMenuBar::dropActions(Drawn& drawn) {
@@ -190,6 +199,7 @@ void GtkMenuBar::fill(Drawn& drawn, Menu& menu) {
   dropActions(drawn);
   g_menu_remove_all(drawn.model.get());
   drawn.revision = menu.revision();
+  drawn.emptySubmenus.clear();
   const bool bar = &menu == mainMenu_.get();
   // Items between separators form one section; the menu bar itself has none.
   auto section = GRef<GMenu>::adopt(g_menu_new());
@@ -208,7 +218,21 @@ void GtkMenuBar::fill(Drawn& drawn, Menu& menu) {
     if (item->submenu) {
       // draw() may refill the submenu; `drawn` stays valid (map nodes are stable).
       Drawn& sub = draw(item->submenu);
-      g_menu_append_submenu(target, escapeUnderscores(item->title).c_str(), G_MENU_MODEL(sub.model.get()));
+      if (item->submenu->numberOfItems() > 0 || bar) {
+        g_menu_append_submenu(target, escapeUnderscores(item->title).c_str(), G_MENU_MODEL(sub.model.get()));
+        continue;
+      }
+      // An empty submenu (Services, which this desktop never fills; Revert
+      // To before it has versions) would open an empty popover: it is drawn
+      // as a disabled item until it has items.
+      std::string name = actionName(*item);
+      auto action = GRef<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+      g_simple_action_set_enabled(action.get(), FALSE);
+      g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action.get()));
+      drawn.actions.push_back(name);
+      drawn.emptySubmenus.push_back(item->submenu);
+      auto entry = GRef<GMenuItem>::adopt(g_menu_item_new(escapeUnderscores(item->title).c_str(), ("app." + name).c_str()));
+      g_menu_append_item(target, entry.get());
       continue;
     }
     std::string name = actionName(*item);

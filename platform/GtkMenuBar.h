@@ -55,6 +55,9 @@ class GtkMenuBar final : public MenuBarPort {
     GRef<GMenu> model;
     std::optional<std::uint64_t> revision;
     std::vector<std::string> actions;
+    // The submenus drawn as disabled items because they were empty; the
+    // menu is drawn again when one of them gains items.
+    std::vector<std::weak_ptr<Menu>> emptySubmenus;
   };
 
   static void onWindowAdded(GtkApplication*, GtkWindow* window, gpointer self) noexcept;
@@ -63,6 +66,7 @@ class GtkMenuBar final : public MenuBarPort {
   static void onActivate(GSimpleAction* action, GVariant*, gpointer self) noexcept;
 
   Drawn& draw(const std::shared_ptr<Menu>& menu);
+  static bool stale(const Drawn& drawn, const Menu& menu);
   void fill(Drawn& drawn, Menu& menu);
   void dropActions(Drawn& drawn);
   void syncStates();

@@ -13,9 +13,6 @@ QuitRequests::QuitRequests(GtkApplication* application, std::weak_ptr<Studio> st
   g_signal_connect(action, "activate", G_CALLBACK(&QuitRequests::onQuit), this);
   g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
   g_object_unref(action);
-  const std::string name = std::string("app.") + kAction;
-  const char* accels[] = {kShortcut, nullptr};
-  gtk_application_set_accels_for_action(application_, name.c_str(), accels);
   // The signals arrive on the main loop, as any other request does.
   terminateSource_ = g_unix_signal_add(SIGTERM, &QuitRequests::onSignal, this);
   interruptSource_ = g_unix_signal_add(SIGINT, &QuitRequests::onSignal, this);

@@ -1,7 +1,9 @@
 #pragma once
 // Every way of asking the application to quit ends in Studio::terminate: the
-// "app.quit" action with its shortcut Control+Q, and SIGTERM and SIGINT,
+// "app.quit" action (the desktop's own quit request), and SIGTERM and SIGINT,
 // which would otherwise end the process without asking about unsaved work.
+// Control+Q is the menu bar's Quit item; the action binds no key of its own,
+// so no key is bound twice.
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -13,7 +15,6 @@ namespace zorla {
 class QuitRequests {
  public:
   static constexpr const char* kAction = "quit";
-  static constexpr const char* kShortcut = "<Control>q";
 
   QuitRequests(GtkApplication* application, std::weak_ptr<Studio> studio);
   ~QuitRequests();

@@ -5,7 +5,8 @@
 // keyboard would. Prints what it saw; exits 0 when the behaviour held, 3 when
 // it did not.
 //   gui_menu_driver keys              shortcuts reach the page, disabled ones do nothing,
-//                                     Copy runs once, natively inside text fields
+//                                     Copy runs once, natively inside text fields, and
+//                                     Control+Q starts the quit sequence once
 //   gui_menu_driver screenshot FILE [MENU]
 //                                     opens MENU (default Edit) and saves the screen to FILE
 #include <chrono>
@@ -128,6 +129,68 @@ class Driver {
     for (const auto& l : labels) shown += l + " ";
     std::printf("menu bar: %s\n", shown.c_str());
     if (labels != kTopLevel) return finish(false, "the menu bar does not show the thirteen menus in order");
+    emptySubmenusDisabled(bar);
+  }
+
+  // Where `label` stands in `menu`, looking through its sections.
+  static bool findLabel(GMenuModel* menu, const std::string& label, GMenuModel** found, int* index) {
+    for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+      char* text = nullptr;
+      bool match = g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &text) && label == text;
+      g_free(text);
+      if (match) {
+        *found = menu;
+        *index = i;
+        return true;
+      }
+      auto* section = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SECTION);
+      bool inside = section && findLabel(section, label, found, index);
+      if (section) g_object_unref(section);
+      if (inside) return true;
+    }
+    return false;
+  }
+
+  // The drawing of an item of the top-level menu at `top`: whether it opens a
+  // submenu, and whether its action is enabled.
+  bool drawnItem(GMenuModel* bar, int top, const std::string& label, bool* opens, bool* enabled) {
+    auto* menu = g_menu_model_get_item_link(bar, top, G_MENU_LINK_SUBMENU);
+    if (!menu) return false;
+    GMenuModel* holder = nullptr;
+    int index = 0;
+    bool found = findLabel(menu, label, &holder, &index);
+    if (found) {
+      auto* submenu = g_menu_model_get_item_link(holder, index, G_MENU_LINK_SUBMENU);
+      *opens = submenu != nullptr;
+      if (submenu) g_object_unref(submenu);
+      char* action = nullptr;
+      *enabled = *opens;
+      if (g_menu_model_get_item_attribute(holder, index, G_MENU_ATTRIBUTE_ACTION, "s", &action) &&
+          g_str_has_prefix(action, "app.")) {
+        *enabled = g_action_group_get_action_enabled(G_ACTION_GROUP(app_.application()), action + 4);
+      }
+      g_free(action);
+    }
+    g_object_unref(menu);
+    return found;
+  }
+
+  // Services (never filled on this desktop) and the still empty Revert To
+  // are drawn as disabled items instead of opening empty popovers; Share As
+  // opens its submenu.
+  void emptySubmenusDisabled(GMenuModel* bar) {
+    struct Row {
+      int top;
+      const char* label;
+      bool opens;
+    };
+    for (const Row& row : {Row{0, "Services", false}, Row{1, "Revert To", false}, Row{1, "Share As", true}}) {
+      bool opens = false;
+      bool enabled = false;
+      if (!drawnItem(bar, row.top, row.label, &opens, &enabled)) return finish(false, std::string("no drawn ") + row.label);
+      std::printf("%s: %s\n", row.label, opens ? "opens its submenu" : enabled ? "enabled, no submenu" : "disabled");
+      if (opens != row.opens || enabled != row.opens) return finish(false, std::string(row.label) + " is drawn wrongly");
+    }
     undoDisabledFirst();
   }
 
@@ -229,11 +292,54 @@ class Driver {
                  std::printf("Control+C in a text field: %s\n", zorla::Studio::json(report).c_str());
                  const json::Value expected = json::Object{{"copies", 1}, {"failures", 1}};
                  if (report != expected) return finish(false, "Control+C in a text field was not a plain text copy");
-                 finish(true, "shortcuts reach the page, a disabled one does nothing, and Copy runs exactly once");
+                 quitOnce();
                });
              });
            });
          });
+  }
+
+  // The close question of the quit sequence, when it is shown.
+  static GtkMessageDialog* question() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+      g_object_unref(w);
+      if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
+      char* text = nullptr;
+      g_object_get(w, "text", &text, nullptr);
+      bool asks = text && g_str_has_prefix(text, "Save changes to ");
+      g_free(text);
+      if (asks) return GTK_MESSAGE_DIALOG(w);
+    }
+    return nullptr;
+  }
+
+  // Control+Q is bound once, by the menus' Quit item: GTK holds no
+  // accelerator of its own for any action, and the key starts the quit
+  // sequence, which asks about the edited window; Cancel keeps it open.
+  void quitOnce() {
+    char** described = gtk_application_list_action_descriptions(app_.application());
+    std::string bound;
+    for (char** d = described; d && *d; ++d) {
+      char** accels = gtk_application_get_accels_for_action(app_.application(), *d);
+      for (char** a = accels; a && *a; ++a) bound += std::string(*d) + "=" + *a + " ";
+      g_strfreev(accels);
+    }
+    g_strfreev(described);
+    std::printf("GTK accelerators besides the menus: [%s]\n", bound.c_str());
+    if (!bound.empty()) return finish(false, "a key is bound by GTK as well as by the menus");
+    if (!window().state()->dirty) return finish(false, "the window has no unsaved edit to ask about");
+    press({XK_Control_L}, XK_q);
+    waitFor([] { return question() != nullptr; }, "Control+Q asks about the unsaved edit", [this] {
+      if (!app_.studio().quitting()) return finish(false, "the question came outside a quit");
+      std::printf("Control+Q: the quit sequence asks about the edited window\n");
+      gtk_dialog_response(GTK_DIALOG(question()), 1);  // Cancel
+      waitFor([this] { return !question() && !app_.studio().quitting(); }, "Cancel ends the quit", [this] {
+        if (app_.studio().documents().size() != 1) return finish(false, "the window closed although the quit was cancelled");
+        finish(true, "shortcuts reach the page, a disabled one does nothing, Copy runs exactly once, Control+Q quits through the menu");
+      });
+    });
   }
 
   static GtkWidget* findByType(GtkWidget* root, const char* type) {
