@@ -103,7 +103,9 @@ TEST(CommandRoutingTest, aGrantExpiresAfterTwoSeconds) {
     r.f.queue.advance(c.wait);
     auto read = r.clipboard(ClipboardGrant::kRead, token);
     EXPECT_EQ(read->value.has_value(), c.passes) << c.wait.count() << " " << read->error;
-    if (!c.passes) EXPECT_EQ(read->error, BridgeDispatcher::kNeedsFreshCommand);
+    if (!c.passes) {
+      EXPECT_EQ(read->error, BridgeDispatcher::kNeedsFreshCommand);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Native commands, and the enabling and check marks of Studio's items.
 #include <gtest/gtest.h>
 
+#include "main/studio/UnavailableNativeServices.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/unit/main/MenuFixture.h"
 
@@ -46,7 +47,9 @@ class Validation {
       if (spec.menu) state["menu"] = *spec.menu;
       auto answer = f.post(json::Object{{"type", "state"}, {"state", state}});
       EXPECT_TRUE(answer->value) << answer->error;
-      if (spec.ready) EXPECT_TRUE(f.post(json::Object{{"type", "ready"}})->value);
+      if (spec.ready) {
+        EXPECT_TRUE(f.post(json::Object{{"type", "ready"}})->value);
+      }
     }
     if (spec.ready && !spec.reported) w.setReady(true);
     auto session = w.session();
@@ -200,6 +203,36 @@ TEST(NativeCommandsTest, nativeCommandsRunTheirServiceOnTheActiveWindow) {
   // Not native: the router passes them on.
   for (const char* id : {"copy", "native-sharex", "native", "Native-print"}) {
     EXPECT_FALSE(f.studio->nativeCommand(id)) << id;
+  }
+}
+
+TEST(NativeCommandsTest, servicesNotInThisVersionSayCannotOnTheirWindow) {
+  struct Row {
+    const char* id;
+    const char* title;
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {"native-print", "Unable to print", "Printing is not available in this version."},
+      {"native-share-pdf", "Unable to share", "Sharing is not available in this version."},
+      {"native-browse-versions", "Unable to browse versions", "Browsing versions is not available in this version."},
+      {"native-revert", "Unable to revert", "Reverting to the saved file is not available in this version."},
+      {"native-live-context", "Unable to share live context", "Sharing live context is not available in this version."},
+      {"native-sample-color", "Unable to sample screen color", "Sampling screen colors is not available in this version."},
+  };
+  for (const auto& row : rows) {
+    MenuFixture f("[]");
+    UnavailableNativeServices unavailable;
+    f.studio->services().nativeServices = &unavailable;
+    f.launch();
+    f.web().calls().clear();
+    f.studio->command(row.id);
+    ASSERT_EQ(f.sheets.shown.size(), 1u) << row.id;
+    EXPECT_EQ(f.sheets.shown[0].window, &f.window().window()) << row.id;
+    EXPECT_EQ(f.sheets.shown[0].alert.message, row.title);
+    EXPECT_EQ(f.sheets.shown[0].alert.informative, Error::own(row.sentence, 1).localizedDescription());
+    // Nothing went to the page instead.
+    EXPECT_TRUE(f.web().calls().empty()) << row.id;
   }
 }
 
