@@ -158,13 +158,14 @@ export class Inspector {
       const same = (list) => list.length === 1 && list[0].id === layer.id && list[0].type === layer.type;
       const num = (label, key, options = {}) => this.#field(label, {
         type: 'number', step: options.step ?? 1, min: options.min, max: options.max, matches: same,
-        read: (l) => (typeof l[key] === 'number' ? String(l[key]) : ''),
+        // An absent rotation or opacity draws as 0 and 1; show what is drawn.
+        read: (l) => (typeof l[key] === 'number' ? String(l[key]) : options.absent ?? ''),
         write: this.#patch(key, (v) => finite(v, options)),
       });
       content.push(h('h2', { text: layerName(layer) }),
         this.#field('Name', { matches: same, read: (l) => l.name ?? '', write: this.#patch('name', (v) => cleanText(v, 512)) }),
         h('div', { class: 'field-grid' }, [num('X', 'x'), num('Y', 'y'), num('Width', 'width', { min: 0 }), num('Height', 'height', { min: 0 })]),
-        h('div', { class: 'field-grid' }, [num('Rotation', 'rotation', { min: -360, max: 360 }), num('Opacity', 'opacity', { step: 0.05, min: 0, max: 1 })]));
+        h('div', { class: 'field-grid' }, [num('Rotation', 'rotation', { min: -360, max: 360, absent: '0' }), num('Opacity', 'opacity', { step: 0.05, min: 0, max: 1, absent: '1' })]));
       if (layer.type === 'text') {
         content.push(
           this.#field('Text content', { type: 'textarea', matches: same, read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
