@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "main/window/DocumentWindow.h"
-#include "main/bridge/PageError.h"
-#include "main/studio/Studio.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkWindowPort.h"
-#include "platform/StudioApplication.h"
+#include "tests/gui/GuiDriver.h"
 
 // Xlib's macros (Bool, Status, None) clash with C++ headers: it comes last.
 #include <X11/Xlib.h>
@@ -32,33 +29,30 @@ namespace {
 
 using namespace std::chrono_literals;
 using zorla::DocumentWindow;
-using zorla::PageResult;
 namespace json = zorla::json;
 
-constexpr auto kPoll = 50ms;
+using zorla::gui::closeQuestion;
+
 constexpr auto kPatience = 30s;
 // Long enough for a key to reach the page and the page to answer.
 constexpr auto kSettle = 1500ms;
-constexpr int kFailed = 3;
 
 const std::vector<std::string> kTopLevel = {"Zorla", "File",      "Edit",      "View",   "Object", "Text",  "Arrange",
                                             "Vector", "Page",     "Prototype", "Resources", "Window", "Help"};
 
-class Driver {
+class Driver : public zorla::gui::GuiDriver {
  public:
-  Driver(zorla::StudioApplication& app, std::vector<std::string> args) : app_(app), args_(std::move(args)) {}
+  Driver(zorla::StudioApplication& app, std::vector<std::string> args)
+      : GuiDriver(app, kPatience), args_(std::move(args)) {}
 
   void start() {
     waitFor([this] { return ready(); }, "the first window's page is ready", [this] { run(); });
   }
-  int status() const { return status_; }
-
  private:
   bool ready() {
     auto& docs = app_.studio().documents();
     return !docs.empty() && docs.front()->ready() && docs.front()->state() && docs.front()->state()->menu;
   }
-  DocumentWindow& window() { return *app_.studio().documents().front(); }
   const zorla::MenuState& menuState() { return *window().state()->menu; }
 
   std::shared_ptr<zorla::MenuItem> item(const std::string& menuTitle, const std::string& command) {
@@ -77,23 +71,9 @@ class Driver {
     return g_action_group_has_action(group, name.c_str()) && g_action_group_get_action_enabled(group, name.c_str());
   }
 
-  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
-               std::chrono::milliseconds waited = 0ms) {
-    if (finished_) return;
-    if (condition()) return then();
-    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
-    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
-  }
   void after(std::chrono::milliseconds delay, std::function<void()> then) {
     app_.queue().after(delay, [this, then] {
       if (!finished_) then();
-    });
-  }
-  void page(const std::string& body, std::function<void(json::Value)> then) {
-    window().web().callAsync(body, {}, [this, body, then](PageResult result) {
-      if (finished_) return;
-      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()) + " in " + body);
-      then(result->value_or(json::Value(nullptr)));
     });
   }
 
@@ -299,22 +279,6 @@ class Driver {
          });
   }
 
-  // The close question of the quit sequence, when it is shown.
-  static GtkMessageDialog* question() {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-      auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-      g_object_unref(w);
-      if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
-      char* text = nullptr;
-      g_object_get(w, "text", &text, nullptr);
-      bool asks = text && g_str_has_prefix(text, "Save changes to ");
-      g_free(text);
-      if (asks) return GTK_MESSAGE_DIALOG(w);
-    }
-    return nullptr;
-  }
-
   // Control+Q is bound once, by the menus' Quit item: GTK holds no
   // accelerator of its own for any action, and the key starts the quit
   // sequence, which asks about the edited window; Cancel keeps it open.
@@ -331,11 +295,11 @@ class Driver {
     if (!bound.empty()) return finish(false, "a key is bound by GTK as well as by the menus");
     if (!window().state()->dirty) return finish(false, "the window has no unsaved edit to ask about");
     press({XK_Control_L}, XK_q);
-    waitFor([] { return question() != nullptr; }, "Control+Q asks about the unsaved edit", [this] {
+    waitFor([] { return closeQuestion() != nullptr; }, "Control+Q asks about the unsaved edit", [this] {
       if (!app_.studio().quitting()) return finish(false, "the question came outside a quit");
       std::printf("Control+Q: the quit sequence asks about the edited window\n");
-      gtk_dialog_response(GTK_DIALOG(question()), 1);  // Cancel
-      waitFor([this] { return !question() && !app_.studio().quitting(); }, "Cancel ends the quit", [this] {
+      gtk_dialog_response(GTK_DIALOG(closeQuestion()), 1);  // Cancel
+      waitFor([this] { return !closeQuestion() && !app_.studio().quitting(); }, "Cancel ends the quit", [this] {
         if (app_.studio().documents().size() != 1) return finish(false, "the window closed although the quit was cancelled");
         finish(true, "shortcuts reach the page, a disabled one does nothing, Copy runs exactly once, Control+Q quits through the menu");
       });
@@ -397,20 +361,8 @@ class Driver {
     });
   }
 
-  void finish(bool ok, const std::string& what) {
-    if (finished_) return;
-    finished_ = true;
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    status_ = ok ? 0 : kFailed;
-    g_application_quit(G_APPLICATION(app_.application()));
-  }
-
-  zorla::StudioApplication& app_;
   std::vector<std::string> args_;
   std::shared_ptr<zorla::MenuItem> undo_;
-  int status_ = kFailed;
-  bool finished_ = false;
 };
 
 }  // namespace
@@ -421,7 +373,5 @@ int main(int argc, char** argv) {
   char* programOnly[] = {argv[0], nullptr};
   zorla::StudioApplication app(1, programOnly);
   Driver driver(app, args);
-  driver.start();
-  int ran = app.run();
-  return ran != 0 ? ran : driver.status();
+  return zorla::gui::runDriven(app, driver);
 }

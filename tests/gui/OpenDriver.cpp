@@ -28,22 +28,20 @@
 #include <string>
 #include <vector>
 
-#include "main/window/DocumentWindow.h"
-#include "main/bridge/PageError.h"
-#include "main/studio/Studio.h"
 #include "platform/GtkWindowPort.h"
-#include "platform/StudioApplication.h"
+#include "tests/gui/GuiDriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using zorla::DocumentWindow;
+using zorla::gui::shownAlert;
+using zorla::gui::shownFileChooser;
+using zorla::gui::text;
 namespace fs = std::filesystem;
 namespace json = zorla::json;
 
-constexpr auto kPoll = 50ms;
 constexpr auto kPatience = 45s;
-constexpr int kFailed = 3;
 
 // Fixtures live in the run's private data folder, so that the two halves of
 // the restore test find the same files.
@@ -103,10 +101,10 @@ std::vector<pid_t> descendantsRunning(const std::string& program) {
   return out;
 }
 
-class Driver {
+class Driver : public zorla::gui::GuiDriver {
  public:
   Driver(zorla::StudioApplication& app, std::string mode, std::string zorla)
-      : app_(app), mode_(std::move(mode)), zorla_(std::move(zorla)) {}
+      : GuiDriver(app, kPatience), mode_(std::move(mode)), zorla_(std::move(zorla)) {}
 
   void start() {
     if (mode_ == "open") return openFile();
@@ -116,10 +114,7 @@ class Driver {
     if (mode_ == "delegates") return delegates();
     finish(false, "unknown mode " + mode_);
   }
-  int status() const { return status_; }
-
  private:
-  zorla::Studio& studio() { return app_.studio(); }
   const std::vector<std::shared_ptr<DocumentWindow>>& windows() { return studio().documents(); }
   static std::string shownTitle(DocumentWindow& w) {
     return static_cast<zorla::GtkWindowPort&>(w.window()).displayedTitle();
@@ -127,14 +122,6 @@ class Driver {
   // The window's page is ready and shows `name`, and so does its title bar.
   static bool shows(DocumentWindow& w, const std::string& name) {
     return w.ready() && w.state() && w.state()->name == name && shownTitle(w) == name;
-  }
-
-  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
-               std::chrono::milliseconds waited = 0ms) {
-    if (finished_) return;
-    if (condition()) return then();
-    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
-    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
   }
 
   // Runs `zorla FILE` and hands its exit status on.
@@ -164,22 +151,6 @@ class Driver {
     }
     int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
     run->then(status);
-  }
-
-  static GtkMessageDialog* shownAlert() {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-      auto item = zorla::GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
-      if (GTK_IS_MESSAGE_DIALOG(item.get()) && gtk_widget_get_visible(item.get())) return GTK_MESSAGE_DIALOG(item.get());
-    }
-    return nullptr;
-  }
-  static std::string text(GtkMessageDialog* dialog, const char* property) {
-    char* value = nullptr;
-    g_object_get(dialog, property, &value, nullptr);
-    std::string out = value ? value : "";
-    g_free(value);
-    return out;
   }
 
   void openFile() {
@@ -275,24 +246,6 @@ class Driver {
             });
   }
 
-  void page(const std::string& body, std::function<void(json::Value)> then) {
-    windows()[0]->web().callAsync(body, {}, [this, then](zorla::PageResult result) {
-      if (!result) return finish(false, "a page script failed: " + zorla::pageErrorMessage(result.error()));
-      then(result->value_or(json::Value(nullptr)));
-    });
-  }
-
-  static GtkFileChooserDialog* shownFileChooser() {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-      auto item = zorla::GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
-      if (GTK_IS_FILE_CHOOSER_DIALOG(item.get()) && gtk_widget_get_visible(item.get())) {
-        return GTK_FILE_CHOOSER_DIALOG(item.get());
-      }
-    }
-    return nullptr;
-  }
-
   void delegates() {
     waitFor([this] { return windows().size() == 1 && windows()[0]->ready(); }, "the page is ready", [this] {
       const std::string body = R"JS(
@@ -376,20 +329,8 @@ class Driver {
          });
   }
 
-  void finish(bool ok, const std::string& what) {
-    if (finished_) return;
-    finished_ = true;
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    status_ = ok ? 0 : kFailed;
-    g_application_quit(G_APPLICATION(app_.application()));
-  }
-
-  zorla::StudioApplication& app_;
   std::string mode_;
   std::string zorla_;
-  int status_ = kFailed;
-  bool finished_ = false;
 };
 
 }  // namespace
@@ -413,7 +354,5 @@ int main(int argc, char** argv) {
   appArgv.push_back(nullptr);
   zorla::StudioApplication app(static_cast<int>(args.size()), appArgv.data());
   Driver driver(app, mode, zorla);
-  driver.start();
-  int ran = app.run();
-  return ran != 0 ? ran : driver.status();
+  return zorla::gui::runDriven(app, driver);
 }

@@ -16,58 +16,26 @@
 #include <functional>
 #include <string>
 
-#include "main/window/DocumentWindow.h"
-#include "main/bridge/PageError.h"
-#include "main/studio/Studio.h"
 #include "platform/GtkWindowPort.h"
-#include "platform/StudioApplication.h"
 #include "projectmodel/ProjectFileSafety.h"
+#include "tests/gui/GuiDriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using zorla::DocumentWindow;
-using zorla::PageResult;
 namespace fs = std::filesystem;
 namespace json = zorla::json;
 
-constexpr auto kPoll = 50ms;
+using zorla::gui::closeQuestion;
+using zorla::gui::shownFileChooser;
+using zorla::gui::text;
+
 constexpr auto kPatience = 40s;
-constexpr int kFailed = 3;
 
-template <typename T>
-T* visibleToplevel() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    g_object_unref(w);
-    if (gtk_widget_get_visible(w)) {
-      if constexpr (std::is_same_v<T, GtkFileChooserDialog>) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w)) return reinterpret_cast<T*>(w);
-      } else {
-        if (GTK_IS_MESSAGE_DIALOG(w)) return reinterpret_cast<T*>(w);
-      }
-    }
-  }
-  return nullptr;
-}
-
-std::string text(GtkMessageDialog* dialog, const char* property) {
-  char* value = nullptr;
-  g_object_get(dialog, property, &value, nullptr);
-  std::string out = value ? value : "";
-  g_free(value);
-  return out;
-}
-
-GtkMessageDialog* question() {
-  auto* dialog = visibleToplevel<GtkMessageDialog>();
-  return (dialog && text(dialog, "text").starts_with("Save changes to ")) ? dialog : nullptr;
-}
-
-class Driver {
+class Driver : public zorla::gui::GuiDriver {
  public:
-  Driver(zorla::StudioApplication& app, std::string mode) : app_(app), mode_(std::move(mode)) {}
+  Driver(zorla::StudioApplication& app, std::string mode) : GuiDriver(app, kPatience), mode_(std::move(mode)) {}
   ~Driver() {
     std::error_code ec;
     if (!scratch_.empty()) fs::remove_all(scratch_, ec);
@@ -81,28 +49,9 @@ class Driver {
       finish(false, "unknown mode " + mode_);
     });
   }
-  int status() const { return status_; }
-
  private:
-  zorla::Studio& studio() { return app_.studio(); }
   bool firstReady() { return !studio().documents().empty() && studio().documents().front()->ready(); }
-  DocumentWindow& window() { return *studio().documents().front(); }
   GtkWindow* gtkWindow() { return static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow(); }
-
-  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
-               std::chrono::milliseconds waited = 0ms) {
-    if (finished_) return;
-    if (condition()) return then();
-    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
-    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
-  }
-
-  void page(const std::string& body, const json::Object& arguments, std::function<void(json::Value)> then) {
-    window().web().callAsync(body, arguments, [this, then](PageResult result) {
-      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()));
-      then(result->value_or(json::Value(nullptr)));
-    });
-  }
 
   // An edit the way a person makes one: the page's own insert command.
   void edit(std::function<void()> then) {
@@ -123,8 +72,8 @@ class Driver {
         if (saved != json::Value(true)) return finish(false, "the page's save did not resolve true");
         afterSave();
       });
-      waitFor([] { return visibleToplevel<GtkFileChooserDialog>() != nullptr; }, "the save panel opens", [this] {
-        auto* chooser = GTK_FILE_CHOOSER(visibleToplevel<GtkFileChooserDialog>());
+      waitFor([] { return shownFileChooser() != nullptr; }, "the save panel opens", [this] {
+        auto* chooser = GTK_FILE_CHOOSER(shownFileChooser());
         std::unique_ptr<char, decltype(&g_free)> proposed(gtk_file_chooser_get_current_name(chooser), &g_free);
         std::printf("save panel proposes \"%s\"\n", proposed ? proposed.get() : "");
         if (!proposed || !std::string(proposed.get()).ends_with(".ixa")) {
@@ -168,7 +117,7 @@ class Driver {
               // A clean window closes without a question.
               gtk_window_close(gtkWindow());
               waitFor([this] { return studio().documents().empty(); }, "the clean window closes", [this, file, rectangle] {
-                if (question()) return finish(false, "a clean window asked before closing");
+                if (closeQuestion()) return finish(false, "a clean window asked before closing");
                 if (!studio().openURL(file)) return finish(false, "the saved file did not open");
                 waitFor([this] { return firstReady(); }, "the reopened page becomes ready", [this, rectangle] {
                   page("return document.querySelector(`[data-layer-id=\"${CSS.escape(id)}\"]`) !== null;",
@@ -188,16 +137,16 @@ class Driver {
   void dirtyClose() {
     edit([this] {
       gtk_window_close(gtkWindow());
-      waitFor([] { return question() != nullptr; }, "the close question is shown", [this] {
-        std::printf("asked: %s / %s\n", text(question(), "text").c_str(), text(question(), "secondary-text").c_str());
+      waitFor([] { return closeQuestion() != nullptr; }, "the close question is shown", [this] {
+        std::printf("asked: %s / %s\n", text(closeQuestion(), "text").c_str(), text(closeQuestion(), "secondary-text").c_str());
         if (studio().documents().size() != 1) return finish(false, "the window closed before the answer");
-        gtk_dialog_response(GTK_DIALOG(question()), 1);  // Cancel
-        waitFor([this] { return !question() && !window().closing(); }, "Cancel ends the question", [this] {
+        gtk_dialog_response(GTK_DIALOG(closeQuestion()), 1);  // Cancel
+        waitFor([this] { return !closeQuestion() && !window().closing(); }, "Cancel ends the question", [this] {
           if (studio().documents().size() != 1) return finish(false, "Cancel closed the window");
           std::printf("Cancel kept the window open\n");
           gtk_window_close(gtkWindow());
-          waitFor([] { return question() != nullptr; }, "the question is shown again", [this] {
-            gtk_dialog_response(GTK_DIALOG(question()), 2);  // Don't Save
+          waitFor([] { return closeQuestion() != nullptr; }, "the question is shown again", [this] {
+            gtk_dialog_response(GTK_DIALOG(closeQuestion()), 2);  // Don't Save
             waitFor([this] { return studio().documents().empty(); }, "Don't Save closes the window",
                     [this] { finish(true, "a dirty window asks before closing"); });
           });
@@ -215,10 +164,10 @@ class Driver {
         std::raise(SIGINT);
         cancelQuit("SIGINT", [this] {
           std::raise(SIGTERM);
-          waitFor([] { return question() != nullptr; }, "SIGTERM asks", [this] {
+          waitFor([] { return closeQuestion() != nullptr; }, "SIGTERM asks", [this] {
             std::printf("SIGTERM asked: answering Don't Save, the application must now exit 0\n");
             std::fflush(stdout);
-            gtk_dialog_response(GTK_DIALOG(question()), 2);
+            gtk_dialog_response(GTK_DIALOG(closeQuestion()), 2);
             app_.queue().after(10s, [this] { finish(false, "the application did not exit after Don't Save"); });
           });
         });
@@ -227,10 +176,10 @@ class Driver {
   }
 
   void cancelQuit(std::string how, std::function<void()> then) {
-    waitFor([] { return question() != nullptr; }, how + " asks", [this, how, then] {
+    waitFor([] { return closeQuestion() != nullptr; }, how + " asks", [this, how, then] {
       if (!studio().quitting()) return finish(false, how + " asked outside a quit");
-      gtk_dialog_response(GTK_DIALOG(question()), 1);  // Cancel
-      waitFor([this] { return !question() && !studio().quitting(); }, "Cancel ends the quit", [this, how, then] {
+      gtk_dialog_response(GTK_DIALOG(closeQuestion()), 1);  // Cancel
+      waitFor([this] { return !closeQuestion() && !studio().quitting(); }, "Cancel ends the quit", [this, how, then] {
         if (studio().documents().size() != 1) return finish(false, "the window closed although the quit was cancelled");
         std::printf("quit cancelled after %s\n", how.c_str());
         then();
@@ -238,21 +187,8 @@ class Driver {
     });
   }
 
-  void finish(bool ok, const std::string& what) {
-    if (finished_) return;
-    finished_ = true;
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    status_ = ok ? 0 : kFailed;
-    // Ends the main loop only: a quit would ask about the windows again.
-    g_application_quit(G_APPLICATION(app_.application()));
-  }
-
-  zorla::StudioApplication& app_;
   std::string mode_;
   fs::path scratch_;
-  int status_ = kFailed;
-  bool finished_ = false;
 };
 
 }  // namespace
@@ -266,7 +202,5 @@ int main(int argc, char** argv) {
   char* appArgv[] = {argv[0], nullptr};
   zorla::StudioApplication app(1, appArgv);
   Driver driver(app, argv[1]);
-  driver.start();
-  int ran = app.run();
-  return ran != 0 ? ran : driver.status();
+  return zorla::gui::runDriven(app, driver);
 }

@@ -15,40 +15,33 @@
 #include <functional>
 #include <string>
 
-#include "main/window/DocumentWindow.h"
-#include "main/bridge/PageError.h"
-#include "main/studio/Studio.h"
 #include "platform/GtkWindowPort.h"
-#include "platform/StudioApplication.h"
+#include "tests/gui/GuiDriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using zorla::DocumentWindow;
 using zorla::PageResult;
+using zorla::gui::shownAlert;
+using zorla::gui::text;
 namespace json = zorla::json;
 
-constexpr auto kPoll = 50ms;
 constexpr auto kPatience = 40s;
-// Not 1: in port-alert mode the application itself ends the process with 1.
-constexpr int kFailed = 3;
 
-class Driver {
+class Driver : public zorla::gui::GuiDriver {
  public:
-  Driver(zorla::StudioApplication& app, std::string mode) : app_(app), mode_(std::move(mode)) {}
+  Driver(zorla::StudioApplication& app, std::string mode) : GuiDriver(app, kPatience), mode_(std::move(mode)) {}
 
   void start() {
     if (mode_ == "port-alert") return portAlert();
     waitFor([this] { return firstReady() != nullptr; }, "the first window's page becomes ready", [this] { run(); });
   }
-  int status() const { return status_; }
-
  private:
   DocumentWindow* firstReady() {
     auto& docs = app_.studio().documents();
     return (!docs.empty() && docs.front()->ready()) ? docs.front().get() : nullptr;
   }
-  DocumentWindow& window() { return *app_.studio().documents().front(); }
   std::string shownTitle() { return static_cast<zorla::GtkWindowPort&>(window().window()).displayedTitle(); }
 
   // The title the window must show for the page's current state.
@@ -56,20 +49,6 @@ class Driver {
     const auto& state = window().state();
     std::string name = state->name.empty() ? "Untitled" : state->name;
     return state->dirty ? name + std::string(zorla::GtkWindowPort::kEditedSuffix) : name;
-  }
-
-  void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,
-               std::chrono::milliseconds waited = 0ms) {
-    if (condition()) return then();
-    if (waited >= kPatience) return finish(false, "timed out waiting until " + what);
-    app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
-  }
-
-  void page(const std::string& body, const json::Object& arguments, std::function<void(json::Value)> then) {
-    window().web().callAsync(body, arguments, [this, then](PageResult result) {
-      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()));
-      then(result->value_or(json::Value(nullptr)));
-    });
   }
 
   void run() {
@@ -234,24 +213,6 @@ class Driver {
     });
   }
 
-  static GtkMessageDialog* shownAlert() {
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-      auto* w = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-      g_object_unref(w);
-      if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_visible(w)) return GTK_MESSAGE_DIALOG(w);
-    }
-    return nullptr;
-  }
-
-  static std::string text(GtkMessageDialog* dialog, const char* property) {
-    char* value = nullptr;
-    g_object_get(dialog, property, &value, nullptr);
-    std::string out = value ? value : "";
-    g_free(value);
-    return out;
-  }
-
   // A normal launch that finds the port taken shows the alert and, once it
   // is answered, exits with status 1 (from inside the application).
   void portAlert() {
@@ -269,19 +230,7 @@ class Driver {
     });
   }
 
-  void finish(bool ok, const std::string& what) {
-    if (finished_) return;
-    finished_ = true;
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    status_ = ok ? 0 : kFailed;
-    g_application_quit(G_APPLICATION(app_.application()));
-  }
-
-  zorla::StudioApplication& app_;
   std::string mode_;
-  int status_ = kFailed;
-  bool finished_ = false;
 };
 
 }  // namespace
@@ -310,7 +259,5 @@ int main(int argc, char** argv) {
   char* appArgv[] = {argv[0], nullptr};
   zorla::StudioApplication app(1, appArgv);
   Driver driver(app, mode);
-  driver.start();
-  int ran = app.run();
-  return ran != 0 ? ran : driver.status();
+  return zorla::gui::runDriven(app, driver);
 }
