@@ -4,10 +4,8 @@
 // and tells the application no pid; our web-process extension names each
 // process after the page it renders, and we look for that name among our own
 // descendants in /proc.
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -42,22 +40,6 @@ std::filesystem::path extensionFolder() {
   return {};
 }
 
-// A descriptor for one process: a signal sent through it reaches that process
-// or, once it has gone, nobody, even when its number has passed to another.
-class PidFd {
- public:
-  explicit PidFd(pid_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
-  ~PidFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PidFd(const PidFd&) = delete;
-  PidFd& operator=(const PidFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 void GtkWebPort::prepareWebProcesses() {
@@ -80,19 +62,11 @@ Result<int> GtkWebPort::webProcessIdentifier() const {
 }
 
 Result<void> GtkWebPort::signalWebProcess(int pid, int signal) {
-  if (pid <= 0) return Error::posix(ESRCH);
-  PidFd process(pid);
-  if (process.get() < 0) return Error::posix(errno);
-  // The check reads /proc by number. While the held process lives (or waits
-  // to be reaped) the number is its own, and the check is about it; had it
-  // gone and its number been reused, the signal below fails instead of
-  // reaching the newcomer. The page may also have moved to another process.
+  // Checked right before the signal: the page may have moved to another
+  // process since its pid was found.
   auto tag = WebProcessTag::name(webkit_web_view_get_page_id(view_.get()));
-  if (!tag || !WebProcessTag::matches(kProc, pid, ::getpid(), *tag)) {
-    return Error::own("The process no longer renders this page.", 4);
-  }
-  if (::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) != 0) return Error::posix(errno);
-  return {};
+  if (!tag) return Error::own("The process no longer renders this page.", 4);
+  return WebProcessTag::signalIfMatches(kProc, pid, ::getpid(), *tag, signal);
 }
 
 }  // namespace zorla

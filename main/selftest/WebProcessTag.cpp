@@ -1,5 +1,9 @@
 #include "main/selftest/WebProcessTag.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <system_error>
 
@@ -48,6 +52,22 @@ bool descendsFrom(const std::filesystem::path& procRoot, pid_t pid, pid_t ancest
   }
   return false;
 }
+
+// A descriptor for one process: a signal sent through it reaches that process
+// or, once it has gone, nobody, even when its number has passed to another.
+class PidFd {
+ public:
+  explicit PidFd(pid_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+  ~PidFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PidFd(const PidFd&) = delete;
+  PidFd& operator=(const PidFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -104,6 +124,20 @@ Result<pid_t> findOne(const std::filesystem::path& procRoot, pid_t ancestor, std
   if (found.empty()) return Error::own("No web process of this application renders the page.", 2);
   if (found.size() > 1) return Error::own("Several web processes claim the page.", 3);
   return found.front();
+}
+
+Result<void> signalIfMatches(const std::filesystem::path& procRoot, pid_t pid, pid_t ancestor, std::string_view tag,
+                             int signal) {
+  if (pid <= 0) return Error::posix(ESRCH);
+  PidFd process(pid);
+  if (process.get() < 0) return Error::posix(errno);
+  // The check reads /proc by number. The signal below succeeds only while the
+  // held process still exists, so it existed all through the check and the
+  // number was its own; had it gone and the number been reused meanwhile,
+  // the signal fails instead of reaching the newcomer.
+  if (!matches(procRoot, pid, ancestor, tag)) return Error::own("The process no longer renders this page.", 4);
+  if (::syscall(SYS_pidfd_send_signal, process.get(), signal, nullptr, 0) != 0) return Error::posix(errno);
+  return {};
 }
 
 }  // namespace zorla::WebProcessTag

@@ -53,4 +53,10 @@ std::vector<pid_t> find(const std::filesystem::path& procRoot, pid_t ancestor, s
 // tag.
 Result<pid_t> findOne(const std::filesystem::path& procRoot, pid_t ancestor, std::uint64_t pageId);
 
+// Sends `signal` to process `pid` only when it still matches(): the process
+// is held through a pidfd before it is checked, and the signal goes through
+// that pidfd, so a number that passed to another process is never signalled.
+Result<void> signalIfMatches(const std::filesystem::path& procRoot, pid_t pid, pid_t ancestor, std::string_view tag,
+                             int signal);
+
 }  // namespace zorla::WebProcessTag

@@ -73,11 +73,15 @@ TEST(LifecycleSmokeTest, passingRunReportsThirtySevenChecksWhileTerminating) {
   EXPECT_TRUE(run.f.studio->documents().empty());
   EXPECT_TRUE(run.scratch("tessaron-native-lifecycle-").empty()) << "a passing run removes its scratch folder";
 
-  // What the run drove: the close question three times on W1, once with Don't
-  // Save on W2, then Save on W3 (panel cancelled), and the quit's two questions.
+  // What the run drove: three conflict sheets (Cancel, Save As, Overwrite);
+  // the close question twice on W1 (Cancel, Save), once on W2 (Don't Save),
+  // once on W3 (Save, panel cancelled), and once in each of the two quits.
   std::vector<std::string> questions;
   for (const auto& shown : run.f.sheets.shown) questions.push_back(shown.alert.message);
   EXPECT_EQ(std::count(questions.begin(), questions.end(), "The saved project changed outside Zorla."), 3);
+  auto closeQuestions = std::count_if(questions.begin(), questions.end(),
+                                      [](const std::string& q) { return q.starts_with("Save changes to "); });
+  EXPECT_EQ(closeQuestions, 6);
   // The bundled archive's panel and the cancelled save panels of W3 and the conflict's Save As.
   int savePanels = 0;
   for (const auto& p : run.f.panels.shown) savePanels += p.save ? 1 : 0;

@@ -127,5 +127,59 @@ TEST(WebProcessTagTest, findsARealChildByTheNameItGaveItself) {
   EXPECT_TRUE(WebProcessTag::find("/proc", ::getpid(), "zwp-424242").empty()) << "reaped";
 }
 
+// A child of ours that names itself `name` and waits to be signalled.
+pid_t taggedChild(const char* name) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_NAME, name, 0, 0, 0);
+    char one = 1;
+    (void)!::write(ready[1], &one, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char got = 0;
+  bool named = child > 0 && ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  return named ? child : -1;
+}
+
+bool stillRunning(pid_t child) {
+  int status = 0;
+  return ::waitpid(child, &status, WNOHANG) == 0;
+}
+
+TEST(WebProcessTagTest, signalReachesOnlyTheProcessThatStillCarriesTheTag) {
+  pid_t child = taggedChild("zwp-424243");
+  ASSERT_GT(child, 0);
+  const pid_t us = ::getpid();
+
+  struct Refused {
+    const char* name;
+    pid_t pid;
+    pid_t ancestor;
+    const char* tag;
+  };
+  const Refused refused[] = {
+      {"another page's tag", child, us, "zwp-424244"},
+      {"not our descendant", child, child, "zwp-424243"},
+      {"pid 0", 0, us, "zwp-424243"},
+      {"negative pid", -1, us, "zwp-424243"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_FALSE(WebProcessTag::signalIfMatches("/proc", r.pid, r.ancestor, r.tag, SIGKILL)) << r.name;
+    EXPECT_TRUE(stillRunning(child)) << r.name;
+  }
+
+  auto sent = WebProcessTag::signalIfMatches("/proc", child, us, "zwp-424243", SIGKILL);
+  ASSERT_TRUE(sent) << sent.error().localizedDescription();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // Reaped: its number names nobody of ours now.
+  EXPECT_FALSE(WebProcessTag::signalIfMatches("/proc", child, us, "zwp-424243", SIGKILL));
+}
+
 }  // namespace
 }  // namespace zorla
