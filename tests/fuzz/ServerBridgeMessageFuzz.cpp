@@ -5,62 +5,25 @@
 #include <memory>
 #include <string_view>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
-#include "tests/fakes/FakeMainQueue.h"
-#include "tests/fakes/FakePanels.h"
-#include "tests/fakes/FakeServices.h"
-#include "tests/fakes/FakeSheets.h"
-#include "tests/fakes/FakeVersionStore.h"
-#include "tests/fakes/FakeWindowFactory.h"
+#include "tests/fakes/FakeStudio.h"
 
 namespace {
 
 using namespace zorla;
 
-struct World {
-  FakeMainQueue queue;
-  FakeDefaults defaults;
-  FakeSheets sheets;
-  FakePanels panels{queue};
-  FakeWindowFactory windows;
-  FakeAppHost app;
-  FakeRecentDocuments recents;
-  FakeVersionStore versions;
-  FakeFontRegistry fonts;
-  FakeNodePasteboard general;
-  FakeNodePasteboard smoke;
-  FakeEditorServer* server = nullptr;
-  std::shared_ptr<Studio> studio;
-
+struct World : testing::FakeStudio {
   World() {
     fonts.familyNames = {"B", "A"};
-    studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, panels, windows, app, recents, versions, fonts, general, smoke,
-                       [this](const std::filesystem::path&) -> Result<std::unique_ptr<EditorServer>> {
-                         auto s = std::make_unique<FakeEditorServer>();
-                         server = s.get();
-                         return std::unique_ptr<EditorServer>(std::move(s));
-                       }},
-        LaunchArguments({"zorla"}), "/bundle/editor");
-    studio->applicationDidFinishLaunching();
-    server->pending(std::nullopt);
-    queue.runUntilIdle();
-    auto& w = *studio->documents().front();
-    static_cast<FakeWindowPort&>(w.window()).becomeKey();
+    if (!launchStudio()) std::abort();
+    windowPort().becomeKey();
     check(post(json::Object{{"type", "state"},
                             {"state", json::Object{{"id", "doc"}, {"name", "n"}, {"revision", 0}, {"dirty", false}}}}));
     check(post(json::Object{{"type", "ready"}}));
   }
 
-  std::shared_ptr<PageAnswer> post(json::Value body) {
-    auto& w = *studio->documents().front();
-    return static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body));
-  }
-  std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) {
-    auto& w = *studio->documents().front();
-    return static_cast<FakeWebPort&>(w.web()).postEnvelope(std::move(envelope));
-  }
+  using FakeStudio::post;
+  std::shared_ptr<PageAnswer> post(json::Value body) { return web().post(window().bridgeToken(), std::move(body)); }
+  std::shared_ptr<PageAnswer> postEnvelope(json::Value envelope) { return web().postEnvelope(std::move(envelope)); }
   static void check(const std::shared_ptr<PageAnswer>& answer) {
     // Answered once: "open" and "save" once their panel has ended, every
     // other message before dispatch returns. Never twice.

@@ -15,14 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
-#include "tests/fakes/FakeMainQueue.h"
-#include "tests/fakes/FakePanels.h"
-#include "tests/fakes/FakeServices.h"
-#include "tests/fakes/FakeSheets.h"
-#include "tests/fakes/FakeVersionStore.h"
-#include "tests/fakes/FakeWindowFactory.h"
+#include "tests/fakes/FakeStudio.h"
 
 namespace {
 
@@ -31,20 +24,7 @@ namespace fs = std::filesystem;
 
 const char* const kProject = R"({"format":"tessaron-ui","version":2,"id":"doc","pages":[]})";
 
-struct World {
-  FakeMainQueue queue;
-  FakeDefaults defaults;
-  FakeSheets sheets;
-  FakePanels panels{queue};
-  FakeWindowFactory windows;
-  FakeAppHost app;
-  FakeRecentDocuments recents;
-  FakeVersionStore versions;
-  FakeFontRegistry fonts;
-  FakeNodePasteboard general;
-  FakeNodePasteboard smoke;
-  FakeEditorServer* server = nullptr;
-  std::shared_ptr<Studio> studio;
+struct World : testing::FakeStudio {
   fs::path scratch;
 
   World() {
@@ -53,17 +33,7 @@ struct World {
     scratch = pattern;
     std::ofstream(scratch / "Board.ixa") << kProject;
     std::ofstream(scratch / "Design.fig") << "fig-kiwi";
-    studio = std::make_shared<Studio>(
-        StudioServices{queue, defaults, sheets, panels, windows, app, recents, versions, fonts, general, smoke,
-                       [this](const fs::path&) -> Result<std::unique_ptr<EditorServer>> {
-                         auto s = std::make_unique<FakeEditorServer>();
-                         server = s.get();
-                         return std::unique_ptr<EditorServer>(std::move(s));
-                       }},
-        LaunchArguments({"zorla"}), "/bundle/editor");
-    studio->applicationDidFinishLaunching();
-    server->pending(std::nullopt);
-    queue.runUntilIdle();
+    if (!launchStudio()) std::abort();
     auto& w = window();
     auto session = w.session();
     session.file = scratch / "Board.ixa";
@@ -78,11 +48,8 @@ struct World {
     fs::remove_all(scratch, ec);
   }
 
-  DocumentWindow& window() { return *studio->documents().front(); }
-  std::shared_ptr<PageAnswer> post(json::Value body) {
-    auto& w = window();
-    return static_cast<FakeWebPort&>(w.web()).post(w.bridgeToken(), std::move(body));
-  }
+  using FakeStudio::post;
+  std::shared_ptr<PageAnswer> post(json::Value body) { return web().post(window().bridgeToken(), std::move(body)); }
 };
 
 }  // namespace
