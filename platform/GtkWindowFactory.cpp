@@ -1,6 +1,6 @@
 #include "platform/GtkWindowFactory.h"
 
-#include "platform/GtkWebPort.h"
+#include "platform/web/GtkWebPort.h"
 #include "platform/GtkWindowPort.h"
 
 namespace zorla {

@@ -1,5 +1,5 @@
 // The zorla program.
-#include "platform/StudioApplication.h"
+#include "platform/app/StudioApplication.h"
 
 int main(int argc, char** argv) {
   zorla::StudioApplication application(argc, argv);

@@ -15,7 +15,7 @@
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "platform/GRef.h"
-#include "platform/StudioApplication.h"
+#include "platform/app/StudioApplication.h"
 
 namespace zorla::gui {
 

@@ -1,4 +1,4 @@
-#include "platform/DesktopServices.h"
+#include "platform/app/DesktopServices.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GtkWebPort.h"
+#include "platform/web/GtkWebPort.h"
 
 namespace zorla {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "main/selftest/WebProcessTag.h"
-#include "platform/GtkWebPort.h"
+#include "platform/web/GtkWebPort.h"
 
 #ifndef ZORLA_BUILD_WEB_PROCESS_DIR
 #error "ZORLA_BUILD_WEB_PROCESS_DIR names the build tree's web-process extension folder"

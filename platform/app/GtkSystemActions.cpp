@@ -1,4 +1,4 @@
-#include "platform/GtkSystemActions.h"
+#include "platform/app/GtkSystemActions.h"
 
 #include <gtk/gtk.h>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/StudioApplication.h"
+#include "platform/app/StudioApplication.h"
 
 namespace zorla {
 

@@ -1,4 +1,4 @@
-#include "platform/StudioApplication.h"
+#include "platform/app/StudioApplication.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
-#include "platform/GtkWebPort.h"
+#include "platform/web/GtkWebPort.h"
 
 #include <utility>
 
 #include "main/bridge/BridgeDispatcher.h"
 #include "main/bridge/PageError.h"
 #include "main/bridge/PageScript.h"
-#include "platform/JscConvert.h"
+#include "platform/web/JscConvert.h"
 
 namespace zorla {
 

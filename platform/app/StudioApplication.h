@@ -13,14 +13,14 @@
 #include "main/studio/Studio.h"
 #include "main/studio/UnavailableNativeServices.h"
 #include "main/studio/UnavailableNodePasteboard.h"
-#include "platform/DesktopServices.h"
+#include "platform/app/DesktopServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkPanels.h"
 #include "platform/GtkSheets.h"
-#include "platform/GtkSystemActions.h"
-#include "platform/QuitRequests.h"
+#include "platform/app/GtkSystemActions.h"
+#include "platform/app/QuitRequests.h"
 #include "platform/GtkWindowFactory.h"
 
 namespace zorla {

@@ -1,4 +1,4 @@
-#include "platform/QuitRequests.h"
+#include "platform/app/QuitRequests.h"
 
 #include <glib-unix.h>
 

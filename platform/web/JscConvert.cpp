@@ -1,4 +1,4 @@
-#include "platform/JscConvert.h"
+#include "platform/web/JscConvert.h"
 
 #include <cmath>
 #include <cstring>
