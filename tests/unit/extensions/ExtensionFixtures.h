@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders, small project files and a way to run the built commands
+// Small project files and a way to run the built commands
 // (from an argument vector, no shell) for the extension tests.
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,42 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 extern char** environ;
 
 namespace zorla::testing {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorla-ext-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::filesystem::path writeFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file;
-}
-
-inline std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A project envelope around the given members (a JSON text without braces,
 // such as "\"name\":\"Board\",\"pages\":[]").
@@ -77,7 +46,7 @@ struct ProgramRun {
 
 // Runs a program with its standard output and error sent to files.
 inline ProgramRun runProgram(const std::vector<std::string>& argv) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const std::string outPath = (scratch / "out").string();
   const std::string errPath = (scratch / "err").string();
   posix_spawn_file_actions_t actions;

@@ -12,7 +12,7 @@
 namespace zorla::importer {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::project;
 using testing::writeFile;
 
@@ -106,7 +106,7 @@ TEST(PlugInManifest, refusesAnythingButAPlainLibraryNameAndWellFormedIds) {
 }
 
 TEST(ImporterHost, importsThroughTheBuiltManifestAndLeavesNoInstance) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"("name":"Board","pages":[{"id":"p","name":"Home"}])"));
   auto host = ImporterHost::load(ZORLA_IMPORTER_MANIFEST);
   ASSERT_TRUE(host.ok()) << host.error().localizedDescription() << " " << host.error().detail;
@@ -126,7 +126,7 @@ TEST(ImporterHost, importsThroughTheBuiltManifestAndLeavesNoInstance) {
 }
 
 TEST(ImporterHost, reportsAManifestWhoseLibraryOrFactoryIsMissing) {
-  ScratchFolder dir;
+  TempFolder dir;
   writeFile(dir / "nolib.json", kManifest);
   auto missingLibrary = ImporterHost::load(dir / "nolib.json");
   ASSERT_FALSE(missingLibrary.ok());
@@ -143,7 +143,7 @@ TEST(ImporterHost, reportsAManifestWhoseLibraryOrFactoryIsMissing) {
 }
 
 TEST(ZorlaIndex, printsTheAttributesAsOneJsonObject) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"(
     "name":"Board","description":"Plan","pages":[
       {"id":"p1","name":"Home","nodes":[{"type":"text","name":"Title","text":"Hello","fontFamily":"Inter"}]},
@@ -161,7 +161,7 @@ TEST(ZorlaIndex, printsTheAttributesAsOneJsonObject) {
 }
 
 TEST(ZorlaIndex, exitStatusTellsUsageAndUnreadableFilesApart) {
-  ScratchFolder dir;
+  TempFolder dir;
   writeFile(dir / "bad.ixa", "{}");
   struct Case {
     std::vector<std::string> args;

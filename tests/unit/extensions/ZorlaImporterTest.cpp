@@ -19,7 +19,7 @@
 namespace zorla::importer {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::project;
 using testing::writeFile;
 
@@ -183,7 +183,7 @@ TEST(ZorlaImporter, referenceCountSurvivesConcurrentHolders) {
 }
 
 TEST(ZorlaImporter, writesTheAttributesInTableOrder) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"(
     "name":"Board","description":"Plan","updatedAt":"2024-05-01T10:20:30.125Z",
     "pages":[
@@ -241,7 +241,7 @@ TEST(ZorlaImporter, writesOnlyWhatAProjectHasButAlwaysCountCreatorAndText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder dir;
+    TempFolder dir;
     const auto file = writeFile(dir / "p.ixa", project(c.members));
     AttributeTable table;
     ASSERT_TRUE(import(table, file.string()));
@@ -253,7 +253,7 @@ TEST(ZorlaImporter, writesOnlyWhatAProjectHasButAlwaysCountCreatorAndText) {
 }
 
 TEST(ZorlaImporter, leavesOtherAttributesAloneAndRemovesNothing) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "p.ixa", project(R"("name":"","pages":[{"id":"a","name":"One"}])"));
   AttributeTable table;
   table.set("kMDItemFSName", std::string("p.ixa"));
@@ -269,7 +269,7 @@ TEST(ZorlaImporter, leavesOtherAttributesAloneAndRemovesNothing) {
 }
 
 TEST(ZorlaImporter, unreadableOrForeignFilesLeaveTheDictionaryUntouched) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto good = writeFile(dir / "good.ixa", project(R"("name":"Good","pages":[])"));
   ASSERT_EQ(::symlink(good.c_str(), (dir / "link.ixa").c_str()), 0);
   writeFile(dir / "notjson.ixa", "this is not JSON");

@@ -17,7 +17,7 @@
 namespace zorla {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::pageOfRectangles;
 using testing::project;
 using testing::writeFile;
@@ -96,7 +96,7 @@ Result<PreviewReply> request(ZorlaPreviewProvider& provider, const std::filesyst
 }
 
 TEST(ZorlaPreviewProvider, repliesWithOnePdfPagePerProjectPageAndLogsOneLine) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"("name":"Board","pages":)" + pages(3)));
   auto sink = std::make_shared<RecordingSink>();
   ZorlaPreviewProvider provider(sink);
@@ -114,7 +114,7 @@ TEST(ZorlaPreviewProvider, repliesWithOnePdfPagePerProjectPageAndLogsOneLine) {
 }
 
 TEST(ZorlaPreviewProvider, limitsTheDocumentTo32PagesButLogsEveryPage) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Big.ixa", project(R"("name":"Big","pages":)" + pages(40)));
   auto sink = std::make_shared<RecordingSink>();
   ZorlaPreviewProvider provider(sink);
@@ -126,7 +126,7 @@ TEST(ZorlaPreviewProvider, limitsTheDocumentTo32PagesButLogsEveryPage) {
 }
 
 TEST(ZorlaPreviewProvider, emptyNameGivesAnEmptyTitleAndNoPagesGiveOneDefaultPage) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Empty.ixa", project(R"("name":"","pages":[])"));
   auto sink = std::make_shared<RecordingSink>();
   ZorlaPreviewProvider provider(sink);
@@ -142,7 +142,7 @@ TEST(ZorlaPreviewProvider, emptyNameGivesAnEmptyTitleAndNoPagesGiveOneDefaultPag
 }
 
 TEST(ZorlaPreviewProvider, passesReadAndParseErrorsOnAndLogsNothing) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto good = writeFile(dir / "good.ixa", project(R"("name":"Good","pages":[])"));
   ASSERT_EQ(::symlink(good.c_str(), (dir / "link.ixa").c_str()), 0);
   writeFile(dir / "text.ixa", "not JSON at all");
@@ -175,7 +175,7 @@ TEST(ZorlaPreviewProvider, passesReadAndParseErrorsOnAndLogsNothing) {
 }
 
 TEST(ZorlaPreviewProvider, servesConcurrentRequestsAndWaitsForThemWhenDestroyed) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"("name":"Board","pages":)" + pages(4)));
   auto sink = std::make_shared<RecordingSink>();
   std::mutex mutex;
@@ -195,7 +195,7 @@ TEST(ZorlaPreviewProvider, servesConcurrentRequestsAndWaitsForThemWhenDestroyed)
 }
 
 TEST(ZorlaPreviewCommand, writesThePdfOrExplainsWhyNot) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"("name":"Board","pages":)" + pages(3)));
   const auto out = dir / "out.pdf";
   auto run = testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string(), out.string()});

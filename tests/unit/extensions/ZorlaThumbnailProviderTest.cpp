@@ -19,7 +19,7 @@
 namespace zorla {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::project;
 using testing::writeFile;
 
@@ -95,7 +95,7 @@ TEST(ZorlaThumbnailProvider, fitsTheCoverIntoTheMaximumSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    ScratchFolder dir;
+    TempFolder dir;
     const auto file =
         writeFile(dir / "p.ixa", project(R"("pages":[{"id":"a","nodes":[)" + rectangle(7, 9, c.w, c.h, "#ff0000") + "]}]"));
     Outcome outcome = ask(file, c.maximum);
@@ -108,7 +108,7 @@ TEST(ZorlaThumbnailProvider, fitsTheCoverIntoTheMaximumSize) {
 }
 
 TEST(ZorlaThumbnailProvider, usesTheCoverFrameOfTheCoverPage) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "p.ixa", project(R"("fileCover":{"pageId":"b","frameId":"f"},"pages":[
       {"id":"a","nodes":[)" + rectangle(0, 0, 100, 100, "#ff0000") + R"(]},
       {"id":"b","nodes":[)" + rectangle(0, 0, 2000, 2000, "#00ff00", R"(,"id":"big")") + "," +
@@ -124,7 +124,7 @@ TEST(ZorlaThumbnailProvider, usesTheCoverFrameOfTheCoverPage) {
 }
 
 TEST(ZorlaThumbnailProvider, failsOnceWithTheErrorWhenThereIsNoCover) {
-  ScratchFolder dir;
+  TempFolder dir;
   writeFile(dir / "empty.ixa", project(R"("pages":[{"id":"a","nodes":[]},{"id":"b","nodes":[)" +
                                        rectangle(0, 0, 10, 10, "#000", R"(,"visible":false)") + "]}]"));
   writeFile(dir / "flat.ixa", project(R"("pages":[{"id":"a","nodes":[)" + rectangle(0, 0, 100, 0, "#000") + "]}]"));
@@ -151,7 +151,7 @@ TEST(ZorlaThumbnailProvider, failsOnceWithTheErrorWhenThereIsNoCover) {
 
 TEST(ZorlaThumbnailProvider, drawingFillsTheBitmapAtOneAndTwoPixelsPerPoint) {
   // Left half red, right half blue: 100 by 50 points.
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "p.ixa", project(R"("pages":[{"id":"a","nodes":[)" +
                                                      rectangle(0, 0, 50, 50, "#ff0000") + "," +
                                                      rectangle(50, 0, 50, 50, "#0000ff") + "]}]"));
@@ -178,7 +178,7 @@ TEST(ZorlaThumbnailProvider, drawingFillsTheBitmapAtOneAndTwoPixelsPerPoint) {
 
 TEST(ZorlaThumbnailProvider, clearsToWhiteBehindACoverWithoutABackground) {
   // The frame has no paint of its own; only its top-left quarter is covered.
-  ScratchFolder dir;
+  TempFolder dir;
   const auto file = writeFile(dir / "p.ixa", project(R"("fileCover":{"pageId":"a","frameId":"f"},"pages":[
       {"id":"a","nodes":[{"id":"f","type":"frame","x":0,"y":0,"width":100,"height":100},)" +
                                                      rectangle(0, 0, 50, 50, "#ff0000") + "]}]"));
@@ -201,7 +201,7 @@ std::pair<int, int> pngSize(const std::string& png) {
 }
 
 TEST(ZorlaThumbnailer, writesAPngWhoseLongerSideIsTheRequestedSize) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto wide = writeFile(dir / "wide.ixa", project(R"("pages":[{"id":"a","nodes":[)" +
                                                         rectangle(0, 0, 1000, 500, "#ff0000") + "]}]"));
   const auto tall = writeFile(dir / "tall.ixa", project(R"("pages":[{"id":"a","nodes":[)" +
@@ -222,7 +222,7 @@ TEST(ZorlaThumbnailer, writesAPngWhoseLongerSideIsTheRequestedSize) {
 }
 
 TEST(ZorlaThumbnailer, refusesBadArgumentsAndFilesWithoutACover) {
-  ScratchFolder dir;
+  TempFolder dir;
   const auto good = writeFile(dir / "good.ixa", project(R"("pages":[{"id":"a","nodes":[)" +
                                                         rectangle(0, 0, 10, 10, "#ff0000") + "]}]"));
   const auto empty = writeFile(dir / "empty.ixa", project(R"("pages":[])"));

@@ -10,7 +10,7 @@
 #include "main/files/RecentProjectList.h"
 #include "tests/fakes/FakeMenuPorts.h"
 #include "tests/unit/main/StudioFixture.h"
-#include "tests/unit/main/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "projectmodel/Uuid.h"
-#include "unit/projectmodel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "unit/projectmodel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "unit/projectmodel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

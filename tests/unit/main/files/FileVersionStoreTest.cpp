@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "projectmodel/ProjectFileSafety.h"
-#include "tests/unit/projectmodel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

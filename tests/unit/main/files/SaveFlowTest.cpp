@@ -10,7 +10,7 @@
 #include "projectmodel/Base64.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/unit/main/StudioFixture.h"
-#include "tests/unit/projectmodel/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/unit/main/StudioFixture.h"
-#include "tests/unit/main/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/main/selftest/EditorPageDriver.h"
 
 namespace zorla::testing {

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <string>
 
-#include "tests/unit/main/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

@@ -7,7 +7,7 @@
 #include "main/studio/Studio.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/unit/main/StudioFixture.h"
-#include "tests/unit/main/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

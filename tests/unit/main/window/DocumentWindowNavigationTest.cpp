@@ -9,7 +9,7 @@
 #include "main/server/EditorLocation.h"
 #include "main/studio/Studio.h"
 #include "tests/unit/main/StudioFixture.h"
-#include "tests/unit/main/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {

@@ -17,13 +17,13 @@ namespace {
 using testing::StudioFixture;
 
 // A folder of its own per test, for sidecars and share folders.
-class ScratchFolder {
+class TempFolder {
  public:
-  ScratchFolder() {
+  TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorla-window-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
-  ~ScratchFolder() {
+  ~TempFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -157,7 +157,7 @@ TEST(DocumentWindowTest, placeholderStateShowsSafeModeAndLeavesTheSessionAlone) 
 }
 
 TEST(DocumentWindowTest, anotherDocumentDropsTheFileBindingAndItsSidecar) {
-  ScratchFolder dir;
+  TempFolder dir;
   auto project = dir.touch("Board.ixa");
   auto sidecar = LiveContextFile::url(project);
   StudioFixture f;
@@ -185,7 +185,7 @@ TEST(DocumentWindowTest, anotherDocumentDropsTheFileBindingAndItsSidecar) {
 }
 
 TEST(DocumentWindowTest, blockedLiveContextTurnsSharingOffOnlyWhenItWasOn) {
-  ScratchFolder dir;
+  TempFolder dir;
   auto project = dir.touch("Board.ixa");
   auto sidecar = dir.touch("Board.ixa.tessaron-live.json");
   auto blocked = StudioFixture::state("doc-1");
@@ -205,7 +205,7 @@ TEST(DocumentWindowTest, blockedLiveContextTurnsSharingOffOnlyWhenItWasOn) {
 }
 
 TEST(DocumentWindowTest, sessionChangesRemoveTheSharedSidecarWhenSharingEnds) {
-  ScratchFolder dir;
+  TempFolder dir;
   auto a = dir.path() / "a.ixa";
   auto b = dir.path() / "b.ixa";
   struct Case {
@@ -251,7 +251,7 @@ TEST(DocumentWindowTest, movesAndResizesAreRecordedAndStored) {
 }
 
 TEST(DocumentWindowTest, closingTearsDownTheBridgeAndRemovesWhatTheWindowMadeBesideIt) {
-  ScratchFolder dir;
+  TempFolder dir;
   auto project = dir.touch("Board.ixa");
   for (bool sharing : {true, false}) {
     auto sidecar = dir.touch("Board.ixa.tessaron-live.json");
