@@ -1,7 +1,7 @@
 #include "platform/GtkWindowFactory.h"
 
-#include "platform/web/GtkWebPort.h"
 #include "platform/GtkWindowPort.h"
+#include "platform/web/GtkWebPort.h"
 
 namespace zorla {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "extensions/common/CommandLine.h"
-#include "projectmodel/AtomicFile.h"
 #include "extensions/preview/ZorlaPreviewProvider.h"
+#include "projectmodel/AtomicFile.h"
 
 int main(int argc, char** argv) {
   using namespace zorla;

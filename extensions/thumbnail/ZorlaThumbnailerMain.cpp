@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "extensions/common/CommandLine.h"
-#include "projectmodel/AtomicFile.h"
 #include "extensions/thumbnail/ThumbnailImage.h"
 #include "extensions/thumbnail/ZorlaThumbnailProvider.h"
+#include "projectmodel/AtomicFile.h"
 
 namespace {
 

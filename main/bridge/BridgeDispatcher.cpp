@@ -7,8 +7,8 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/menus/ClipboardGrant.h"
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 
 namespace zorla::BridgeDispatcher {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

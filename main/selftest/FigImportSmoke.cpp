@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/Base64.h"
 #include "projectmodel/ProjectFileSafety.h"

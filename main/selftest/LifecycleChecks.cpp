@@ -11,9 +11,9 @@
 #include <system_error>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/LifecycleSmoke.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Utf8.h"

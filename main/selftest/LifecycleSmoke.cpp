@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/LifecycleSmoke.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 
 namespace zorla {

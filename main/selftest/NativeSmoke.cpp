@@ -4,10 +4,10 @@
 #include <chrono>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeText.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

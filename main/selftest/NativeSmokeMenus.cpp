@@ -5,8 +5,8 @@
 #include <string>
 
 #include "main/menus/MenuModel.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/SmokeMenus.h"
+#include "main/studio/Studio.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {

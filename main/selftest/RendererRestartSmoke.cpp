@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

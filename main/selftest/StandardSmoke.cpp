@@ -3,11 +3,11 @@
 // page, then the page's own capability report.
 #include <utility>
 
-#include "main/window/DocumentState.h"
-#include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "main/selftest/SmokeMenus.h"
 #include "main/selftest/StandardSmokeScripts.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentState.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

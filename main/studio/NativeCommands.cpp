@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
+#include "main/studio/Studio.h"
 #include "main/window/DocumentState.h"
 #include "main/window/DocumentWindow.h"
-#include "main/studio/Studio.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {

@@ -13,12 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "main/studio/LaunchArguments.h"
-#include "main/menus/MenuModel.h"
 #include "main/files/ProjectEnvelope.h"
-#include "main/studio/SmokeHooks.h"
+#include "main/menus/MenuModel.h"
 #include "main/menus/StudioMenuBar.h"
-#include "main/window/WindowSession.h"
 #include "main/ports/AppHost.h"
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
@@ -34,6 +31,9 @@
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionStore.h"
 #include "main/ports/WindowFactory.h"
+#include "main/studio/LaunchArguments.h"
+#include "main/studio/SmokeHooks.h"
+#include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "main/bridge/Bootstrap.h"
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "main/menus/Accelerator.h"
-#include "main/window/DocumentState.h"
-#include "main/window/DocumentWindow.h"
 #include "main/menus/MenuTables.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentState.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

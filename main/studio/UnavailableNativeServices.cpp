@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

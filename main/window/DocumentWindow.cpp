@@ -5,8 +5,8 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeScript.h"
-#include "main/server/EditorLocation.h"
 #include "main/files/LiveContextFile.h"
+#include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
 #include "main/studio/Studio.h"
 #include "projectmodel/ProjectFileSafety.h"

@@ -20,11 +20,11 @@
 #include "main/bridge/BridgeReply.h"
 #include "main/menus/ClipboardCommandOrder.h"
 #include "main/menus/ClipboardGrant.h"
+#include "main/ports/WebPort.h"
+#include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
 #include "main/window/LiveState.h"
 #include "main/window/WindowSession.h"
-#include "main/ports/WebPort.h"
-#include "main/ports/WindowPort.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "main/bridge/BridgeDispatcher.h"
-#include "main/window/DocumentWindow.h"
 #include "main/server/EditorLocation.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

@@ -4,9 +4,9 @@
 // sequence both run it.
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
 #include "main/bridge/PageError.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "main/menus/ClipboardGrant.h"
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 
 namespace zorla {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "main/window/DocumentWindow.h"
 #include "main/server/EditorLocation.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "main/window/NavigationPolicy.h"
 #include "main/window/RendererRecovery.h"
-#include "main/studio/Studio.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/BoundedFile.h"
 

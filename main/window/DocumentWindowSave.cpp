@@ -2,9 +2,9 @@
 // disk as a version right before a project write replaces it.
 #include <system_error>
 
-#include "main/window/DocumentWindow.h"
 #include "main/files/SaveFlow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 
 namespace zorla {
 

@@ -8,20 +8,20 @@
 
 #include "main/files/FileDefaults.h"
 #include "main/files/FileVersionStore.h"
-#include "main/studio/LaunchArguments.h"
 #include "main/files/RecentProjectList.h"
+#include "main/studio/LaunchArguments.h"
 #include "main/studio/Studio.h"
 #include "main/studio/UnavailableNativeServices.h"
 #include "main/studio/UnavailableNodePasteboard.h"
-#include "platform/app/DesktopServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkPanels.h"
 #include "platform/GtkSheets.h"
+#include "platform/GtkWindowFactory.h"
+#include "platform/app/DesktopServices.h"
 #include "platform/app/GtkSystemActions.h"
 #include "platform/app/QuitRequests.h"
-#include "platform/GtkWindowFactory.h"
 
 namespace zorla {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "main/window/NavigationPolicy.h"
 #include "main/files/ProjectEnvelope.h"
+#include "main/window/NavigationPolicy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorla;

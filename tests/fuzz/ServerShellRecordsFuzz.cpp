@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "main/window/DocumentState.h"
-#include "main/server/EditorLocation.h"
 #include "main/files/FileDefaults.h"
+#include "main/server/EditorLocation.h"
+#include "main/window/DocumentState.h"
 #include "main/window/WindowFrame.h"
 #include "main/window/WindowSession.h"
 

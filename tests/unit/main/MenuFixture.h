@@ -9,8 +9,8 @@
 
 #include "main/files/RecentProjectList.h"
 #include "tests/fakes/FakeMenuPorts.h"
-#include "tests/unit/main/StudioFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
 
 namespace zorla::testing {
 

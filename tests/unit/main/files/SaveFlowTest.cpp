@@ -9,8 +9,8 @@
 #include "main/bridge/Bootstrap.h"
 #include "projectmodel/Base64.h"
 #include "projectmodel/ProjectFileSafety.h"
-#include "tests/unit/main/StudioFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeDispatcher.h"
+#include "main/bridge/PageError.h"
 #include "main/menus/ClipboardGrant.h"
 #include "main/window/DocumentWindow.h"
-#include "main/bridge/PageError.h"
 #include "projectmodel/Uuid.h"
 #include "tests/unit/main/MenuFixture.h"
 

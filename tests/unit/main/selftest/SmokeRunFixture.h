@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/main/StudioFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
 #include "tests/unit/main/selftest/EditorPageDriver.h"
 
 namespace zorla::testing {

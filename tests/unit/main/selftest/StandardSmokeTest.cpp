@@ -4,9 +4,9 @@
 
 #include <deque>
 
+#include "main/bridge/PageError.h"
 #include "main/menus/MenuModel.h"
 #include "main/menus/MenuTables.h"
-#include "main/bridge/PageError.h"
 #include "main/selftest/SmokeMenus.h"
 #include "main/selftest/StandardSmokeScripts.h"
 #include "tests/unit/main/StudioFixture.h"

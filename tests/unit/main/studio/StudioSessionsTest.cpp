@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "main/bridge/Bootstrap.h"
-#include "main/window/DocumentWindow.h"
 #include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
-#include "tests/unit/main/StudioFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "main/window/DocumentWindow.h"
 #include "main/bridge/PageError.h"
+#include "main/window/DocumentWindow.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "main/window/DocumentWindow.h"
 #include "main/server/EditorLocation.h"
 #include "main/studio/Studio.h"
-#include "tests/unit/main/StudioFixture.h"
+#include "main/window/DocumentWindow.h"
 #include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
 namespace {
