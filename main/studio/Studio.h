@@ -269,6 +269,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Makes the window key and brings it to the front, without activating
   // the application.
   void bringToFront(DocumentWindow& window);
+  // Brings forward the window that shows the project `documentId`, if one does.
+  bool bringProjectToFront(std::string_view documentId);
   // Requests to open files that arrived before launch completed: how many of
   // pendingFiles_ each one added, and who waits for the outcome.
   struct PendingOpen {

@@ -43,6 +43,16 @@ Result<ProjectEnvelope> Studio::readProject(const std::filesystem::path& file) {
 
 void Studio::bringToFront(DocumentWindow& window) { window.window().present(); }
 
+bool Studio::bringProjectToFront(std::string_view documentId) {
+  for (const auto& w : documents_) {
+    if (showsProject(*w, documentId)) {
+      bringToFront(*w);
+      return true;
+    }
+  }
+  return false;
+}
+
 void Studio::openFiles(const std::vector<std::filesystem::path>& files) { openFiles(files, nullptr); }
 
 void Studio::openFiles(const std::vector<std::filesystem::path>& files, std::function<void(bool)> done) {
@@ -98,12 +108,7 @@ bool Studio::openURL(const std::filesystem::path& file) {
 
   auto envelope = readProject(target);
   if (!envelope) return fail(envelope.error());
-  for (const auto& w : documents_) {
-    if (showsProject(*w, envelope->id)) {
-      bringToFront(*w);
-      return true;
-    }
-  }
+  if (bringProjectToFront(envelope->id)) return true;
   WindowSession session;
   session.documentId = envelope->id;
   session.file = target;
@@ -115,12 +120,7 @@ bool Studio::openURL(const std::filesystem::path& file) {
 Result<bool> Studio::openRaw(std::string_view raw) {
   auto envelope = project(raw);
   if (!envelope) return envelope.error();
-  for (const auto& w : documents_) {
-    if (showsProject(*w, envelope->id)) {
-      bringToFront(*w);
-      return true;
-    }
-  }
+  if (bringProjectToFront(envelope->id)) return true;
   WindowSession session;
   session.documentId = envelope->id;
   createWindow(std::move(session), Bootstrap::recoveryRaw(envelope->raw));
