@@ -111,10 +111,14 @@ TEST(DocumentWindowNavigationTest, aWindowClosedBeforeItsReloadStaysClosed) {
   StudioFixture f;
   f.launch();
   f.studio->command("new");
-  auto& web = f.web(1);
+  // Held here so its web view can still be asked after the close; an
+  // asynchronous step may hold a closed window just the same.
+  auto window = f.studio->documents().at(1);
+  auto& web = f.webOf(*window);
   web.terminateProcess();
-  f.windowPort(1).close();
+  f.portOf(*window).close();
   f.queue.runUntilIdle();
+  ASSERT_TRUE(window->isClosed());
   EXPECT_EQ(web.loads().size(), 1u);
 }
 
