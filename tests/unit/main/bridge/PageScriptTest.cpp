@@ -1,12 +1,11 @@
 #include "main/bridge/PageScript.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <string>
+
+#include "tests/support/RunProgram.h"
 
 namespace zorla {
 namespace {
@@ -43,16 +42,11 @@ TEST(PageScriptTest, argumentsArriveByNameWithTheirKinds) {
       "return JSON.stringify([raw, count, ratio, flag, nothing, list, typeof flag, Number.isInteger(count)]);",
       arguments);
   ASSERT_TRUE(body);
-  auto file = std::filesystem::temp_directory_path() / ("zorla-page-call-" + std::to_string(::getpid()) + ".js");
-  std::ofstream(file) << "(async () => {\n" << *body << "\n})().then((v) => process.stdout.write(v));";
-  FILE* pipe = ::popen(("node " + file.string() + " 2>&1").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  int status = ::pclose(pipe);
-  std::filesystem::remove(file);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+  testing::TempFolder folder;
+  auto file = folder.write("call.js", "(async () => {\n" + *body + "\n})().then((v) => process.stdout.write(v));");
+  auto run = testing::runProgram({"node", file.string()});
+  const std::string& output = run.out;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
   auto parsed = json::parse(output);
   ASSERT_TRUE(parsed) << output;
   EXPECT_EQ(*parsed, (json::Array{arguments.at("raw"), 3, 0.5, false, nullptr, arguments.at("list"), "boolean", true}));
