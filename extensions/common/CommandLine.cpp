@@ -1,5 +1,7 @@
 #include "extensions/common/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -20,6 +22,19 @@ int fail(std::string_view program, const Error& error) {
   line += "\n";
   std::fputs(line.c_str(), stderr);
   return 2;
+}
+
+void report(std::string_view program, std::string_view file, std::string_view reason) {
+  std::string line(program);
+  line.append(": ").append(file).append(": ").append(reason).append("\n");
+  std::fputs(line.c_str(), stderr);
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace zorla::extensions

@@ -16,4 +16,11 @@ Result<std::filesystem::path> besideProgram(std::string_view relative);
 // errors, which already carry theirs) on standard error; returns 2.
 int fail(std::string_view program, const Error& error);
 
+// Prints "PROGRAM: FILE: REASON" on standard error, one line.
+void report(std::string_view program, std::string_view file, std::string_view reason);
+
+// Whether both names reach the same file (same device and inode, symbolic
+// links followed). A name that reaches nothing is no one's twin.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace zorla::extensions

@@ -1,7 +1,9 @@
 // zorla-preview FILE OUT.pdf
 // Serves one preview request for FILE and writes the reply's PDF to OUT.pdf
-// (replacing it atomically). On failure prints the error's description and
-// exits with status 1; a usage error exits with status 2.
+// (replacing it atomically; a new PDF gets the usual 0666 less the umask, a
+// replaced one keeps its mode). On failure prints the error's description and
+// exits with status 1; a usage error exits with status 2. OUT.pdf that is FILE
+// under another name is refused before anything is read or written.
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -33,6 +35,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (extensions::sameFile(args[0], args[1])) {
+    extensions::report("zorla-preview", args[1], "the output is the input file; nothing was written");
+    return 1;
+  }
+
   std::promise<Result<PreviewReply>> answered;
   auto answer = answered.get_future();
   {
@@ -45,7 +52,7 @@ int main(int argc, char** argv) {
     extensions::fail("zorla-preview", reply.error());
     return 1;
   }
-  if (auto written = AtomicFile::write(reply->data(), args[1], {.mode = 0600}); !written) {
+  if (auto written = AtomicFile::write(reply->data(), args[1]); !written) {
     extensions::fail("zorla-preview", written.error());
     return 1;
   }

@@ -1,7 +1,8 @@
 // zorla-thumbnailer -s SIZE INPUT OUTPUT.png
 // The freedesktop thumbnailer entry: draws INPUT's cover so that its longer
 // side is SIZE pixels and writes it as PNG to OUTPUT (replaced atomically).
-// Exit status: 0 written, 1 no thumbnail for this file, 2 usage error.
+// Exit status: 0 written, 1 no thumbnail for this file (or OUTPUT is INPUT
+// under another name, which is refused untouched), 2 usage error.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     }
   }
   if (!size || files.size() != 2 || files[0].empty() || files[1].empty()) return usage();
+
+  if (extensions::sameFile(files[0], files[1])) {
+    extensions::report("zorla-thumbnailer", files[1], "the output is the input file; nothing was written");
+    return 1;
+  }
 
   const double edge = *size;
   std::optional<std::string> png;

@@ -198,12 +198,15 @@ TEST(ZorlaPreviewCommand, writesThePdfOrExplainsWhyNot) {
   TempFolder dir;
   const auto file = writeFile(dir / "Board.ixa", project(R"("name":"Board","pages":)" + pages(3)));
   const auto out = dir / "out.pdf";
+  // A PDF someone asked for is an ordinary file of theirs: 0666 less the umask.
+  const mode_t previousMask = ::umask(027);
   auto run = testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string(), out.string()});
+  ::umask(previousMask);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readPdf(testing::readFile(out)).pages, 3);
   struct stat info {};
   ASSERT_EQ(::stat(out.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 
   writeFile(dir / "bad.ixa", "{}");
   auto bad = testing::runProgram({ZORLA_PREVIEW_PROGRAM, (dir / "bad.ixa").string(), (dir / "bad.pdf").string()});
@@ -212,6 +215,25 @@ TEST(ZorlaPreviewCommand, writesThePdfOrExplainsWhyNot) {
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.pdf"));
 
   EXPECT_EQ(testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string()}).status, 2);
+}
+
+TEST(ZorlaPreviewCommand, refusesAnOutputThatIsTheInputAndTouchesNothing) {
+  TempFolder dir;
+  const std::string bytes = project(R"("name":"Board","pages":)" + pages(1));
+  const auto file = writeFile(dir / "same.ixa", bytes);
+  std::filesystem::create_symlink(file, dir / "link.pdf");
+  std::filesystem::create_hard_link(file, dir / "hard.pdf");
+  std::filesystem::create_directories(dir / "sub");
+  const std::filesystem::path outputs[] = {file, dir / "link.pdf", dir / "hard.pdf", dir / "sub" / ".." / "same.ixa"};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.string());
+    auto run = testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string(), output.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zorla-preview: " + output.string() + ": the output is the input file; nothing was written\n");
+    EXPECT_EQ(testing::readFile(file), bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
+  }
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"hard.pdf", "link.pdf", "same.ixa", "sub"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // one call of its handler, and what its drawing action puts into bitmaps of
 // one and two pixels per point.
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -218,7 +219,26 @@ TEST(ZorlaThumbnailer, writesAPngWhoseLongerSideIsTheRequestedSize) {
     auto run = testing::runProgram({ZORLA_THUMBNAILER_PROGRAM, "-s", c.size, c.file.string(), out.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pngSize(testing::readFile(out)), c.pixels);
+    // Thumbnails are private to their user, as the thumbnail cache wants.
+    struct stat info {};
+    ASSERT_EQ(::stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
   }
+}
+
+TEST(ZorlaThumbnailer, refusesAnOutputThatIsTheInput) {
+  TempFolder dir;
+  const std::string bytes = project(R"("pages":[{"id":"a","nodes":[)" + rectangle(0, 0, 10, 10, "#ff0000") + "]}]");
+  const auto file = writeFile(dir / "same.ixa", bytes);
+  std::filesystem::create_symlink(file, dir / "link.png");
+  for (const auto& output : {file, dir / "link.png"}) {
+    auto run = testing::runProgram({ZORLA_THUMBNAILER_PROGRAM, "-s", "64", file.string(), output.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "zorla-thumbnailer: " + output.string() + ": the output is the input file; nothing was written\n");
+    EXPECT_EQ(testing::readFile(file), bytes);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
 }
 
 TEST(ZorlaThumbnailer, refusesBadArgumentsAndFilesWithoutACover) {
