@@ -1,5 +1,6 @@
 #include "projectmodel/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,43 @@ std::string temporaryName(std::string_view fileName, std::string_view uuid) {
   name.append(uuid);
   name.append(".tmp");
   return name;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view fileName) {
+  constexpr std::string_view suffix = ".tmp";
+  constexpr std::size_t uuidLength = 36;
+  if (fileName.empty() || name.size() != 1 + fileName.size() + 1 + uuidLength + suffix.size()) return false;
+  if (name[0] != '.' || name.substr(1, fileName.size()) != fileName || name[1 + fileName.size()] != '.') return false;
+  if (name.substr(name.size() - suffix.size()) != suffix) return false;
+  const std::string_view uuid = name.substr(fileName.size() + 2, uuidLength);
+  for (char c : uuid) {
+    if (c >= 'a' && c <= 'z') return false;
+  }
+  return Uuid::isValid(uuid);
+}
+
+void removeLeftovers(const std::filesystem::path& to) {
+  const std::string fileName = to.filename().native();
+  if (fileName.empty() || fileName == "." || fileName == "..") return;
+  std::filesystem::path folder = to.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  // fdopendir takes the descriptor over; closedir closes it.
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name, fileName)) continue;
+    struct stat info {};
+    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != self) continue;
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 Result<void> write(std::string_view bytes, const std::filesystem::path& to, const Options& options) {

@@ -30,6 +30,17 @@ Result<void> write(std::string_view bytes, const std::filesystem::path& to, cons
 // The name write() gives its temporary file for `fileName` and `uuid`.
 std::string temporaryName(std::string_view fileName, std::string_view uuid);
 
+// Whether `name` is exactly a name write() gives the temporary file of a
+// target called `fileName`: the UUID in upper case, nothing more or less.
+bool isTemporaryName(std::string_view name, std::string_view fileName);
+
+// Removes the temporary files that writes of `to` left behind when their
+// process died mid-write: regular files of this user in the target's folder
+// whose names isTemporaryName() accepts for the target's name. Nothing else
+// is touched, not even other targets' temporary files. Only safe while no
+// other write of `to` can be running (the caller holds the target's lock).
+void removeLeftovers(const std::filesystem::path& to);
+
 // The process umask, read without changing it where the kernel allows.
 mode_t currentUmask();
 

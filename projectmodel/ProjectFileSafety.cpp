@@ -98,6 +98,11 @@ Result<WriteResult> write(std::string_view bytes, const std::filesystem::path& t
   const std::string content = "{\"pid\":" + std::to_string(::getpid()) + ",\"writer\":\"Zorla\"}";
   [[maybe_unused]] ssize_t ignored = ::write(fd, content.data(), content.size());
 
+  // A writer killed between creating its temporary file and renaming it
+  // leaves the file for good; under the lock no live writer of this project
+  // can own one, so what matches our naming is such a leftover.
+  AtomicFile::removeLeftovers(to);
+
   WriteResult outcome;
   Result<void> done = lockedWrite(bytes, to, expected, checkRevision, beforeReplace, outcome);
 

@@ -1,16 +1,22 @@
 #include "projectmodel/ProjectFileSafety.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "projectmodel/AtomicFile.h"
+#include "projectmodel/Uuid.h"
 #include "tests/support/TempFolder.h"
 
 namespace zorla {
@@ -270,6 +276,73 @@ TEST(ProjectFileSafety, failuresPassThroughAndRemoveTheLock) {
 
   // Nothing of ours is left: no lock, no temporary file.
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"real.ixa", "link.ixa", "big.ixa", "folder.ixa"}));
+}
+
+TEST(ProjectFileSafety, aWriteRemovesItsProjectsLeftoverTemporaryFilesAndNothingElse) {
+  TempFolder dir;
+  const auto target = dir / "Plan.ixa";
+  writeFile(target, "old");
+  const std::string uuid = Uuid::random();
+  auto lower = uuid;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::vector<std::string> leftovers = {".Plan.ixa." + uuid + ".tmp", ".Plan.ixa." + Uuid::random() + ".tmp"};
+  const std::vector<std::string> kept = {
+      ".Plan.ixa.tessaron-live.json." + uuid + ".tmp",  // the live-context sidecar's
+      ".Other.ixa." + uuid + ".tmp",                    // another project's
+      ".Plan.ix." + uuid + ".tmp",
+      ".Plan.ixa." + lower + ".tmp",
+      ".Plan.ixa." + uuid + ".tmp.keep",
+      ".Plan.ixa." + uuid.substr(1) + ".tmp",
+      "Plan.ixa." + uuid + ".tmp",
+      "notes.txt",
+  };
+  for (const auto& name : leftovers) writeFile(dir / name, std::string(4096, 'x'));
+  for (const auto& name : kept) writeFile(dir / name, "keep");
+  // Entries named like leftovers that are no regular files stay too.
+  const std::string folderName = ".Plan.ixa." + Uuid::random() + ".tmp";
+  const std::string linkName = ".Plan.ixa." + Uuid::random() + ".tmp";
+  std::filesystem::create_directory(dir / folderName);
+  std::filesystem::create_symlink(dir / "notes.txt", dir / linkName);
+
+  // Without the lock nothing may be cleaned up: the holder may be mid-write.
+  writeFile(pfs::lockPath(target), "{}");
+  ASSERT_FALSE(pfs::write("new", target, std::nullopt, false).ok());
+  for (const auto& name : leftovers) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  std::filesystem::remove(pfs::lockPath(target));
+
+  auto r = pfs::write("new", target, pfs::fingerprint("old"), true);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->isWritten());
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert({"Plan.ixa", folderName, linkName});
+  EXPECT_EQ(dir.entries(), expected);
+  for (const auto& name : kept) EXPECT_EQ(readFile(dir / name), "keep") << name;
+}
+
+TEST(ProjectFileSafety, writersKilledMidSaveLeaveNothingAfterTheNextSave) {
+  TempFolder dir;
+  const auto target = dir / "Plan.ixa";
+  const std::string a(2'000'000, 'a');
+  const std::string b(2'000'000, 'b');
+  writeFile(target, a);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) (void)pfs::write(i % 2 ? a : b, target, std::nullopt, false);
+    }
+    ::usleep(static_cast<useconds_t>(2000 + (round * 1777) % 15000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The dead writer's lock stays, as it must; a person would remove it.
+    std::filesystem::remove(pfs::lockPath(target));
+    const std::string now = readFile(target);
+    EXPECT_TRUE(now == a || now == b) << "torn at round " << round;
+  }
+  ASSERT_TRUE(pfs::write("final", target, std::nullopt, false).ok());
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"Plan.ixa"});
+  EXPECT_EQ(readFile(target), "final");
 }
 
 }  // namespace
