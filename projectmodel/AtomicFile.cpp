@@ -169,13 +169,13 @@ Result<void> write(std::string_view bytes, const std::filesystem::path& to, cons
     }
   }
   if (mode != 0600 && ::fchmod(temp.get(), mode) != 0) return fail(errno);
-  if (::fsync(temp.get()) != 0) return fail(errno);
+  if (options.durable && ::fsync(temp.get()) != 0) return fail(errno);
   if (temp.close() != 0) return fail(errno);
 
   if (::renameat(dir.get(), tempName.c_str(), dir.get(), fileName.c_str()) != 0) return fail(errno);
   // Some file systems cannot sync a folder and say so with EINVAL; the rename
   // itself has happened, so only a real I/O failure is reported.
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) return Error::posix(errno);
+  if (options.durable && ::fsync(dir.get()) != 0 && errno != EINVAL) return Error::posix(errno);
   return {};
 }
 

@@ -16,6 +16,9 @@ struct Options {
   // Permission bits of the new file. Unset: those of the regular file being
   // replaced, else 0666 minus the process umask.
   std::optional<mode_t> mode;
+  // False skips both syncs: for files rewritten so often that losing the
+  // last one in a crash costs nothing, the rename alone keeps readers safe.
+  bool durable = true;
 };
 
 // The temporary file is "." + the target's name + "." + a random UUID + ".tmp",

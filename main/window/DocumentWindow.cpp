@@ -5,7 +5,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeScript.h"
-#include "main/files/LiveContextFile.h"
+#include "main/live/LiveContextFile.h"
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
 #include "main/studio/Studio.h"

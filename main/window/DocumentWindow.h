@@ -23,7 +23,7 @@
 #include "main/ports/WebPort.h"
 #include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
-#include "main/window/LiveState.h"
+#include "main/live/LiveState.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 

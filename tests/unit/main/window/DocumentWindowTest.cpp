@@ -7,7 +7,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeScript.h"
-#include "main/files/LiveContextFile.h"
+#include "main/live/LiveContextFile.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/unit/main/StudioFixture.h"
 
