@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "projectmodel/ProjectFileSafety.h"
+
 namespace zorla::extensions {
 
 Result<std::filesystem::path> besideProgram(std::string_view relative) {
@@ -15,11 +17,23 @@ Result<std::filesystem::path> besideProgram(std::string_view relative) {
   return (program.parent_path() / relative).lexically_normal();
 }
 
+std::string describe(const Error& error) {
+  std::string text = error.localizedDescription();
+  if (error.domain != Error::posixDomain && !error.detail.empty()) text += " " + error.detail;
+  return text;
+}
+
+std::string inputReason(const Error& error, std::string_view unusable) {
+  const bool unreadable = error.domain == Error::posixDomain || error == ProjectFileSafety::notRegularError() ||
+                          error == ProjectFileSafety::overLimitError();
+  return (unreadable ? std::string("cannot read the input") : std::string(unusable)) + ": " + describe(error);
+}
+
+std::string outputReason(const Error& error) { return "cannot write the output: " + describe(error); }
+
 int fail(std::string_view program, const Error& error) {
   std::string line(program);
-  line += ": " + error.localizedDescription();
-  if (error.domain != Error::posixDomain && !error.detail.empty()) line += " " + error.detail;
-  line += "\n";
+  line += ": " + describe(error) + "\n";
   std::fputs(line.c_str(), stderr);
   return 2;
 }

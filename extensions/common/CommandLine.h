@@ -1,6 +1,7 @@
 #pragma once
 // Small shared pieces of the extensions' command-line programs.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "projectmodel/Error.h"
@@ -15,6 +16,16 @@ Result<std::filesystem::path> besideProgram(std::string_view relative);
 // Prints "PROGRAM: DESCRIPTION" (and the error's detail for non-POSIX
 // errors, which already carry theirs) on standard error; returns 2.
 int fail(std::string_view program, const Error& error);
+
+// An error's description, with the detail of non-POSIX errors (whose
+// description does not carry it already).
+std::string describe(const Error& error);
+
+// Why an input file failed: "cannot read the input: DESCRIPTION" when reading
+// it failed, else "UNUSABLE: DESCRIPTION".
+std::string inputReason(const Error& error, std::string_view unusable);
+// Why an output file failed: "cannot write the output: DESCRIPTION".
+std::string outputReason(const Error& error);
 
 // Prints "PROGRAM: FILE: REASON" on standard error, one line.
 void report(std::string_view program, std::string_view file, std::string_view reason);

@@ -1,7 +1,8 @@
 // zorla-index [--manifest MANIFEST] FILE
 // Loads the importer plug-in the way the desktop's indexing host does, imports
 // FILE and prints the extracted attributes as one JSON object on one line.
-// Exit status: 0 imported, 1 the file yielded nothing, 2 usage or plug-in error.
+// Exit status: 0 imported, 1 the file yielded nothing (with the reason on
+// standard error), 2 usage or plug-in error.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,10 +10,28 @@
 
 #include "extensions/common/CommandLine.h"
 #include "extensions/importer/ImporterHost.h"
+#include "projectmodel/IxaProject.h"
+#include "projectmodel/ProjectFileSafety.h"
 
 #ifndef ZORLA_IMPORTER_MANIFEST_RELATIVE
 #error "ZORLA_IMPORTER_MANIFEST_RELATIVE must name the manifest relative to the program's folder"
 #endif
+
+namespace {
+
+// The plug-in answers only whether it extracted anything, as the indexing
+// host expects; a person at a terminal wants the reason, so read the file
+// again the way the plug-in does and say where that fails.
+std::string whyNothing(const std::string& file) {
+  using namespace zorla;
+  auto bytes = ProjectFileSafety::readBounded(file);
+  if (!bytes) return extensions::inputReason(bytes.error(), "");
+  auto project = IxaProject::parse(*bytes);
+  if (!project) return extensions::inputReason(project.error(), "not a project");
+  return "no attributes extracted";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zorla;
@@ -50,7 +69,7 @@ int main(int argc, char** argv) {
   auto imported = (*host)->importFile(attributes, file, importer::projectContentType);
   if (!imported) return extensions::fail("zorla-index", imported.error());
   if (!*imported) {
-    std::fprintf(stderr, "zorla-index: %s: no attributes extracted\n", file.c_str());
+    extensions::report("zorla-index", file, whyNothing(file));
     return 1;
   }
   const std::string line = json::serialize(attributes.toJson()) + "\n";

@@ -1,8 +1,8 @@
 // zorla-preview FILE OUT.pdf
 // Serves one preview request for FILE and writes the reply's PDF to OUT.pdf
 // (replacing it atomically; a new PDF gets the usual 0666 less the umask, a
-// replaced one keeps its mode). On failure prints the error's description and
-// exits with status 1; a usage error exits with status 2. OUT.pdf that is FILE
+// replaced one keeps its mode). On failure prints "zorla-preview: FILE: REASON"
+// naming the input or the output that failed, and exits with status 1; a usage error exits with status 2. OUT.pdf that is FILE
 // under another name is refused before anything is read or written.
 #include <cstdio>
 #include <future>
@@ -49,11 +49,12 @@ int main(int argc, char** argv) {
   }
   Result<PreviewReply> reply = answer.get();
   if (!reply) {
-    extensions::fail("zorla-preview", reply.error());
+    extensions::report("zorla-preview", args[0],
+                       extensions::inputReason(reply.error(), "not a project that can be previewed"));
     return 1;
   }
   if (auto written = AtomicFile::write(reply->data(), args[1]); !written) {
-    extensions::fail("zorla-preview", written.error());
+    extensions::report("zorla-preview", args[1], extensions::outputReason(written.error()));
     return 1;
   }
   return 0;

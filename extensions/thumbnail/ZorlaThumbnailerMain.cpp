@@ -78,11 +78,13 @@ int main(int argc, char** argv) {
         }
       });
   if (!png) {
-    extensions::fail("zorla-thumbnailer", failure.value_or(Error::own("No thumbnail was drawn.", 1)));
+    extensions::report("zorla-thumbnailer", files[0],
+                       extensions::inputReason(failure.value_or(Error::own("No thumbnail was drawn.", 1)),
+                                               "no thumbnail can be drawn of this input"));
     return 1;
   }
   if (auto written = AtomicFile::write(*png, files[1], {.mode = 0600}); !written) {
-    extensions::fail("zorla-thumbnailer", written.error());
+    extensions::report("zorla-thumbnailer", files[1], extensions::outputReason(written.error()));
     return 1;
   }
   return 0;

@@ -93,9 +93,18 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void finishLaunching(const std::optional<Error>& startError);
   // Files handed over by the desktop: queued until launch completes.
   void openFiles(const std::vector<std::filesystem::path>& files);
-  // The same; `done` learns, once they have been opened, whether every one
-  // of them opened.
-  void openFiles(const std::vector<std::filesystem::path>& files, std::function<void(bool)> done);
+  // A file that did not open, and why (its alert has been shown).
+  struct OpenFailure {
+    std::filesystem::path file;
+    Error error;
+    // "PROGRAM: FILE: Unable to open project: DESCRIPTION", the line a
+    // command line prints for it.
+    std::string line(std::string_view program) const;
+  };
+  using OpenDone = std::function<void(const std::vector<OpenFailure>& failures)>;
+  // The same; `done` learns, once they have been opened, which of them did
+  // not open (none when every one did), in the order given.
+  void openFiles(const std::vector<std::filesystem::path>& files, OpenDone done);
 
   bool smoke() const { return arguments_.smoke(); }
   const LaunchArguments& arguments() const { return arguments_; }
@@ -155,6 +164,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   Result<void> chooseOpen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> completion);
   Result<bool> openRaw(std::string_view raw);
   bool openURL(const std::filesystem::path& file);
+  // openURL, keeping the reason a file failed.
+  std::optional<Error> openURLFailure(const std::filesystem::path& file);
   // The envelope check of project text (ProjectEnvelope::check).
   static Result<ProjectEnvelope> project(std::string_view bytes);
   // A bounded read of a project file, then the envelope check.
@@ -275,7 +286,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // pendingFiles_ each one added, and who waits for the outcome.
   struct PendingOpen {
     std::size_t count;
-    std::function<void(bool)> done;
+    OpenDone done;
   };
   std::vector<PendingOpen> pendingOpens_;
 

@@ -55,45 +55,60 @@ bool Studio::bringProjectToFront(std::string_view documentId) {
 
 void Studio::openFiles(const std::vector<std::filesystem::path>& files) { openFiles(files, nullptr); }
 
-void Studio::openFiles(const std::vector<std::filesystem::path>& files, std::function<void(bool)> done) {
+void Studio::openFiles(const std::vector<std::filesystem::path>& files, OpenDone done) {
   if (!started_) {
     pendingFiles_.insert(pendingFiles_.end(), files.begin(), files.end());
     pendingOpens_.push_back(PendingOpen{files.size(), std::move(done)});
     return;
   }
-  bool all = true;
-  for (const auto& file : files) all = openURL(file) && all;
-  if (done) done(all);
+  std::vector<OpenFailure> failures;
+  for (const auto& file : files) {
+    if (auto error = openURLFailure(file)) failures.push_back(OpenFailure{file, std::move(*error)});
+  }
+  if (done) done(failures);
 }
 
 void Studio::openPendingFiles() {
   auto files = std::exchange(pendingFiles_, {});
   auto requests = std::exchange(pendingOpens_, {});
-  std::vector<bool> opened;
-  opened.reserve(files.size());
-  for (const auto& file : files) opened.push_back(openURL(file));
+  std::vector<std::optional<Error>> outcomes;
+  outcomes.reserve(files.size());
+  for (const auto& file : files) outcomes.push_back(openURLFailure(file));
   std::size_t next = 0;
   for (auto& request : requests) {
-    bool all = true;
-    for (std::size_t i = 0; i < request.count && next < opened.size(); ++i, ++next) all = opened[next] && all;
-    if (request.done) request.done(all);
+    std::vector<OpenFailure> failures;
+    for (std::size_t i = 0; i < request.count && next < outcomes.size(); ++i, ++next) {
+      if (outcomes[next]) failures.push_back(OpenFailure{files[next], *outcomes[next]});
+    }
+    if (request.done) request.done(failures);
   }
 }
 
-bool Studio::openURL(const std::filesystem::path& file) {
+std::string Studio::OpenFailure::line(std::string_view program) const {
+  std::string text(program);
+  text.append(": ").append(file.string()).append(": ").append(kUnableToOpen).append(": ");
+  text.append(error.localizedDescription());
+  // The description of a JSON error leaves out what the reader found.
+  if (error.domain == Error::jsonDomain && !error.detail.empty()) text.append(" ").append(error.detail);
+  return text;
+}
+
+bool Studio::openURL(const std::filesystem::path& file) { return !openURLFailure(file); }
+
+std::optional<Error> Studio::openURLFailure(const std::filesystem::path& file) {
   auto target = normalized(file);
   for (const auto& w : documents_) {
     auto shown = w->session().file ? w->session().file : w->importedSource();
     if (shown && normalized(*shown) == target) {
       bringToFront(*w);
-      return true;
+      return std::nullopt;
     }
   }
 
-  auto fail = [this](const Error& error) {
+  auto fail = [this](const Error& error) -> std::optional<Error> {
     auto window = active();
     showError(kUnableToOpen, error, window.get());
-    return false;
+    return error;
   };
 
   if (ProjectEnvelope::isFigFile(target)) {
@@ -103,18 +118,18 @@ bool Studio::openURL(const std::filesystem::path& file) {
     auto window = createWindow(WindowSession::fresh(),
                                Bootstrap::fig(target.stem().string(), Base64::encode(*bytes)));
     window->setImportedSource(target);
-    return true;
+    return std::nullopt;
   }
 
   auto envelope = readProject(target);
   if (!envelope) return fail(envelope.error());
-  if (bringProjectToFront(envelope->id)) return true;
+  if (bringProjectToFront(envelope->id)) return std::nullopt;
   WindowSession session;
   session.documentId = envelope->id;
   session.file = target;
   session.dirty = false;
   createWindow(std::move(session), Bootstrap::file(envelope->raw));
-  return true;
+  return std::nullopt;
 }
 
 Result<bool> Studio::openRaw(std::string_view raw) {

@@ -1,7 +1,8 @@
 // Command lines that name files, from this process or from a later `zorla
 // FILE` that found this one running. The desktop's own open requests have no
 // answer to give; a command line does: its exit status says whether every
-// file opened (each failure has also shown its alert).
+// file opened, and each failure is a line on its standard error (and has
+// also shown its alert).
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ int StudioApplication::onCommandLine(GApplication* application, GApplicationComm
       files.emplace_back(path.get());
     } else {
       unusable = true;
+      g_application_command_line_printerr(commandLine, "zorla: %s: not a local file\n", argv.get()[i]);
     }
   }
   if (files.empty()) {
@@ -41,8 +43,12 @@ int StudioApplication::onCommandLine(GApplication* application, GApplicationComm
   // completed, after session restore before that.
   auto held = GRef<GApplicationCommandLine>::ref(commandLine);
   auto status = std::make_shared<int>(-1);
-  self->studio_->openFiles(files, [held, status, unusable](bool all) {
-    *status = (all && !unusable) ? kAllOpened : kSomeFailed;
+  self->studio_->openFiles(files, [held, status, unusable](const std::vector<Studio::OpenFailure>& failures) {
+    // The alerts are for the desktop; the invoking terminal learns the same.
+    for (const auto& failure : failures) {
+      g_application_command_line_printerr(held.get(), "%s\n", failure.line("zorla").c_str());
+    }
+    *status = (failures.empty() && !unusable) ? kAllOpened : kSomeFailed;
     g_application_command_line_set_exit_status(held.get(), *status);
   });
   // The handler's return value is set as the status too: it must not undo

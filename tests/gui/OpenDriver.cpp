@@ -124,33 +124,37 @@ class Driver : public zorla::gui::GuiDriver {
     return w.ready() && w.state() && w.state()->name == name && shownTitle(w) == name;
   }
 
-  // Runs `zorla FILE` and hands its exit status on.
+  // Runs `zorla FILE` and hands its exit status and standard error on.
   struct Run {
     Driver* driver;
-    std::function<void(int)> then;
+    std::function<void(int, const std::string&)> then;
   };
-  void runZorla(const fs::path& file, std::function<void(int)> then) {
+  void runZorla(const fs::path& file, std::function<void(int, const std::string&)> then) {
     const char* argv[] = {zorla_.c_str(), file.c_str(), nullptr};
     GError* error = nullptr;
-    auto process = zorla::GRef<GSubprocess>::adopt(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error));
+    auto process =
+        zorla::GRef<GSubprocess>::adopt(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDERR_PIPE, &error));
     if (!process) {
       std::string message = error ? error->message : "unknown";
       g_clear_error(&error);
       return finish(false, "could not start zorla: " + message);
     }
     auto* run = new Run{this, std::move(then)};
-    g_subprocess_wait_async(process.get(), nullptr, &Driver::ran, run);
+    g_subprocess_communicate_utf8_async(process.get(), nullptr, nullptr, &Driver::ran, run);
   }
   static void ran(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<Run> run(static_cast<Run*>(data));
     GError* error = nullptr;
+    char* err = nullptr;
     auto* process = G_SUBPROCESS(source);
-    if (!g_subprocess_wait_finish(process, result, &error)) {
+    if (!g_subprocess_communicate_utf8_finish(process, result, nullptr, &err, &error)) {
       g_clear_error(&error);
       return run->driver->finish(false, "waiting for zorla failed");
     }
+    std::string errText = err ? err : "";
+    g_free(err);
     int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
-    run->then(status);
+    run->then(status, errText);
   }
 
   void openFile() {
@@ -167,7 +171,7 @@ class Driver : public zorla::gui::GuiDriver {
 
   void openAgain() {
     DocumentWindow* first = windows()[0].get();
-    runZorla(fixtureFolder() / "." / kOpened.fileName, [this, first](int status) {
+    runZorla(fixtureFolder() / "." / kOpened.fileName, [this, first](int status, const std::string&) {
       std::printf("second zorla with the same file exited %d; windows open: %zu\n", status, windows().size());
       if (status != 0) return finish(false, "the second instance did not report success");
       if (windows().size() != 1 || windows()[0].get() != first) return finish(false, "opening it again added a window");
@@ -176,9 +180,13 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   void openMissing() {
-    runZorla(fixtureFolder() / "Missing.ixa", [this](int status) {
-      std::printf("zorla with a missing file exited %d\n", status);
+    runZorla(fixtureFolder() / "Missing.ixa", [this](int status, const std::string& err) {
+      std::printf("zorla with a missing file exited %d; it said: %s", status, err.c_str());
       if (status != 1) return finish(false, "a file that failed to open was reported as opened");
+      const std::string line = "zorla: " + (fixtureFolder() / "Missing.ixa").string() +
+                               ": Unable to open project: The operation couldn\u2019t be completed. "
+                               "No such file or directory\n";
+      if (err != line) return finish(false, "the failed file is not named on standard error with its reason");
       waitFor([] { return shownAlert() != nullptr; }, "the failure is shown", [this] {
         GtkMessageDialog* alert = shownAlert();
         std::printf("alert: %s / %s\n", text(alert, "text").c_str(), text(alert, "secondary-text").c_str());

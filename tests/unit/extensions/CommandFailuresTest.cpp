@@ -1,0 +1,72 @@
+// What the three commands print when a file fails: one line naming the file
+// that failed and whether it was read as input or written as output, with the
+// error's own description inside it.
+#include <gtest/gtest.h>
+
+#include "ExtensionFixtures.h"
+
+namespace zorla {
+namespace {
+
+using testing::TempFolder;
+using testing::project;
+using testing::writeFile;
+
+TEST(CommandFailures, nameTheFileAndSayWhetherInputOrOutputFailed) {
+  TempFolder dir;
+  const std::string good =
+      writeFile(dir / "good.ixa", project(R"("pages":[)" + testing::pageOfRectangles("p", "Home", 2) + "]")).string();
+  const std::string empty = writeFile(dir / "empty.ixa", project(R"("pages":[])")).string();
+  const std::string bad = writeFile(dir / "bad.ixa", "{}").string();
+  const std::string text = writeFile(dir / "text.ixa", "plain words").string();
+  const std::string missing = (dir / "missing.ixa").string();
+  std::filesystem::create_directory(dir / "folder.ixa");
+  const std::string folder = (dir / "folder.ixa").string();
+  const std::string noFolder = (dir / "absent" / "out.pdf").string();
+  const std::string underFile = (dir / "good.ixa" / "out.png").string();
+
+  const std::string couldNot = "The operation couldn\u2019t be completed. ";
+  const std::string missingReason = "cannot read the input: " + couldNot + "No such file or directory";
+  const std::string notRegular =
+      "cannot read the input: " + couldNot + "(Choose a regular project file smaller than 50 MB. error 1.)";
+  const std::string invalid = couldNot + "(IxaError error 0.)";
+  const std::string notJson = "The data couldn\u2019t be read because it isn\u2019t in the correct format. syntax error";
+  const std::string preview = ZORLA_PREVIEW_PROGRAM;
+  const std::string thumbnailer = ZORLA_THUMBNAILER_PROGRAM;
+  const std::string index = ZORLA_INDEX_PROGRAM;
+  const std::string pdf = (dir / "out.pdf").string();
+  const std::string png = (dir / "out.png").string();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{preview, missing, pdf}, "zorla-preview: " + missing + ": " + missingReason},
+      {{preview, folder, pdf}, "zorla-preview: " + folder + ": " + notRegular},
+      {{preview, bad, pdf}, "zorla-preview: " + bad + ": not a project that can be previewed: " + invalid},
+      {{preview, text, pdf}, "zorla-preview: " + text + ": not a project that can be previewed: " + notJson},
+      {{preview, good, noFolder},
+       "zorla-preview: " + noFolder + ": cannot write the output: " + couldNot + "No such file or directory"},
+      {{thumbnailer, "-s", "64", missing, png}, "zorla-thumbnailer: " + missing + ": " + missingReason},
+      {{thumbnailer, "-s", "64", empty, png},
+       "zorla-thumbnailer: " + empty + ": no thumbnail can be drawn of this input: " + invalid},
+      {{thumbnailer, "-s", "64", good, underFile},
+       "zorla-thumbnailer: " + underFile + ": cannot write the output: " + couldNot + "Not a directory"},
+      {{index, missing}, "zorla-index: " + missing + ": " + missingReason},
+      {{index, folder}, "zorla-index: " + folder + ": " + notRegular},
+      {{index, bad}, "zorla-index: " + bad + ": not a project: " + invalid},
+      {{index, text}, "zorla-index: " + text + ": not a project: " + notJson},
+  };
+  for (const Case& c : cases) {
+    auto run = testing::runProgram(c.args);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, c.line + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+}  // namespace
+}  // namespace zorla
