@@ -3,6 +3,7 @@
 // document windows, and the helpers every other part calls. One exists for
 // the life of the process; it runs on the main thread only.
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -170,7 +171,14 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   static Result<ProjectEnvelope> project(std::string_view bytes);
   // A bounded read of a project file, then the envelope check.
   static Result<ProjectEnvelope> readProject(const std::filesystem::path& file);
+  // Installed fonts (main/fonts/): the face records of one family, and the
+  // 0.3 s debounced "fonts-changed" notice to every ready page.
+  static constexpr std::chrono::milliseconds kFontRefreshDelay{300};
+  static constexpr std::string_view kFontsChangedScript = "return await window.__studioNative('fonts-changed');";
   Result<zorla::json::Array> installedFaces(std::string_view family);
+  void observeSystemFonts();
+  void systemFontsChanged();
+  const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }
   // Every ready message of a self-test run lands here.
   void runSmoke(const std::shared_ptr<DocumentWindow>& window);
 
@@ -306,6 +314,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   StudioMenuBar menuBar_;
   const DocumentWindow* key_ = nullptr;
   const DocumentWindow* main_ = nullptr;
+  std::optional<TimerId> fontRefresh_;
+  bool observingFonts_ = false;
 };
 
 }  // namespace zorla

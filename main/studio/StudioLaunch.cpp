@@ -16,8 +16,9 @@ void Studio::applicationWillFinishLaunching() {
 
 void Studio::applicationDidFinishLaunching() {
   makeMenus();
-  // The font and accent observers and the live-context timer start here,
-  // before the server, once they exist.
+  observeSystemFonts();
+  // The accent observer and the live-context timer start here, before the
+  // server, once they exist.
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.

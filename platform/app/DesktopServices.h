@@ -1,11 +1,9 @@
 #pragma once
-// The small desktop services of the application on Linux: the process host,
-// the recent-documents list (GtkRecentManager) and installed fonts
-// (fontconfig).
+// The small desktop services of the application on Linux: the process host
+// and the recent-documents list (GtkRecentManager).
 #include <gtk/gtk.h>
 
 #include "main/ports/AppHost.h"
-#include "main/ports/FontRegistry.h"
 #include "main/ports/RecentDocuments.h"
 
 namespace zorla {
@@ -23,12 +21,6 @@ class ProcessHost final : public AppHost {
 class GtkRecentDocuments final : public RecentDocuments {
  public:
   void note(const std::filesystem::path& file) override;
-};
-
-class FontconfigRegistry final : public FontRegistry {
- public:
-  std::vector<std::string> families() override;
-  Result<json::Array> faces(std::string_view family) override;
 };
 
 }  // namespace zorla

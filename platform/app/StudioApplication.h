@@ -20,6 +20,7 @@
 #include "platform/GtkSheets.h"
 #include "platform/GtkWindowFactory.h"
 #include "platform/app/DesktopServices.h"
+#include "platform/app/FontconfigRegistry.h"
 #include "platform/app/GtkSystemActions.h"
 #include "platform/app/QuitRequests.h"
 

@@ -76,12 +76,40 @@ class FakeRecentDocuments final : public RecentDocuments {
 class FakeFontRegistry final : public FontRegistry {
  public:
   std::vector<std::string> families() override { return familyNames; }
-  Result<json::Array> faces(std::string_view family) override {
+  std::vector<FontMember> members(std::string_view family) override {
     asked.emplace_back(family);
-    return json::Array{json::Object{{"family", family}, {"style", "Regular"}}};
+    auto found = familyMembers.find(std::string(family));
+    return found == familyMembers.end() ? std::vector<FontMember>{} : found->second;
   }
+  Result<void> registerProcessFont(const std::filesystem::path& file) override {
+    registered.push_back(file);
+    if (changed) changed();
+    return {};
+  }
+  Result<void> unregisterProcessFont(const std::filesystem::path& file) override {
+    unregistered.push_back(file);
+    if (changed) changed();
+    return {};
+  }
+  void observe(std::function<void()> onChange) override {
+    ++observed;
+    changed = std::move(onChange);
+  }
+  void settle() override {
+    ++settles;
+    if (onSettle) onSettle();
+  }
+  std::filesystem::path userFolder() const override { return "/home/user/.local/share/fonts"; }
   std::vector<std::string> familyNames;
+  std::map<std::string, std::vector<FontMember>> familyMembers;
   std::vector<std::string> asked;
+  std::vector<std::filesystem::path> registered;
+  std::vector<std::filesystem::path> unregistered;
+  // What observe() was given: a test calls it as the desktop would.
+  std::function<void()> changed;
+  int observed = 0;
+  int settles = 0;
+  std::function<void()> onSettle;
 };
 
 class FakeNodePasteboard final : public NodePasteboard {

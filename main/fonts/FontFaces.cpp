@@ -1,0 +1,70 @@
+#include "main/fonts/FontFaces.h"
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace zorla::FontFaces {
+
+namespace {
+
+struct Entry {
+  double trait;
+  int weight;
+};
+
+constexpr std::array<Entry, 9> kTable = {{
+    {-0.8, 100},
+    {-0.6, 200},
+    {-0.4, 300},
+    {0, 400},
+    {0.23, 500},
+    {0.3, 600},
+    {0.4, 700},
+    {0.56, 800},
+    {0.62, 900},
+}};
+
+}  // namespace
+
+int cssWeight(double trait) {
+  // Moving on only when strictly closer keeps the lighter entry of a tie.
+  const Entry* kept = &kTable.front();
+  for (const auto& entry : kTable) {
+    if (std::abs(entry.trait - trait) < std::abs(kept->trait - trait)) kept = &entry;
+  }
+  return kept->weight;
+}
+
+double weightTrait(double openTypeWeight) {
+  if (!(openTypeWeight > kTable.front().weight)) return kTable.front().trait;
+  for (std::size_t i = 1; i < kTable.size(); ++i) {
+    const auto& low = kTable[i - 1];
+    const auto& high = kTable[i];
+    if (openTypeWeight <= high.weight) {
+      double along = (openTypeWeight - low.weight) / (high.weight - low.weight);
+      return low.trait + along * (high.trait - low.trait);
+    }
+  }
+  return kTable.back().trait;
+}
+
+json::Array records(const std::vector<FontMember>& members) {
+  json::Array result;
+  std::set<std::string> seen;
+  for (const auto& member : members) {
+    if (result.size() >= kMaxFaces) break;
+    if (!member.weight || !std::isfinite(*member.weight)) continue;
+    if (!(std::abs(member.width) < kWidthLimit)) continue;
+    int weight = cssWeight(*member.weight);
+    bool italic = member.italic || std::abs(member.slant) > kSlantLimit;
+    std::string key = std::to_string(weight) + (italic ? ":true" : ":false");
+    if (!seen.insert(key).second) continue;
+    result.emplace_back(json::Object{
+        {"label", member.style}, {"postscript", member.postscript}, {"weight", weight}, {"italic", italic}});
+  }
+  return result;
+}
+
+}  // namespace zorla::FontFaces
