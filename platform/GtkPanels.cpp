@@ -85,8 +85,13 @@ PanelId GtkPanels::beginSavePanel(WindowPort& window, SavePanelRequest request, 
 }
 
 PanelId GtkPanels::beginOpenPanel(WindowPort* window, OpenPanelRequest request, PanelDone done) {
-  GtkWindow* parent = parentOf(window);
+  GtkWindow* parent = window ? parentOf(window) : freeStanding_.parent();
   GtkWidget* dialog = makeDialog(parent, false);
+  if (!window) {
+    // A free-standing panel outlives whichever window it is shown over.
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), FALSE);
+    freeStanding_.track(GTK_WINDOW(dialog));
+  }
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple);
   offer(chooser, request.extensions);
@@ -139,6 +144,7 @@ void GtkPanels::finish(PanelId id, PanelAnswer answer) {
   if (node.empty()) return;
   std::unique_ptr<Open> record = std::move(node.mapped());
   g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
+  if (!record->owner) freeStanding_.untrack(record->dialog.get());
   gtk_window_destroy(record->dialog.get());
   if (record->done) queue_.post([done = std::move(record->done), answer = std::move(answer)]() mutable {
     done(std::move(answer));

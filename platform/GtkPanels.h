@@ -10,6 +10,7 @@
 
 #include "main/ports/MainQueue.h"
 #include "main/ports/Panels.h"
+#include "platform/FreeStandingDialogs.h"
 #include "platform/GRef.h"
 
 namespace zorla {
@@ -41,6 +42,7 @@ class GtkPanels final : public Panels {
   void finish(PanelId id, PanelAnswer answer);
 
   MainQueue& queue_;
+  FreeStandingDialogs freeStanding_{queue_};
   std::map<PanelId, std::unique_ptr<Open>> open_;
   PanelId nextId_ = 0;
 };

@@ -38,8 +38,12 @@ void GtkSheets::runModal(Alert alert, AlertDone done) { open(nullptr, nullptr, s
 
 void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, AlertDone done) {
   if (alert.buttons.empty()) alert.buttons.emplace_back("OK");
-  GtkWidget* widget = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
+  // An application-modal alert outlives whichever window it is shown over.
+  const bool freeStanding = owner == nullptr;
+  if (freeStanding) parent = freeStanding_.parent();
+  GtkWidget* widget = gtk_message_dialog_new(
+      parent, GtkDialogFlags(freeStanding ? GTK_DIALOG_MODAL : GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
   if (!alert.informative.empty()) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", alert.informative.c_str());
   }
@@ -58,6 +62,7 @@ void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, Al
   g_signal_connect(widget, "close-request", G_CALLBACK(&GtkSheets::onCloseRequest), key);
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkSheets::onDestroy), key);
   open_.emplace(key, std::move(record));
+  if (freeStanding) freeStanding_.track(GTK_WINDOW(widget));
   gtk_window_present(GTK_WINDOW(widget));
 }
 
@@ -112,6 +117,7 @@ void GtkSheets::finish(Open* open, std::optional<int> button) {
   if (node.empty()) return;
   std::unique_ptr<Open> record = std::move(node.mapped());
   g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
+  if (!record->owner) freeStanding_.untrack(record->dialog.get());
   gtk_window_destroy(record->dialog.get());
   if (record->done && button) queue_.post([done = std::move(record->done), index = *button] { done(index); });
   // The next sheet waiting for the same window comes up now.

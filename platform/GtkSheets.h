@@ -12,6 +12,7 @@
 
 #include "main/ports/MainQueue.h"
 #include "main/ports/Sheets.h"
+#include "platform/FreeStandingDialogs.h"
 #include "platform/GRef.h"
 
 namespace zorla {
@@ -43,6 +44,7 @@ class GtkSheets final : public Sheets {
   void finish(Open* open, std::optional<int> button);
 
   MainQueue& queue_;
+  FreeStandingDialogs freeStanding_{queue_};
   std::map<Open*, std::unique_ptr<Open>> open_;
   std::deque<Waiting> waiting_;
 };

@@ -3,13 +3,19 @@
 // polls its state on the application's own main queue, plays the person's
 // part on the dialogs GTK shows, and ends with one PASS or FAIL line and
 // exit status 0 or 3.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "main/bridge/PageError.h"
 #include "main/studio/Studio.h"
@@ -61,6 +67,44 @@ inline GtkMessageDialog* closeQuestion() {
   }));
 }
 
+// The X window of a mapped GTK window; 0 when it has none.
+inline unsigned long xidOf(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface && GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0;
+}
+
+// The managed windows as the window manager stacks them, bottom first.
+inline std::vector<unsigned long> stacking() {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  std::vector<unsigned long> out;
+  Atom property = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", True);
+  if (property == 0) return out;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32) {
+    auto* ids = reinterpret_cast<unsigned long*>(data);
+    out.assign(ids, ids + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+// One key with modifiers, pressed and released on the test display.
+inline void press(const std::vector<KeySym>& modifiers, KeySym key) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  for (KeySym m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, 0);
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *m), False, 0);
+  }
+  XFlush(display);
+}
+
 class GuiDriver {
  public:
   int status() const { return status_; }
@@ -103,10 +147,47 @@ class GuiDriver {
     g_application_quit(G_APPLICATION(app_.application()));
   }
 
+  // Runs another program (such as a second `zorla`) without waiting for it
+  // and hands its exit status and standard error on.
+  void runCommand(const std::vector<std::string>& argv, std::function<void(int, const std::string&)> then) {
+    std::vector<const char*> args;
+    for (const auto& a : argv) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    auto process =
+        GRef<GSubprocess>::adopt(g_subprocess_newv(args.data(), G_SUBPROCESS_FLAGS_STDERR_PIPE, &error));
+    if (!process) {
+      std::string message = error ? error->message : "unknown";
+      g_clear_error(&error);
+      return finish(false, "could not start " + argv.front() + ": " + message);
+    }
+    auto* run = new Run{this, std::move(then)};
+    g_subprocess_communicate_utf8_async(process.get(), nullptr, nullptr, &GuiDriver::ran, run);
+  }
+
   StudioApplication& app_;
   bool finished_ = false;
 
  private:
+  struct Run {
+    GuiDriver* driver;
+    std::function<void(int, const std::string&)> then;
+  };
+  static void ran(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<Run> run(static_cast<Run*>(data));
+    GError* error = nullptr;
+    char* err = nullptr;
+    auto* process = G_SUBPROCESS(source);
+    if (!g_subprocess_communicate_utf8_finish(process, result, nullptr, &err, &error)) {
+      g_clear_error(&error);
+      return run->driver->finish(false, "waiting for a program failed");
+    }
+    std::string errText = err ? err : "";
+    g_free(err);
+    if (run->driver->finished_) return;
+    run->then(g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1, errText);
+  }
+
   std::chrono::milliseconds patience_;
   int status_ = kFailed;
 };

@@ -77,18 +77,6 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
-  // One key with modifiers, pressed and released on the test display.
-  void press(std::vector<KeySym> modifiers, KeySym key) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    for (KeySym m : modifiers) XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, 0);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, 0);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, *m), False, 0);
-    }
-    XFlush(display);
-  }
-
   void run() {
     if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
     if (args_.size() >= 2 && args_[0] == "screenshot") return screenshot(args_[1], args_.size() > 2 ? args_[2] : "Edit");
@@ -199,7 +187,7 @@ class Driver : public zorla::gui::GuiDriver {
          [this](json::Value) {
            waitFor([this] { return !undo_->enabled && !drawnEnabled(*undo_); }, "Undo follows the reported state",
                    [this] {
-                     press({XK_Control_L}, XK_z);
+                     zorla::gui::press({XK_Control_L}, XK_z);
                      after(kSettle, [this] {
                        page("return (await window.__studioState()).menu.undo;", [this](json::Value canUndo) {
                          std::printf("Control+Z on a disabled Undo: the page can still undo: %s\n",
@@ -217,13 +205,13 @@ class Driver : public zorla::gui::GuiDriver {
   void shortcutReachesPage() {
     page("await window.desktop.reportDocument(await window.__studioState()); return true;", [this](json::Value) {
       waitFor([this] { return undo_->enabled && drawnEnabled(*undo_); }, "Undo is enabled again", [this] {
-        press({XK_Control_L}, XK_z);
+        zorla::gui::press({XK_Control_L}, XK_z);
         waitFor([this] { return !menuState().undo && menuState().redo; }, "Control+Z undoes the edit", [this] {
           std::printf("Control+Z reached the page: undone\n");
-          press({XK_Control_L, XK_Shift_L}, XK_z);
+          zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z);
           waitFor([this] { return menuState().undo; }, "Control+Shift+Z redoes the edit", [this] {
             std::printf("Control+Shift+Z reached the page: redone\n");
-            press({XK_Control_L}, XK_a);
+            zorla::gui::press({XK_Control_L}, XK_a);
             waitFor([this] { return menuState().selection; }, "Control+A selects the layer", [this] {
               std::printf("Control+A reached the page: selection reported\n");
               copyRunsOnce();
@@ -248,7 +236,7 @@ class Driver : public zorla::gui::GuiDriver {
   // own copy as well.
   void copyRunsOnce() {
     page(kCountCopies, [this](json::Value) {
-      press({XK_Control_L}, XK_c);
+      zorla::gui::press({XK_Control_L}, XK_c);
       after(kSettle, [this] {
         page(kCopyReport, [this](json::Value report) {
           std::printf("Control+C on the canvas: %s\n", zorla::Studio::json(report).c_str());
@@ -266,7 +254,7 @@ class Driver : public zorla::gui::GuiDriver {
          "document.body.append(input); input.focus(); input.select(); return true;",
          [this](json::Value) {
            waitFor([this] { return menuState().editing; }, "the page reports a text field being edited", [this] {
-             press({XK_Control_L}, XK_c);
+             zorla::gui::press({XK_Control_L}, XK_c);
              after(kSettle, [this] {
                page(kCopyReport, [this](json::Value report) {
                  std::printf("Control+C in a text field: %s\n", zorla::Studio::json(report).c_str());
@@ -294,7 +282,7 @@ class Driver : public zorla::gui::GuiDriver {
     std::printf("GTK accelerators besides the menus: [%s]\n", bound.c_str());
     if (!bound.empty()) return finish(false, "a key is bound by GTK as well as by the menus");
     if (!window().state()->dirty) return finish(false, "the window has no unsaved edit to ask about");
-    press({XK_Control_L}, XK_q);
+    zorla::gui::press({XK_Control_L}, XK_q);
     waitFor([] { return closeQuestion() != nullptr; }, "Control+Q asks about the unsaved edit", [this] {
       if (!app_.studio().quitting()) return finish(false, "the question came outside a quit");
       std::printf("Control+Q: the quit sequence asks about the edited window\n");

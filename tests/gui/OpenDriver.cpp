@@ -125,36 +125,8 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   // Runs `zorla FILE` and hands its exit status and standard error on.
-  struct Run {
-    Driver* driver;
-    std::function<void(int, const std::string&)> then;
-  };
   void runZorla(const fs::path& file, std::function<void(int, const std::string&)> then) {
-    const char* argv[] = {zorla_.c_str(), file.c_str(), nullptr};
-    GError* error = nullptr;
-    auto process =
-        zorla::GRef<GSubprocess>::adopt(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDERR_PIPE, &error));
-    if (!process) {
-      std::string message = error ? error->message : "unknown";
-      g_clear_error(&error);
-      return finish(false, "could not start zorla: " + message);
-    }
-    auto* run = new Run{this, std::move(then)};
-    g_subprocess_communicate_utf8_async(process.get(), nullptr, nullptr, &Driver::ran, run);
-  }
-  static void ran(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-    std::unique_ptr<Run> run(static_cast<Run*>(data));
-    GError* error = nullptr;
-    char* err = nullptr;
-    auto* process = G_SUBPROCESS(source);
-    if (!g_subprocess_communicate_utf8_finish(process, result, nullptr, &err, &error)) {
-      g_clear_error(&error);
-      return run->driver->finish(false, "waiting for zorla failed");
-    }
-    std::string errText = err ? err : "";
-    g_free(err);
-    int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
-    run->then(status, errText);
+    runCommand({zorla_, file.string()}, std::move(then));
   }
 
   void openFile() {
