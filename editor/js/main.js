@@ -49,7 +49,7 @@ const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
 sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
 const inspector = new Inspector(shell.inspector, editor, registry);
 const textSearch = new TextSearch(editor, registry);
-const ui = createUi({ editor, notices, storage, desktop, textSearch, layerList, inspector });
+const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector });
 const files = new Files({ editor, host: desktop, ui });
 registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
 ui.run = (id) => registry.run(id);

@@ -1,8 +1,8 @@
 #pragma once
 // The window services that native menu commands start: printing and sharing
 // the page's exports, the version browser and reverting to the saved file,
-// live-context sharing and the screen colour sampler. Each runs on the
-// window it is given; how it reports trouble is its own.
+// and live-context sharing. Each runs on the window it is given; how it
+// reports trouble is its own.
 #include <string_view>
 
 namespace zorla {
@@ -21,7 +21,6 @@ class NativeServices {
   virtual void revertToSaved(DocumentWindow& window) = 0;
   // Turns sharing off, or asks for consent and turns it on.
   virtual void toggleLiveContext(DocumentWindow& window) = 0;
-  virtual void sampleScreenColor(DocumentWindow& window) = 0;
 };
 
 }  // namespace zorla

@@ -62,6 +62,10 @@ bool Studio::nativeCommand(std::string_view id) {
     return true;
   }
   auto window = active();
+  if (window && id == "native-sample-color") {
+    window->sampleScreenColor();
+    return true;
+  }
   NativeServices* services = services_.nativeServices;
   if (!window || !services) return true;
   if (id == "native-print") {
@@ -74,8 +78,6 @@ bool Studio::nativeCommand(std::string_view id) {
     services->revertToSaved(*window);
   } else if (id == "native-live-context") {
     services->toggleLiveContext(*window);
-  } else if (id == "native-sample-color") {
-    services->sampleScreenColor(*window);
   }
   return true;
 }

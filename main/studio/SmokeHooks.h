@@ -3,7 +3,6 @@
 // them; production code consults each where a person would otherwise answer,
 // and uses up the one-shot ones. Outside self-test runs the application never
 // sets them (smokeShareServices excepted, which it only writes).
-#include <array>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "main/color/ScreenColor.h"
 
 namespace zorla {
 
@@ -39,8 +40,9 @@ struct SmokeHooks {
   std::optional<std::vector<std::filesystem::path>> smokeOpenFiles;
   int smokeOpenPanels = 0;
   std::optional<std::vector<std::filesystem::path>> smokeRecentProjects;
-  // Red, green, blue and alpha in sRGB, 0 to 1.
-  std::optional<std::array<double, 4>> smokeScreenColor;
+  // The colour the screen colour sampler picks instead of asking the user;
+  // never cleared by the application.
+  std::optional<ScreenColor> smokeScreenColor;
 };
 
 }  // namespace zorla

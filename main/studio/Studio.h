@@ -17,7 +17,9 @@
 #include "main/files/ProjectEnvelope.h"
 #include "main/menus/MenuModel.h"
 #include "main/menus/StudioMenuBar.h"
+#include "main/ports/AccentSource.h"
 #include "main/ports/AppHost.h"
+#include "main/ports/ColorSampler.h"
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
 #include "main/ports/FontRegistry.h"
@@ -67,6 +69,10 @@ struct StudioServices {
   RecentProjects* recentProjects = nullptr;
   SystemActions* systemActions = nullptr;
   NativeServices* nativeServices = nullptr;
+  // The screen colour sampler and the desktop's accent colour; without them
+  // sampling reports that it cannot run and the page keeps its own accent.
+  ColorSampler* colorSampler = nullptr;
+  AccentSource* accentSource = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -272,6 +278,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool validateMenuItem(MenuItem& item) override;
   // Shows `label` right-aligned and grey after the item's title.
   static void shortcutLabel(MenuItem& item, std::string_view label);
+
+  // The desktop's accent colour as sRGB hex text; none when it has none
+  // (main/color/SystemAccent.cpp).
+  std::optional<std::string> systemAccent() const;
+  // Sends every later accent change to the ready windows; once, at launch.
+  void observeSystemAccent();
 
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);

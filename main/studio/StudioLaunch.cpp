@@ -17,8 +17,8 @@ void Studio::applicationWillFinishLaunching() {
 void Studio::applicationDidFinishLaunching() {
   makeMenus();
   observeSystemFonts();
-  // The accent observer and the live-context timer start here, before the
-  // server, once they exist.
+  observeSystemAccent();
+  // The live-context timer starts here, before the server, once it exists.
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.

@@ -33,8 +33,4 @@ void UnavailableNativeServices::toggleLiveContext(DocumentWindow& window) {
   unavailable(window, "Unable to share live context", "Sharing live context is not available in this version.");
 }
 
-void UnavailableNativeServices::sampleScreenColor(DocumentWindow& window) {
-  unavailable(window, "Unable to sample screen color", "Sampling screen colors is not available in this version.");
-}
-
 }  // namespace zorla

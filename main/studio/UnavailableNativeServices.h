@@ -1,8 +1,7 @@
 #pragma once
 // The native commands whose services are not part of this version yet
-// (printing, sharing, versions, reverting, live context, the colour
-// sampler): each says so in an alert on its window instead of pretending to
-// work.
+// (printing, sharing, versions, reverting, live context): each says so in
+// an alert on its window instead of pretending to work.
 #include "main/ports/NativeServices.h"
 
 namespace zorla {
@@ -14,7 +13,6 @@ class UnavailableNativeServices final : public NativeServices {
   void browseVersions(DocumentWindow& window) override;
   void revertToSaved(DocumentWindow& window) override;
   void toggleLiveContext(DocumentWindow& window) override;
-  void sampleScreenColor(DocumentWindow& window) override;
 };
 
 }  // namespace zorla

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/bridge/BridgeReply.h"
+#include "main/color/ScreenColor.h"
 #include "main/menus/ClipboardCommandOrder.h"
 #include "main/menus/ClipboardGrant.h"
 #include "main/ports/WebPort.h"
@@ -122,12 +123,17 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void closeApproved();
   // An alert or a panel is attached to the window.
   bool showsSheet() const;
-  // Pushes the desktop's accent colour to the page.
+  // Pushes the desktop's accent colour to the page (main/color/).
   void pushSystemAccent();
   // Routes a command id to this window (DocumentWindowCommands.cpp): to the
   // web view's own editing when a text field of the page has focus, else to
   // the page, with a one-shot clipboard grant for clipboard commands.
   void command(std::string_view id);
+  // The screen colour sampler (main/color/ColorSampling.cpp): starts one
+  // unless the page is not ready or one already runs on this window; the
+  // picked colour, or none when cancelled, ends it.
+  void sampleScreenColor();
+  void finishSample(const std::optional<ScreenColor>& color);
   // A screen colour sampler runs on this window.
   bool colorSampling() const { return colorSampling_; }
   void setColorSampling(bool value);

@@ -137,6 +137,8 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
     notify: (text, options = {}) => notices.push({ text, error: options.error === true }),
     renderPng: async () => ({ base64: 'iVBORw0KGgo=', width: 1, height: 1 }),
     setAccent: (value) => { ui.accent = value; },
+    recentColours: [],
+    addRecentColour: (value) => { ui.recentColours.unshift(value); },
     refreshFonts: async () => {},
   };
   const desktop = new Desktop(window.desktop);

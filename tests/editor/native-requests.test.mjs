@@ -42,17 +42,25 @@ test('revert shows the saved file clean; a restored version is an undoable edit'
   await assert.rejects(page.window.__studioNative('restore-version', '[]'), /Invalid Tessaron project/);
 });
 
-test('a sampled colour fills the selection; the accent colour reaches the view', async () => {
-  const page = await connectedPage(fileBoot({ pages: [{ id: 'p', nodes: [rect('a', 0, 0, { paints: [{ color: '#000' }] }), rect('b', 0, 0)] }] }));
-  assert.equal(await page.window.__studioNative('screen-color', { srgb: '#12AB34', p3: '#20a838' }), '#12ab34');
-  assert.match(page.notices.at(-1).text, /Sampled colour #12ab34/);
-  assert.equal(page.editor.dirty, false);
+test('a sampled colour joins the recent colours with a notice; the accent colour must be hex', async () => {
+  const page = await connectedPage(fileBoot({ pages: [{ id: 'p', nodes: [rect('a', 0, 0)] }] }));
   page.editor.select(['a']);
-  await page.window.__studioNative('screen-color', { srgb: '#12ab34', p3: '#20a838' });
-  const [a, b] = page.editor.page.nodes;
-  assert.deepEqual([a.fill, a.paints, b.fill], ['#12ab34', undefined, '#ff0000']);
-  await assert.rejects(page.window.__studioNative('screen-color', { srgb: 'red' }), /invalid/);
-  assert.equal(await page.window.__studioNative('system-accent', '#0a84ff'), true);
+  assert.equal(await page.window.__studioNative('screen-color', { srgb: '#12AB34', p3: '#20a838' }), '#12ab34');
+  assert.equal(await page.window.__studioNative('screen-color', { srgb: '#336699', p3: '#406595' }), '#336699');
+  assert.deepEqual(page.ui.recentColours, ['#336699', '#12ab34']);
+  assert.deepEqual(page.notices.map((n) => n.text), ['Sampled #12ab34', 'Sampled #336699']);
+  // Sampling is no edit.
+  assert.deepEqual([page.editor.dirty, page.editor.page.nodes[0].fill], [false, '#ff0000']);
+  for (const bad of [{ srgb: 'red' }, { p3: '#406595' }, '#336699', null]) {
+    await assert.rejects(page.window.__studioNative('screen-color', bad), /invalid/);
+  }
+  assert.equal(page.ui.recentColours.length, 2);
+
+  assert.equal(await page.window.__studioNative('system-accent', '#0A84FF'), true);
+  assert.equal(page.ui.accent, '#0a84ff');
+  for (const bad of ['red; }', '#0a84ff; color: red', '#0a84f', 42, null]) {
+    await assert.rejects(page.window.__studioNative('system-accent', bad), /invalid/);
+  }
   assert.equal(page.ui.accent, '#0a84ff');
 });
 

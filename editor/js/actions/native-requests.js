@@ -1,7 +1,6 @@
 // Answers to the requests the desktop sends the page by name.
 
 import { parseProject } from '../model/document.js';
-import { patchLayers } from '../model/edits.js';
 import { liveContextSnapshot } from '../model/live-context.js';
 import { fileBaseName } from '../model/text.js';
 import { drawingBounds, layersSvg, pageSvg } from '../export/svg.js';
@@ -71,22 +70,20 @@ export function nativeRequests({ editor, files, ui }) {
       return true;
     },
 
+    // A colour picked on the screen joins the recent colours that the
+    // colour fields offer.
     'screen-color': (value) => {
       const colour = typeof value?.srgb === 'string' ? value.srgb.toLowerCase() : null;
       if (!colour || !HEX.test(colour)) throw new Error('The sampled colour is invalid.');
-      if (editor.selection.length) {
-        editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => {
-          const { paints, ...rest } = l;
-          return { ...rest, fill: colour };
-        }));
-      } else {
-        ui.notify(`Sampled colour ${colour}. Select layers to fill them with it.`);
-      }
+      ui.addRecentColour(colour);
+      ui.notify(`Sampled ${colour}`);
       return colour;
     },
 
     'system-accent': (value) => {
-      if (typeof value === 'string' && HEX.test(value.toLowerCase())) ui.setAccent(value.toLowerCase());
+      const colour = typeof value === 'string' ? value.toLowerCase() : null;
+      if (!colour || !HEX.test(colour)) throw new Error('The accent colour is invalid.');
+      ui.setAccent(colour);
       return true;
     },
 

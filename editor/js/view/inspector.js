@@ -108,6 +108,8 @@ export class Inspector {
     const picker = this.#field(`${label} colour`, {
       type: 'color', read: (l) => hex6(l[key]), write: this.#patch(key, (v) => v.toLowerCase()),
     });
+    // Sampled screen colours come up as suggestions.
+    picker.querySelector('input').setAttribute('list', 'recent-colours');
     return [text, picker];
   }
 

@@ -12,7 +12,7 @@ export class Notices {
   }
 
   show(text, { error = false } = {}) {
-    const notice = h('div', { class: error ? 'notice notice-error' : 'notice', role: error ? 'alert' : undefined }, [
+    const notice = h('div', { class: error ? 'notice notice-error' : 'notice', role: error ? 'alert' : 'status' }, [
       h('span', { class: 'notice-text', text }),
       h('button', { class: 'notice-dismiss', type: 'button', 'aria-label': 'Dismiss notice', text: '×', onclick: () => notice.remove() }),
     ]);

@@ -12,6 +12,7 @@ export function mountShell(root) {
   const canvas = h('main', { class: 'canvas-area' });
   const inspector = h('aside', { class: 'inspector', 'aria-label': 'Properties' });
   const notices = h('div', { class: 'notices', role: 'status', 'aria-live': 'polite' });
+  const recentColours = h('datalist', { id: 'recent-colours' });
   root.replaceChildren(
     toolbar,
     h('aside', { class: 'sidebar', 'aria-label': 'Pages and layers' }, [
@@ -21,6 +22,7 @@ export function mountShell(root) {
     canvas,
     inspector,
     notices,
+    recentColours,
   );
-  return { toolbar, pages, pageActions, layers, layerActions, canvas, inspector, notices };
+  return { toolbar, pages, pageActions, layers, layerActions, canvas, inspector, notices, recentColours };
 }

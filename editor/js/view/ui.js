@@ -8,6 +8,7 @@ import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
 import { readPreferences, writePreferences } from '../model/preferences.js';
+import { withRecentColour } from '../model/recent-colours.js';
 import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
 
 const PREFERENCE_LABELS = {
@@ -19,8 +20,9 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, storage, desktop, textSearch, layerList, inspector, version = '0.1.0' }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, version = '0.1.0' }) {
   const root = document.documentElement;
+  let recent = [];
   const preferences = readPreferences(storage);
   root.classList.toggle('theme-dark', preferences.theme === 'dark');
   const save = () => writePreferences(storage, {
@@ -33,6 +35,11 @@ export function createUi({ editor, notices, storage, desktop, textSearch, layerL
     notify: (text, options) => notices.show(text, options),
     renderPng: (svg, width, height, options) => renderPng(svg, width, height, options),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
+    // The colour fields offer these as suggestions.
+    addRecentColour: (hex) => {
+      recent = withRecentColour(recent, hex);
+      recentColours.replaceChildren(...recent.map((value) => h('option', { value })));
+    },
 
     refreshFonts: async () => {
       if (!desktop.available) return;

@@ -184,7 +184,6 @@ TEST(NativeCommandsTest, nativeCommandsRunTheirServiceOnTheActiveWindow) {
       {"native-browse-versions", "browse-versions"},
       {"native-revert", "revert"},
       {"native-live-context", "live-context"},
-      {"native-sample-color", "sample-color"},
   };
   MenuFixture f("[]");
   // Without a window every native id is still answered, and nothing runs.
@@ -218,7 +217,6 @@ TEST(NativeCommandsTest, servicesNotInThisVersionSayCannotOnTheirWindow) {
       {"native-browse-versions", "Unable to browse versions", "Browsing versions is not available in this version."},
       {"native-revert", "Unable to revert", "Reverting to the saved file is not available in this version."},
       {"native-live-context", "Unable to share live context", "Sharing live context is not available in this version."},
-      {"native-sample-color", "Unable to sample screen color", "Sampling screen colors is not available in this version."},
   };
   for (const auto& row : rows) {
     MenuFixture f("[]");

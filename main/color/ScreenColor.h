@@ -1,0 +1,38 @@
+#pragma once
+// Colours that come from the desktop (a sampled screen pixel, the accent
+// colour) and the hexadecimal text the page receives for them. Conversions
+// work on extended values: a colour outside the target gamut converts to
+// components below 0 or above 1 instead of failing, and the hex text clips.
+#include <optional>
+#include <string>
+
+namespace zorla {
+
+enum class ColorSpace { sRGB, displayP3 };
+
+struct ScreenColor {
+  ColorSpace space = ColorSpace::sRGB;
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+
+  bool operator==(const ScreenColor&) const = default;
+};
+
+namespace ScreenColors {
+
+// "#rrggbb": each component below 0 or not a number is 00, else
+// min(c, 1) × 255 rounded half away from zero.
+std::string hex(double red, double green, double blue);
+std::string hex(const ScreenColor& color);
+
+// The same colour in `target` (D65 white in both spaces); nullopt when a
+// component is not finite.
+std::optional<ScreenColor> convert(const ScreenColor& color, ColorSpace target);
+
+// The hex text of the colour in `target`; nullopt when it does not convert.
+std::optional<std::string> hexIn(const ScreenColor& color, ColorSpace target);
+
+}  // namespace ScreenColors
+
+}  // namespace zorla
