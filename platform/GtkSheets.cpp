@@ -67,6 +67,7 @@ void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, Al
 }
 
 bool GtkSheets::hasSheet(const WindowPort& window) const {
+  if (attached_.count(&window)) return true;
   for (const auto& [key, open] : open_) {
     if (open->owner == &window) return true;
   }
@@ -121,9 +122,12 @@ void GtkSheets::finish(Open* open, std::optional<int> button) {
   gtk_window_destroy(record->dialog.get());
   if (record->done && button) queue_.post([done = std::move(record->done), index = *button] { done(index); });
   // The next sheet waiting for the same window comes up now.
-  if (!record->owner) return;
+  if (record->owner) openWaiting(record->owner);
+}
+
+void GtkSheets::openWaiting(const WindowPort* owner) {
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-    if (it->owner != record->owner) continue;
+    if (it->owner != owner) continue;
     Waiting next = std::move(*it);
     waiting_.erase(it);
     if (gtk_widget_get_visible(GTK_WIDGET(next.parent.get()))) {
@@ -136,6 +140,29 @@ void GtkSheets::finish(Open* open, std::optional<int> button) {
     }
     break;
   }
+}
+
+void GtkSheets::attachSheet(WindowPort& window, SheetInfo info, SheetRespond respond) {
+  attached_[&window] = Attached{std::move(info), std::move(respond)};
+}
+
+void GtkSheets::detachSheet(const WindowPort& window) {
+  if (attached_.erase(&window)) openWaiting(&window);
+}
+
+std::optional<SheetInfo> GtkSheets::attachedSheet(const WindowPort& window) const {
+  auto it = attached_.find(&window);
+  if (it == attached_.end()) return std::nullopt;
+  return it->second.info;
+}
+
+bool GtkSheets::endSheet(WindowPort& window, int response) {
+  auto it = attached_.find(&window);
+  if (it == attached_.end()) return false;
+  SheetRespond respond = std::move(it->second.respond);
+  detachSheet(window);
+  if (respond) respond(response);
+  return true;
 }
 
 }  // namespace zorla

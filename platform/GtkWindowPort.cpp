@@ -7,14 +7,15 @@
 namespace zorla {
 
 GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, const WindowSpec& spec,
-                             GtkWidget* content)
+                             GtkWidget* web)
     : queue_(queue),
       window_(GRef<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
+      content_(web),
       title_(spec.title),
       pending_{0, 0, double(spec.width), double(spec.height)} {
   gtk_window_set_default_size(window_.get(), spec.width, spec.height);
   gtk_widget_set_size_request(GTK_WIDGET(window_.get()), spec.minWidth, spec.minHeight);
-  gtk_window_set_child(window_.get(), content);
+  gtk_window_set_child(window_.get(), content_.widget());
   updateTitle();
   configured_ = [this] { frameMayHaveChanged(); };
   g_signal_connect(window_.get(), "close-request", G_CALLBACK(&GtkWindowPort::onCloseRequest), this);

@@ -1,6 +1,6 @@
 #pragma once
-// A document window on GTK 4: a GtkApplicationWindow whose child is the web
-// view. The edited mark shows in the title as " — Edited". Position and moves
+// A document window on GTK 4: a GtkApplicationWindow whose child is our
+// content container around the web view. The edited mark shows in the title as " — Edited". Position and moves
 // come from X11 (GTK 4 has no window positions); the frame reported is the
 // outer frame's corner with the content's size, so it reads back as set.
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include "main/ports/WindowFactory.h"
 #include "main/ports/WindowPort.h"
 #include "platform/GRef.h"
+#include "platform/GtkContentContainer.h"
 
 namespace zorla {
 
@@ -22,12 +23,13 @@ class GtkWindowPort final : public WindowPort {
   static constexpr std::chrono::milliseconds kFrameSettle{200};
   static constexpr std::string_view kEditedSuffix = " \u2014 Edited";
 
-  GtkWindowPort(MainQueue& queue, GtkApplication* application, const WindowSpec& spec, GtkWidget* content);
+  GtkWindowPort(MainQueue& queue, GtkApplication* application, const WindowSpec& spec, GtkWidget* web);
   ~GtkWindowPort() override;
   GtkWindowPort(const GtkWindowPort&) = delete;
   GtkWindowPort& operator=(const GtkWindowPort&) = delete;
 
   GtkWindow* gtkWindow() const { return window_.get(); }
+  GtkContentContainer& content() { return content_; }
   // The title as the window manager shows it.
   std::string displayedTitle() const;
 
@@ -58,6 +60,7 @@ class GtkWindowPort final : public WindowPort {
 
   MainQueue& queue_;
   GRef<GtkWindow> window_;
+  GtkContentContainer content_;
   WindowPortDelegate* delegate_ = nullptr;
   std::string title_;
   bool edited_ = false;

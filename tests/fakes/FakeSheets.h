@@ -24,6 +24,7 @@ class FakeSheets final : public Sheets {
     shown.push_back(Shown{std::move(alert), std::move(done), nullptr, false});
   }
   bool hasSheet(const WindowPort& window) const override {
+    if (attached.count(&window)) return true;
     for (const auto& s : shown) {
       if (s.window == &window && !s.answered) return true;
     }
@@ -55,7 +56,31 @@ class FakeSheets final : public Sheets {
     return false;
   }
 
+  void attachSheet(WindowPort& window, SheetInfo info, SheetRespond respond) override {
+    attached[&window] = Attached{std::move(info), std::move(respond)};
+  }
+  void detachSheet(const WindowPort& window) override { attached.erase(&window); }
+  std::optional<SheetInfo> attachedSheet(const WindowPort& window) const override {
+    auto it = attached.find(&window);
+    if (it == attached.end()) return std::nullopt;
+    return it->second.info;
+  }
+  bool endSheet(WindowPort& window, int response) override {
+    auto it = attached.find(&window);
+    if (it == attached.end()) return false;
+    SheetRespond respond = std::move(it->second.respond);
+    attached.erase(it);
+    if (respond) respond(response);
+    return true;
+  }
+
+  struct Attached {
+    SheetInfo info;
+    SheetRespond respond;
+  };
+
   std::vector<Shown> shown;
+  std::map<const WindowPort*, Attached> attached;
 
  private:
   static void answer(Shown& s, int index) {
