@@ -77,6 +77,12 @@ void GtkWindowPort::close() { doClose(); }
 
 bool GtkWindowPort::isVisible() const { return !closed_ && gtk_widget_get_visible(GTK_WIDGET(window_.get())); }
 
+bool GtkWindowPort::isMinimized() const {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get()));
+  if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+  return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
 gboolean GtkWindowPort::onCloseRequest(GtkWindow*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowPort*>(data);
   if (!self->delegate_ || self->delegate_->windowShouldClose()) self->doClose();

@@ -47,6 +47,7 @@ class GtkWindowPort final : public WindowPort {
   void present() override;
   void close() override;
   bool isVisible() const override;
+  bool isMinimized() const override;
 
  private:
   static gboolean onCloseRequest(GtkWindow*, gpointer self) noexcept;

@@ -2,7 +2,9 @@
 // Per-window bookkeeping of live-context publishing and of syncing outside
 // changes of the saved file. Times are seconds of system uptime.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,17 @@ struct LiveState {
   double startedAt = 0;
 
   bool operator==(const LiveState&) const = default;
+};
+
+// Orders one window's publishes. Each gets the next generation; the worker
+// skips a write older than one it already wrote for the window, so a late,
+// abandoned publish never puts old context over newer, and a completion that
+// is not the latest leaves the window's state to the newer one.
+struct LivePublishing {
+  // The latest publish started; main thread only.
+  std::uint64_t started = 0;
+  // The latest generation written; the worker's only.
+  std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace zorla

@@ -1,8 +1,7 @@
 #pragma once
 // The window services that native menu commands start: printing and sharing
-// the page's exports, the version browser and reverting to the saved file,
-// and live-context sharing. Each runs on the window it is given; how it
-// reports trouble is its own.
+// the page's exports, the version browser and reverting to the saved file.
+// Each runs on the window it is given; how it reports trouble is its own.
 #include <string_view>
 
 namespace zorla {
@@ -19,8 +18,6 @@ class NativeServices {
   virtual void shareDocument(DocumentWindow& window, std::string_view kind) = 0;
   virtual void browseVersions(DocumentWindow& window) = 0;
   virtual void revertToSaved(DocumentWindow& window) = 0;
-  // Turns sharing off, or asks for consent and turns it on.
-  virtual void toggleLiveContext(DocumentWindow& window) = 0;
 };
 
 }  // namespace zorla

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/bridge/BridgeReply.h"
+#include "main/ports/WebImage.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
 
@@ -21,6 +22,8 @@ namespace zorla {
 // failed with (see PageError.h).
 using PageResult = Result<std::optional<json::Value>>;
 using PageCompletion = std::function<void(PageResult)>;
+// A picture of the view, or none when it could not be taken.
+using SnapshotCompletion = std::function<void(std::optional<WebImage>)>;
 
 // What started a navigation: "other" is a load the application asked for.
 enum class NavigationType { linkClicked, formSubmitted, backForward, reload, formResubmitted, other };
@@ -75,6 +78,9 @@ class WebPort {
   virtual void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) = 0;
   // Evaluates an expression in the page's world of the main frame.
   virtual void evaluate(std::string_view script, PageCompletion done) = 0;
+  // Pictures the visible part of the page once pending screen updates are
+  // drawn.
+  virtual void snapshot(SnapshotCompletion done) = 0;
   // Runs one of the web view's own editing commands ("Copy", "Cut", "Paste",
   // "Undo", "Redo", "SelectAll") on whatever has the page's focus.
   virtual void executeEditingCommand(std::string_view command) = 0;

@@ -51,6 +51,8 @@ class WindowPort {
   // Closes without asking the delegate; windowWillClose still runs.
   virtual void close() = 0;
   virtual bool isVisible() const = 0;
+  // Minimised (iconified) by the user or the window manager.
+  virtual bool isMinimized() const = 0;
 };
 
 }  // namespace zorla

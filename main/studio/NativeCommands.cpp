@@ -66,6 +66,10 @@ bool Studio::nativeCommand(std::string_view id) {
     window->sampleScreenColor();
     return true;
   }
+  if (window && id == "native-live-context") {
+    window->toggleLiveContext();
+    return true;
+  }
   NativeServices* services = services_.nativeServices;
   if (!window || !services) return true;
   if (id == "native-print") {
@@ -76,8 +80,6 @@ bool Studio::nativeCommand(std::string_view id) {
     services->browseVersions(*window);
   } else if (id == "native-revert") {
     services->revertToSaved(*window);
-  } else if (id == "native-live-context") {
-    services->toggleLiveContext(*window);
   }
   return true;
 }

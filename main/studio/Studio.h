@@ -20,6 +20,7 @@
 #include "main/ports/AccentSource.h"
 #include "main/ports/AppHost.h"
 #include "main/ports/ColorSampler.h"
+#include "main/ports/BackgroundQueue.h"
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
 #include "main/ports/FontRegistry.h"
@@ -73,6 +74,9 @@ struct StudioServices {
   // sampling reports that it cannot run and the page keeps its own accent.
   ColorSampler* colorSampler = nullptr;
   AccentSource* accentSource = nullptr;
+  // The worker that encodes and writes live-context sidecars; without it
+  // nothing is published.
+  BackgroundQueue* background = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -185,6 +189,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void observeSystemFonts();
   void systemFontsChanged();
   const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }
+  // Starts the once-a-second look at every window's saved file and live
+  // context (main/live/); self-test runs have none but the integration run.
+  void startLiveTimer();
   // Every ready message of a self-test run lands here.
   void runSmoke(const std::shared_ptr<DocumentWindow>& window);
 

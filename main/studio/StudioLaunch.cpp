@@ -18,7 +18,7 @@ void Studio::applicationDidFinishLaunching() {
   makeMenus();
   observeSystemFonts();
   observeSystemAccent();
-  // The live-context timer starts here, before the server, once it exists.
+  startLiveTimer();
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.

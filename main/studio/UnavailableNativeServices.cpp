@@ -29,8 +29,4 @@ void UnavailableNativeServices::revertToSaved(DocumentWindow& window) {
   unavailable(window, "Unable to revert", "Reverting to the saved file is not available in this version.");
 }
 
-void UnavailableNativeServices::toggleLiveContext(DocumentWindow& window) {
-  unavailable(window, "Unable to share live context", "Sharing live context is not available in this version.");
-}
-
 }  // namespace zorla

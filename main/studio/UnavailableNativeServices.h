@@ -1,7 +1,7 @@
 #pragma once
 // The native commands whose services are not part of this version yet
-// (printing, sharing, versions, reverting, live context): each says so in
-// an alert on its window instead of pretending to work.
+// (printing, sharing, versions, reverting): each says so in an alert on its
+// window instead of pretending to work.
 #include "main/ports/NativeServices.h"
 
 namespace zorla {
@@ -12,7 +12,6 @@ class UnavailableNativeServices final : public NativeServices {
   void shareDocument(DocumentWindow& window, std::string_view kind) override;
   void browseVersions(DocumentWindow& window) override;
   void revertToSaved(DocumentWindow& window) override;
-  void toggleLiveContext(DocumentWindow& window) override;
 };
 
 }  // namespace zorla

@@ -77,6 +77,19 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void setSession(WindowSession session);
 
   LiveState& live() { return live_; }
+  LivePublishing& livePublishing() { return livePublishing_; }
+  // Live context and outside changes of the saved file (main/live/). The
+  // application's timer calls liveTick once a second: syncSavedFile, then
+  // publishLive.
+  void liveTick();
+  void syncSavedFile();
+  void publishLive();
+  // Shows `text` in the page.
+  void externalNotice(std::string_view text);
+  // Turns sharing off, or asks for consent and turns it on.
+  void toggleLiveContext();
+  // On screen and not minimised: only then does the sidecar get a screenshot.
+  bool liveVisible() const;
   bool delivering() const { return delivering_; }
   // Menu validation reads it: a change queues a validation pass.
   void setDelivering(bool value);
@@ -172,6 +185,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   ClipboardCommandOrder clipboardCommandOrder_;
   WindowSession session_;
   LiveState live_;
+  LivePublishing livePublishing_;
   bool delivering_ = false;
   std::optional<std::filesystem::path> shareDirectory_;
   std::optional<std::filesystem::path> importedSource_;

@@ -19,6 +19,7 @@
 #include "platform/GtkPanels.h"
 #include "platform/GtkSheets.h"
 #include "platform/GtkWindowFactory.h"
+#include "platform/ThreadBackgroundQueue.h"
 #include "platform/app/DesktopServices.h"
 #include "platform/app/FontconfigRegistry.h"
 #include "platform/app/GtkSystemActions.h"
@@ -65,6 +66,7 @@ class StudioApplication {
   UnavailableNativeServices nativeServices_;
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   FontconfigRegistry fonts_;
+  ThreadBackgroundQueue background_{queue_};
   UnavailableNodePasteboard generalPasteboard_;
   UnavailableNodePasteboard smokePasteboard_;
   std::shared_ptr<Studio> studio_;

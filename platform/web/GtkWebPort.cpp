@@ -154,6 +154,44 @@ void GtkWebPort::executeEditingCommand(std::string_view command) {
 }
 
 namespace {
+
+struct PendingSnapshot {
+  MainQueue* queue;
+  SnapshotCompletion done;
+};
+
+// The texture's pixels in Cairo's ARGB32 layout, which is what
+// gdk_texture_download writes.
+std::optional<WebImage> download(GdkTexture* texture) {
+  if (!texture) return std::nullopt;
+  WebImage image;
+  image.width = gdk_texture_get_width(texture);
+  image.height = gdk_texture_get_height(texture);
+  if (image.width <= 0 || image.height <= 0) return std::nullopt;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(image.pixels.data()),
+                       static_cast<gsize>(image.width) * 4);
+  return image;
+}
+
+void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
+  GError* error = nullptr;
+  auto texture = GRef<GdkTexture>::adopt(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  if (error) g_error_free(error);
+  auto image = download(texture.get());
+  pending->queue->post([done = std::move(pending->done), image = std::move(image)]() mutable { done(std::move(image)); });
+}
+
+}  // namespace
+
+void GtkWebPort::snapshot(SnapshotCompletion done) {
+  auto pending = std::make_unique<PendingSnapshot>(PendingSnapshot{&queue_, std::move(done)});
+  webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               cancellable_.get(), &finishSnapshot, pending.release());
+}
+
+namespace {
 PageResult pageResult(JSCValue* value, GError* error) {
   if (error) {
     std::string message = error->message ? error->message : "The page script failed";

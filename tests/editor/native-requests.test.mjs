@@ -16,6 +16,10 @@ test('a changed saved file is taken only when the page has nothing unsaved', asy
   release();
   await saving;
 
+  page.editor.setEditing(true);
+  assert.equal(await page.window.__studioNative('external-document', changed), 'busy');
+  page.editor.setEditing(false);
+
   await page.window.__studioCommand('page');
   assert.equal(await page.window.__studioNative('external-document', changed), 'dirty');
   assert.equal(page.editor.doc.name, 'Plan');
@@ -24,7 +28,12 @@ test('a changed saved file is taken only when the page has nothing unsaved', asy
   assert.equal(await page.window.__studioNative('external-document', changed), 'reloaded');
   await page.settle();
   assert.deepEqual([page.native.state.name, page.native.state.dirty], ['Changed outside', false]);
-  assert.equal(page.editor.canUndo, false);
+
+  // One step: undo shows the earlier content as unsaved, redo the file again.
+  await page.window.__studioCommand('undo');
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty], ['Plan', true]);
+  await page.window.__studioCommand('redo');
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty], ['Changed outside', false]);
 });
 
 test('revert shows the saved file clean; a restored version is an undoable edit', async () => {

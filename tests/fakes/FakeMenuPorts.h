@@ -65,7 +65,6 @@ class FakeNativeServices final : public NativeServices {
   }
   void browseVersions(DocumentWindow& window) override { calls.push_back({"browse-versions", &window}); }
   void revertToSaved(DocumentWindow& window) override { calls.push_back({"revert", &window}); }
-  void toggleLiveContext(DocumentWindow& window) override { calls.push_back({"live-context", &window}); }
 
   std::vector<Call> calls;
 };

@@ -10,6 +10,7 @@
 
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "tests/fakes/FakeBackgroundQueue.h"
 #include "tests/fakes/FakeMainQueue.h"
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
@@ -35,6 +36,7 @@ class FakeStudio {
                          return std::unique_ptr<EditorServer>(std::move(server));
                        }},
         std::move(arguments), std::move(resources));
+    studio->services().background = &background;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -72,6 +74,7 @@ class FakeStudio {
   FakeFontRegistry fonts;
   FakeNodePasteboard generalBoard;
   FakeNodePasteboard smokeBoard;
+  FakeBackgroundQueue background{queue};
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;

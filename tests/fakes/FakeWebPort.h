@@ -51,6 +51,9 @@ class FakeWebPort final : public WebPort {
     calls_.push_back(Call{std::string(script), {}, std::move(done)});
   }
   void executeEditingCommand(std::string_view command) override { editingCommands_.emplace_back(command); }
+  void snapshot(SnapshotCompletion done) override { snapshots.push_back(std::move(done)); }
+  // Snapshot requests waiting for the test to answer them, oldest first.
+  std::deque<SnapshotCompletion> snapshots;
   const std::vector<std::string>& editingCommands() const { return editingCommands_; }
   Result<int> webProcessIdentifier() const override {
     if (!processId) return Error::own("No web process renders the page.", 2);

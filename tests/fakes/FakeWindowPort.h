@@ -39,6 +39,8 @@ class FakeWindowPort final : public WindowPort {
     if (delegate_) delegate_->windowWillClose();
   }
   bool isVisible() const override { return visible_; }
+  bool isMinimized() const override { return minimized; }
+  bool minimized = false;
 
   // The close button: the delegate may refuse.
   void userClose() {

@@ -40,13 +40,15 @@ export function nativeRequests({ editor, files, ui }) {
     },
 
     // The saved file changed on disk: take it unless the user has unsaved
-    // edits here or a save is running.
+    // edits here, a save is running or a field is being typed into. Taken as
+    // one undoable step that matches the file, so undo leaves it unsaved.
     'external-document': (raw) => {
-      if (files.saving) return 'busy';
+      if (files.saving || editor.editing) return 'busy';
       if (editor.dirty) return 'dirty';
       const parsed = parseProject(raw, editor.ids);
       if (!parsed.ok || parsed.doc.id !== editor.doc.id) return 'refused';
-      editor.load(parsed.doc, { dirty: false });
+      editor.commit(parsed.doc);
+      editor.markSaved();
       ui.notify('The project was reloaded from its saved file.');
       return 'reloaded';
     },

@@ -183,7 +183,6 @@ TEST(NativeCommandsTest, nativeCommandsRunTheirServiceOnTheActiveWindow) {
       {"native-share-project", "share share-project"},
       {"native-browse-versions", "browse-versions"},
       {"native-revert", "revert"},
-      {"native-live-context", "live-context"},
   };
   MenuFixture f("[]");
   // Without a window every native id is still answered, and nothing runs.
@@ -216,7 +215,6 @@ TEST(NativeCommandsTest, servicesNotInThisVersionSayCannotOnTheirWindow) {
       {"native-share-pdf", "Unable to share", "Sharing is not available in this version."},
       {"native-browse-versions", "Unable to browse versions", "Browsing versions is not available in this version."},
       {"native-revert", "Unable to revert", "Reverting to the saved file is not available in this version."},
-      {"native-live-context", "Unable to share live context", "Sharing live context is not available in this version."},
   };
   for (const auto& row : rows) {
     MenuFixture f("[]");
