@@ -36,6 +36,8 @@ TEST_F(FontChanges, launchObservesOnce) {
 
 TEST_F(FontChanges, aBurstFromBothSourcesGivesOneNoticePerReadyWindowAfterTheLast) {
   long callsAtSettle = -1;
+  // Timers that always run (the live-context look) are not the debounce's.
+  const auto standingTimers = f.queue.pendingTimers();
   f.fonts.onSettle = [&] { callsAtSettle = notices(f.web(0)); };
   f.fonts.changed();  // a font folder changed
   f.queue.runUntilIdle();
@@ -58,7 +60,7 @@ TEST_F(FontChanges, aBurstFromBothSourcesGivesOneNoticePerReadyWindowAfterTheLas
 
   f.queue.advance(5s);
   EXPECT_EQ(notices(f.web(0)), 1);
-  EXPECT_EQ(f.queue.pendingTimers(), 0u);
+  EXPECT_EQ(f.queue.pendingTimers(), standingTimers);
 }
 
 TEST_F(FontChanges, readinessCountsWhenTheNoticeRunsNotWhenTheChangeCame) {
