@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/bridge/Bootstrap.h"
+#include "main/clipboard/NodePasteboard.h"
 #include "main/menus/ClipboardGrant.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -71,13 +72,15 @@ void clipboardOperation(DocumentWindow& window, const json::Object& body, std::s
   grant.reset();
   auto& board = window.studio().nodePasteboard();
   if (type == ClipboardGrant::kRead) {
-    auto read = board.read();
-    if (!read) return reply.reject(read.error().localizedDescription());
-    return reply.resolve(std::move(read.value()));
+    // The desktop's clipboard answers later; the reply waits for it.
+    return NodePasteboard::read(board, [reply](Result<json::Object> read) {
+      if (!read) return reply.reject(read.error().localizedDescription());
+      reply.resolve(std::move(read.value()));
+    });
   }
   const auto* representations = json::objectMember(body, "representations");
   if (!representations) return reject(reply, kInvalidRepresentations);
-  auto written = board.write(*representations);
+  auto written = NodePasteboard::write(*representations, board);
   if (!written) return reply.reject(written.error().localizedDescription());
   reply.resolve(written.value());
 }

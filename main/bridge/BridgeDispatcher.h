@@ -1,7 +1,7 @@
 #pragma once
 // What each page message does, once the window has accepted its sender. Every
-// message is answered exactly once; "save" and "open" later, all others before
-// dispatch returns.
+// message is answered exactly once; "save", "open" and "clipboardRead" later,
+// all others before dispatch returns.
 #include <string_view>
 
 #include "main/bridge/BridgeReply.h"

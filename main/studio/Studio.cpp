@@ -18,7 +18,7 @@ void Studio::registerLaunchDefaults(const LaunchArguments& arguments, Defaults& 
   if (arguments.ignoresPersistentState()) defaults.registerDefault(kPersistenceKey, true);
 }
 
-NodePasteboard& Studio::nodePasteboard() {
+Pasteboard& Studio::nodePasteboard() {
   return smoke() ? services_.smokePasteboard : services_.generalPasteboard;
 }
 

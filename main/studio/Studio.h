@@ -27,8 +27,8 @@
 #include "main/ports/MainQueue.h"
 #include "main/ports/MenuBarPort.h"
 #include "main/ports/NativeServices.h"
-#include "main/ports/NodePasteboard.h"
 #include "main/ports/Panels.h"
+#include "main/ports/Pasteboard.h"
 #include "main/ports/RecentDocuments.h"
 #include "main/ports/RecentProjects.h"
 #include "main/ports/Sheets.h"
@@ -59,8 +59,8 @@ struct StudioServices {
   VersionStore& versions;
   FontRegistry& fonts;
   // The desktop clipboard, and the private one of self-test runs.
-  NodePasteboard& generalPasteboard;
-  NodePasteboard& smokePasteboard;
+  Pasteboard& generalPasteboard;
+  Pasteboard& smokePasteboard;
   EditorServerFactory serverFactory;
   // Menus: their drawing, the recent projects they list, the desktop's own
   // window actions and the services behind native commands. The platform
@@ -120,7 +120,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool smoke() const { return arguments_.smoke(); }
   const LaunchArguments& arguments() const { return arguments_; }
   const std::filesystem::path& resources() const { return resources_; }
-  NodePasteboard& nodePasteboard();
+  // The pasteboard clipboard operations use: the private one in self-test
+  // runs, else the desktop's.
+  Pasteboard& nodePasteboard();
   StudioServices& services() { return services_; }
   MainQueue& queue() { return services_.queue; }
   SmokeHooks& hooks() { return hooks_; }

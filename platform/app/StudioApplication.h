@@ -6,17 +6,18 @@
 
 #include <memory>
 
+#include "main/clipboard/MemoryPasteboard.h"
 #include "main/files/FileDefaults.h"
 #include "main/files/FileVersionStore.h"
 #include "main/files/RecentProjectList.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/Studio.h"
 #include "main/studio/UnavailableNativeServices.h"
-#include "main/studio/UnavailableNodePasteboard.h"
 #include "platform/GRef.h"
 #include "platform/GtkMainQueue.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkPanels.h"
+#include "platform/GtkPasteboard.h"
 #include "platform/GtkSheets.h"
 #include "platform/GtkWindowFactory.h"
 #include "platform/ThreadBackgroundQueue.h"
@@ -67,8 +68,9 @@ class StudioApplication {
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   FontconfigRegistry fonts_;
   ThreadBackgroundQueue background_{queue_};
-  UnavailableNodePasteboard generalPasteboard_;
-  UnavailableNodePasteboard smokePasteboard_;
+  GtkPasteboard generalPasteboard_{queue_};
+  // The private board of self-test runs, which leave the desktop's alone.
+  MemoryPasteboard smokePasteboard_{queue_};
   std::shared_ptr<Studio> studio_;
   // The Quit action, Control+Q, SIGTERM and SIGINT, from startup on.
   std::unique_ptr<QuitRequests> quitRequests_;

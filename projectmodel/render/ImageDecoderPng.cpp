@@ -90,9 +90,22 @@ void runPng(png_structp png, png_infop info, std::span<const std::uint8_t> bytes
   png_process_data(png, info, const_cast<png_bytep>(bytes.data()), bytes.size());
 }
 
+// The IHDR chunk must come first; its size is checked before libpng sees the file.
+bool headerTooLarge(std::span<const std::uint8_t> b) {
+  if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
+           b[at + 3];
+  };
+  const std::uint32_t w = be32(16), h = be32(20);
+  return w > 0 && h > 0 && !acceptableSize(w, h, ImageDecoder::maxStreamedPixels);
+}
+
+}  // namespace
+
 // The data of the first chunk of this type before the image data. libpng's
 // progressive reader passes eXIf over, so the chunk list is walked here.
-std::span<const std::uint8_t> chunkBeforeImage(std::span<const std::uint8_t> b, const char* type) {
+std::span<const std::uint8_t> pngChunkBeforeImage(std::span<const std::uint8_t> b, const char* type) {
   std::size_t at = 8;
   while (b.size() >= 8 && at <= b.size() - 8) {
     const std::uint32_t length = std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
@@ -106,19 +119,6 @@ std::span<const std::uint8_t> chunkBeforeImage(std::span<const std::uint8_t> b, 
   }
   return {};
 }
-
-// The IHDR chunk must come first; its size is checked before libpng sees the file.
-bool headerTooLarge(std::span<const std::uint8_t> b) {
-  if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
-  const auto be32 = [&](std::size_t at) {
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
-           b[at + 3];
-  };
-  const std::uint32_t w = be32(16), h = be32(20);
-  return w > 0 && h > 0 && !acceptableSize(w, h, ImageDecoder::maxStreamedPixels);
-}
-
-}  // namespace
 
 Result<CairoSurface> decodePng(std::span<const std::uint8_t> bytes, int maxEdge) {
   if (headerTooLarge(bytes)) return failure(ImageDecoder::tooLarge);
@@ -140,7 +140,7 @@ Result<CairoSurface> decodePng(std::span<const std::uint8_t> bytes, int maxEdge)
     for (int y = 0; y < job.height; ++y) job.pipeline->pushRow(job.image.data() + job.rowBytes * y);
   }
   if (job.pipeline->rowsPushed() == 0) return failure(ImageDecoder::corrupt);
-  const auto exifData = chunkBeforeImage(bytes, "eXIf");
+  const auto exifData = pngChunkBeforeImage(bytes, "eXIf");
   return job.pipeline->finish(exifData.empty() ? 1 : exif::orientation(exifData));
 }
 

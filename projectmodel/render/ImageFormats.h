@@ -15,6 +15,14 @@ Result<CairoSurface> decodeJpeg(std::span<const std::uint8_t> bytes, int maxEdge
 Result<CairoSurface> decodeGif(std::span<const std::uint8_t> bytes, int maxEdge);
 Result<CairoSurface> decodeWebp(std::span<const std::uint8_t> bytes, int maxEdge);
 Result<CairoSurface> decodeHeif(std::span<const std::uint8_t> bytes, int maxEdge);
+// The first directory of a TIFF file, at full size, with its Orientation tag
+// applied; no larger than the limits of ImageDecoder.
+Result<CairoSurface> decodeTiff(std::span<const std::uint8_t> bytes);
+
+// The data of the first PNG chunk of this type before the image data; empty
+// when there is none. libpng's progressive reader passes eXIf over, so the
+// chunk list is walked here.
+std::span<const std::uint8_t> pngChunkBeforeImage(std::span<const std::uint8_t> bytes, const char* type);
 
 inline Error failure(ImageDecoder::ErrorCode code) {
   return Error::own(ImageDecoder::errorDomain, code);

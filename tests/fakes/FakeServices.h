@@ -13,7 +13,6 @@
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
 #include "main/ports/FontRegistry.h"
-#include "main/ports/NodePasteboard.h"
 #include "main/ports/RecentDocuments.h"
 
 namespace zorla {
@@ -110,25 +109,6 @@ class FakeFontRegistry final : public FontRegistry {
   int observed = 0;
   int settles = 0;
   std::function<void()> onSettle;
-};
-
-class FakeNodePasteboard final : public NodePasteboard {
- public:
-  Result<json::Object> read() override {
-    ++reads;
-    if (failure) return *failure;
-    return content;
-  }
-  Result<bool> write(const json::Object& representations) override {
-    ++writes;
-    if (failure) return *failure;
-    content = representations;
-    return true;
-  }
-  json::Object content;
-  std::optional<Error> failure;
-  int reads = 0;
-  int writes = 0;
 };
 
 // A server whose start the test finishes by hand.

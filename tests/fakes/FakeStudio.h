@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/clipboard/MemoryPasteboard.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/fakes/FakeBackgroundQueue.h"
@@ -72,8 +73,8 @@ class FakeStudio {
   FakeRecentDocuments recents;
   FakeVersionStore versions;
   FakeFontRegistry fonts;
-  FakeNodePasteboard generalBoard;
-  FakeNodePasteboard smokeBoard;
+  MemoryPasteboard generalBoard{queue};
+  MemoryPasteboard smokeBoard{queue};
   FakeBackgroundQueue background{queue};
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "main/bridge/Bootstrap.h"
+#include "main/clipboard/NodePasteboard.h"
+#include "tests/support/ClipboardPayloads.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
@@ -152,7 +154,7 @@ TEST_F(ReadyWindow, clipboardGateNeedsAReadyKeyWindowShowingItsDocumentAndItsNon
     ASSERT_TRUE(w().clipboardGrant()) << c.name << ": a refused request leaves the grant";
     EXPECT_EQ(w().clipboardGrant()->token, kToken);
   }
-  EXPECT_EQ(f.generalBoard.reads + f.generalBoard.writes, 0);
+  EXPECT_EQ(f.generalBoard.changeCount(), 0);
 }
 
 TEST_F(ReadyWindow, authorizationNeedsAUuidTokenAndAKnownKind) {
@@ -185,7 +187,6 @@ TEST_F(ReadyWindow, authorizationNeedsAUuidTokenAndAKnownKind) {
 }
 
 TEST_F(ReadyWindow, aGrantAllowsOneMatchingOperationWithinTwoSeconds) {
-  f.smokeBoard.content = json::Object{{"text/plain", "smoke"}};
   authorize();
   // Wrong kind, and the same token in upper case: refused, grant kept.
   auto read = f.post(clipboard("clipboardRead", {{"token", kToken}}));
@@ -196,14 +197,15 @@ TEST_F(ReadyWindow, aGrantAllowsOneMatchingOperationWithinTwoSeconds) {
   ASSERT_TRUE(w().clipboardGrant());
 
   f.queue.advance(2s);  // the expiry instant itself still counts
-  auto write = f.post(clipboard("clipboardWrite", {{"token", kToken}, {"representations", json::Object{{"text/plain", "hi"}}}}));
+  auto write = f.post(clipboard("clipboardWrite", {{"token", kToken}, {"representations", testing::layerCopy("hi")}}));
   EXPECT_EQ(write->value, json::Value(true));
-  EXPECT_EQ(f.generalBoard.content, (json::Object{{"text/plain", "hi"}}));
+  ASSERT_EQ(f.generalBoard.items().size(), 1u);
+  EXPECT_EQ(f.generalBoard.items()[0].back(), (PasteboardEntry{std::string(NodePasteboard::string), "hi"}));
   EXPECT_FALSE(w().clipboardGrant());
   auto again = f.post(clipboard("clipboardWrite", {{"token", kToken}, {"representations", json::Object{}}}));
   EXPECT_EQ(again->error, "Clipboard access needs a fresh explicit command.");
-  EXPECT_EQ(f.generalBoard.writes, 1);
-  EXPECT_EQ(f.smokeBoard.reads + f.smokeBoard.writes, 0) << "only self-test runs use the private board";
+  EXPECT_EQ(f.generalBoard.changeCount(), 1);
+  EXPECT_EQ(f.smokeBoard.changeCount(), 0) << "only self-test runs use the private board";
 }
 
 TEST_F(ReadyWindow, anExpiredGrantNoLongerMatches) {
@@ -222,15 +224,24 @@ TEST_F(ReadyWindow, writeWithoutRepresentationsSpendsTheGrant) {
 }
 
 TEST_F(ReadyWindow, pasteboardResultsAndFailuresReachThePage) {
-  f.generalBoard.content = json::Object{{"public.utf8-plain-text", "hello"}};
+  ASSERT_TRUE(f.generalBoard.replace(testing::oneItem(NodePasteboard::string, "hello")));
   authorize(kToken, "clipboardRead");
-  EXPECT_EQ(f.post(clipboard("clipboardRead", {{"token", kToken}}))->value,
-            json::Value(json::Object{{"public.utf8-plain-text", "hello"}}));
+  auto read = f.post(clipboard("clipboardRead", {{"token", kToken}}));
+  EXPECT_FALSE(read->answered) << "the reply waits for the pasteboard";
+  f.queue.runUntilIdle();
+  EXPECT_EQ(read->value, json::Value(json::Object{{"kind", "text"}, {"data", "hello"}}));
 
-  f.generalBoard.failure = Error::own("Clipboard is empty.", 7);
+  ASSERT_TRUE(f.generalBoard.replace(testing::oneItem(NodePasteboard::string, "\xff")));
   authorize(kToken, "clipboardRead");
-  EXPECT_EQ(f.post(clipboard("clipboardRead", {{"token", kToken}}))->error,
-            "The operation couldn\u2019t be completed. (Clipboard is empty. error 7.)");
+  auto invalid = f.post(clipboard("clipboardRead", {{"token", kToken}}));
+  f.queue.runUntilIdle();
+  EXPECT_EQ(invalid->error,
+            "The operation couldn\u2019t be completed. (Clipboard content is invalid or exceeds 20 MB. error 7.)");
+
+  authorize(kToken, "clipboardWrite");
+  auto refused = f.post(clipboard("clipboardWrite", {{"token", kToken}, {"representations", json::Object{{"a", "b"}}}}));
+  EXPECT_EQ(refused->error,
+            "The operation couldn\u2019t be completed. (Unsupported clipboard representations. error 4.)");
 }
 
 TEST(BridgeDispatcherTest, selfTestRunsUseThePrivatePasteboard) {
@@ -241,10 +252,10 @@ TEST(BridgeDispatcherTest, selfTestRunsUseThePrivatePasteboard) {
   f.post(json::Object{{"type", "clipboardAuthorize"}, {"nonce", f.window().clipboardNonce()}, {"token", kToken},
                       {"kind", "clipboardWrite"}});
   auto write = f.post(json::Object{{"type", "clipboardWrite"}, {"nonce", f.window().clipboardNonce()},
-                                   {"token", kToken}, {"representations", json::Object{{"a", "b"}}}});
+                                   {"token", kToken}, {"representations", testing::layerCopy()}});
   EXPECT_EQ(write->value, json::Value(true));
-  EXPECT_EQ(f.smokeBoard.writes, 1);
-  EXPECT_EQ(f.generalBoard.writes, 0);
+  EXPECT_EQ(f.smokeBoard.changeCount(), 1);
+  EXPECT_EQ(f.generalBoard.changeCount(), 0);
 }
 
 TEST(BridgeDispatcherTest, bootstrapIsTheConstructionOneUntilReadyThenRecovery) {

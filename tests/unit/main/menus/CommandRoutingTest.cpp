@@ -7,6 +7,7 @@
 #include "main/menus/ClipboardGrant.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
+#include "tests/support/ClipboardPayloads.h"
 #include "tests/unit/main/MenuFixture.h"
 
 namespace zorla {
@@ -55,7 +56,7 @@ class Routing {
 
   std::shared_ptr<PageAnswer> clipboard(std::string_view type, std::string_view token) {
     json::Object body{{"type", type}, {"nonce", window().clipboardNonce()}, {"token", token}};
-    if (type == ClipboardGrant::kWrite) body["representations"] = json::Object{{"text/plain", "layer"}};
+    if (type == ClipboardGrant::kWrite) body["representations"] = testing::layerCopy();
     return f.post(std::move(body));
   }
 
@@ -83,7 +84,7 @@ TEST(CommandRoutingTest, copyWithoutTextFocusReachesThePageWithAGrant) {
   r.f.queue.advance(1900ms);
   auto written = r.clipboard(ClipboardGrant::kWrite, token);
   ASSERT_TRUE(written->value) << written->error;
-  EXPECT_EQ(r.f.generalBoard.writes, 1);
+  EXPECT_EQ(r.f.generalBoard.changeCount(), 1);
   auto again = r.clipboard(ClipboardGrant::kWrite, token);
   EXPECT_EQ(again->error, BridgeDispatcher::kNeedsFreshCommand);
 }
@@ -102,6 +103,7 @@ TEST(CommandRoutingTest, aGrantExpiresAfterTwoSeconds) {
     std::string token = r.window().clipboardGrant()->token;
     r.f.queue.advance(c.wait);
     auto read = r.clipboard(ClipboardGrant::kRead, token);
+    r.f.queue.runUntilIdle();
     EXPECT_EQ(read->value.has_value(), c.passes) << c.wait.count() << " " << read->error;
     if (!c.passes) {
       EXPECT_EQ(read->error, BridgeDispatcher::kNeedsFreshCommand);
