@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "main/clipboard/NodePasteboard.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
@@ -222,6 +223,11 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
+  std::vector<std::string> clipboardTypes() { return app_.studio().nodePasteboard().types(); }
+  const std::vector<std::string> kLayerTypes = {std::string(zorla::NodePasteboard::nodes),
+                                                std::string(zorla::NodePasteboard::svg),
+                                                std::string(zorla::NodePasteboard::string)};
+
   static constexpr const char* kCountCopies =
       "if (!window.__menuDriverCopies) { window.__menuDriverCopies = 0;"
       " document.addEventListener('copy', () => { window.__menuDriverCopies += 1; }, true); }"
@@ -231,18 +237,21 @@ class Driver : public zorla::gui::GuiDriver {
       " failures: [...document.querySelectorAll('.notice-text')].filter((n) => n.textContent.startsWith('Copy failed')).length };";
 
   // Control+C with a selected layer and no text field focused runs the
-  // menu's Copy (the page copies through its one-shot grant, here to a
-  // clipboard this version reports as unavailable) and never the web view's
-  // own copy as well.
+  // menu's Copy (the page copies the layer through its one-shot grant to the
+  // desktop clipboard) and never the web view's own copy as well.
   void copyRunsOnce() {
     page(kCountCopies, [this](json::Value) {
       zorla::gui::press({XK_Control_L}, XK_c);
       after(kSettle, [this] {
         page(kCopyReport, [this](json::Value report) {
           std::printf("Control+C on the canvas: %s\n", zorla::Studio::json(report).c_str());
-          const json::Value expected = json::Object{{"copies", 0}, {"failures", 1}};
+          const json::Value expected = json::Object{{"copies", 0}, {"failures", 0}};
           if (report != expected) return finish(false, "Control+C on the canvas did not run the page's copy exactly once");
-          copyInTextField();
+          waitFor([this] { return clipboardTypes() == kLayerTypes; }, "the layer copy reaches the desktop clipboard",
+                  [this] {
+                    std::printf("clipboard after Control+C: the layer's three types\n");
+                    copyInTextField();
+                  });
         });
       });
     });
@@ -258,7 +267,7 @@ class Driver : public zorla::gui::GuiDriver {
              after(kSettle, [this] {
                page(kCopyReport, [this](json::Value report) {
                  std::printf("Control+C in a text field: %s\n", zorla::Studio::json(report).c_str());
-                 const json::Value expected = json::Object{{"copies", 1}, {"failures", 1}};
+                 const json::Value expected = json::Object{{"copies", 1}, {"failures", 0}};
                  if (report != expected) return finish(false, "Control+C in a text field was not a plain text copy");
                  quitOnce();
                });
