@@ -1,5 +1,6 @@
 #include "platform/GtkPanels.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -63,9 +64,14 @@ std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser, bool sav
 }  // namespace
 
 GtkPanels::~GtkPanels() {
+  if (toplevels_) g_signal_handlers_disconnect_by_data(toplevels_, this);
   for (auto& [id, open] : open_) {
     g_signal_handlers_disconnect_by_data(open->dialog.get(), open.get());
     gtk_window_destroy(open->dialog.get());
+  }
+  for (auto& dialog : ended_) {
+    g_signal_handlers_disconnect_by_data(dialog.get(), this);
+    gtk_window_destroy(dialog.get());
   }
 }
 
@@ -106,7 +112,16 @@ PanelId GtkPanels::begin(const WindowPort* owner, bool save, GtkWidget* dialog, 
   g_signal_connect(dialog, "response", G_CALLBACK(&GtkPanels::onResponse), key);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&GtkPanels::onDestroy), key);
   open_.emplace(id, std::move(record));
-  gtk_window_present(GTK_WINDOW(dialog));
+  if (!toplevels_) {
+    toplevels_ = gtk_window_get_toplevels();
+    g_signal_connect(toplevels_, "items-changed", G_CALLBACK(&GtkPanels::onToplevelsChanged), this);
+  }
+  // Shown on the next turn: a panel that ends in the turn it began (a
+  // self-test cancelling it) is then never mapped at all.
+  queue_.post([this, id] {
+    auto found = open_.find(id);
+    if (found != open_.end()) gtk_window_present(found->second->dialog.get());
+  });
   return id;
 }
 
@@ -145,10 +160,54 @@ void GtkPanels::finish(PanelId id, PanelAnswer answer) {
   std::unique_ptr<Open> record = std::move(node.mapped());
   g_signal_handlers_disconnect_by_data(record->dialog.get(), record.get());
   if (!record->owner) freeStanding_.untrack(record->dialog.get());
-  gtk_window_destroy(record->dialog.get());
+  // A chooser destroyed while it still lists its folder reports the listing
+  // as failed ("Operation was cancelled") in a dialog of GTK's own, left
+  // without a parent (GTK 4.8, seen when a panel ends right after it opens).
+  // Hidden at once, it is destroyed once any listing has long finished; a
+  // dialog GTK opens over it meanwhile is closed as soon as it appears.
+  GtkWindow* dialog = record->dialog.get();
+  gtk_widget_set_visible(GTK_WIDGET(dialog), FALSE);
+  ended_.push_back(record->dialog);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(&GtkPanels::onEndedDestroyed), this);
+  std::weak_ptr<int> alive = life_;
+  queue_.after(kDestroyAfter, [this, alive, ended = record->dialog] {
+    if (alive.expired()) return;
+    bool pending = std::any_of(ended_.begin(), ended_.end(), [&](const auto& d) { return d.get() == ended.get(); });
+    if (pending) gtk_window_destroy(ended.get());
+  });
   if (record->done) queue_.post([done = std::move(record->done), answer = std::move(answer)]() mutable {
     done(std::move(answer));
   });
+}
+
+void GtkPanels::onEndedDestroyed(GtkWidget* dialog, gpointer data) noexcept {
+  static_cast<GtkPanels*>(data)->forget(GTK_WINDOW(dialog));
+}
+
+void GtkPanels::forget(GtkWindow* ended) {
+  g_signal_handlers_disconnect_by_data(ended, this);
+  std::erase_if(ended_, [ended](const GRef<GtkWindow>& d) { return d.get() == ended; });
+}
+
+void GtkPanels::onToplevelsChanged(GListModel* list, guint position, guint, guint added, gpointer data) noexcept {
+  auto* self = static_cast<GtkPanels*>(data);
+  if (self->ended_.empty()) return;
+  for (guint i = position; i < position + added; ++i) {
+    auto item = GRef<GtkWindow>::adopt(static_cast<GtkWindow*>(g_list_model_get_item(list, i)));
+    // Windows are listed as they are created, before their parent is set.
+    std::weak_ptr<int> alive = self->life_;
+    self->queue_.post([self, alive, item] {
+      if (!alive.expired()) self->closeIfOverEnded(item.get());
+    });
+  }
+}
+
+void GtkPanels::closeIfOverEnded(GtkWindow* window) {
+  GtkWindow* parent = gtk_window_get_transient_for(window);
+  if (!parent) return;
+  if (std::any_of(ended_.begin(), ended_.end(), [parent](const auto& d) { return d.get() == parent; })) {
+    gtk_window_destroy(window);
+  }
 }
 
 }  // namespace zorla

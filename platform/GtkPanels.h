@@ -5,8 +5,10 @@
 // away all end a panel as cancelled.
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "main/ports/MainQueue.h"
 #include "main/ports/Panels.h"
@@ -41,9 +43,20 @@ class GtkPanels final : public Panels {
   static void onDestroy(GtkWidget* dialog, gpointer data) noexcept;
   void finish(PanelId id, PanelAnswer answer);
 
+  static constexpr std::chrono::milliseconds kDestroyAfter{5000};
+  static void onToplevelsChanged(GListModel* list, guint position, guint removed, guint added, gpointer self) noexcept;
+  static void onEndedDestroyed(GtkWidget* dialog, gpointer self) noexcept;
+  // Destroys a window that GTK opened over a panel that has already ended.
+  void closeIfOverEnded(GtkWindow* window);
+  void forget(GtkWindow* ended);
+
   MainQueue& queue_;
   FreeStandingDialogs freeStanding_{queue_};
   std::map<PanelId, std::unique_ptr<Open>> open_;
+  // Panels that have ended, hidden until they are destroyed.
+  std::vector<GRef<GtkWindow>> ended_;
+  GListModel* toplevels_ = nullptr;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
   PanelId nextId_ = 0;
 };
 

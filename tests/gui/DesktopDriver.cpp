@@ -6,12 +6,16 @@
 //                                       answers it, and the window then takes
 //                                       keys; GTK never complains of a dialog
 //                                       without a parent
+//   gui_desktop_driver panel-cancel     save panels cancelled at once, and a
+//                                       moment after they open, leave no
+//                                       window of GTK's behind
 // Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,12 +39,16 @@ fs::path fixtureFolder() {
   return folder;
 }
 
-// GTK's complaints about dialogs mapped without a parent, as they are logged.
+// GTK's complaints about dialogs mapped without a parent, as they are logged
+// (GTK 4 logs through the structured writer).
 int parentlessDialogs = 0;
 
-void countParentless(const char*, GLogLevelFlags, const char* message, gpointer) noexcept {
-  std::fprintf(stderr, "Gtk: %s\n", message);
-  if (std::string(message).find("without a transient parent") != std::string::npos) ++parentlessDialogs;
+GLogWriterOutput countParentless(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) noexcept {
+  for (gsize i = 0; i < count; ++i) {
+    if (std::strcmp(fields[i].key, "MESSAGE") != 0 || fields[i].length != -1) continue;
+    if (std::strstr(static_cast<const char*>(fields[i].value), "without a transient parent")) ++parentlessDialogs;
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
 }
 
 class Driver : public zorla::gui::GuiDriver {
@@ -51,6 +59,7 @@ class Driver : public zorla::gui::GuiDriver {
     app_.queue().post([this] {
       if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
       if (mode_ == "alert-in-front") return alertInFront();
+      if (mode_ == "panel-cancel") return panelCancel();
       finish(false, "unknown mode " + mode_);
     });
   }
@@ -116,6 +125,61 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
+  // Visible windows that are neither document windows nor ours to expect.
+  std::vector<std::string> strayWindows() {
+    std::vector<std::string> out;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto item = zorla::GRef<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+      if (!gtk_widget_get_visible(item.get()) || GTK_IS_APPLICATION_WINDOW(item.get())) continue;
+      const char* title = gtk_window_get_title(GTK_WINDOW(item.get()));
+      std::string what = G_OBJECT_TYPE_NAME(item.get());
+      if (GTK_IS_MESSAGE_DIALOG(item.get())) what += " \"" + zorla::gui::text(GTK_MESSAGE_DIALOG(item.get()), "text") + "\"";
+      out.push_back(what + (title ? std::string(" titled ") + title : ""));
+    }
+    return out;
+  }
+
+  // Panels cancelled in the turn they begin, on the next one, and after 1 to
+  // 100 ms, one after another.
+  void panelCancel() {
+    waitFor([this] { return studio().documents().size() == 1 && window().ready(); }, "the window is ready",
+            [this] { cancelPanelAfter(0); });
+  }
+
+  void cancelPanelAfter(std::size_t step) {
+    static constexpr std::chrono::milliseconds kNextTurn{-1};
+    static constexpr std::chrono::milliseconds kDelays[] = {0ms, kNextTurn, 1ms, 5ms, 20ms, 50ms, 100ms};
+    if (step == std::size(kDelays)) {
+      // GTK reports a folder it was still listing up to seconds later.
+      app_.queue().after(3000ms, [this] {
+        auto stray = strayWindows();
+        for (const auto& w : stray) std::printf("left behind: %s\n", w.c_str());
+        std::printf("GTK complained of %d parentless dialogs\n", parentlessDialogs);
+        const bool ok = stray.empty() && parentlessDialogs == 0;
+        finish(ok, ok ? "cancelled save panels leave no window behind"
+                      : "a cancelled save panel left a window behind, or one without a parent came up");
+      });
+      return;
+    }
+    auto& panels = studio().services().panels;
+    auto answered = std::make_shared<bool>(false);
+    zorla::SavePanelRequest request{"Cancelled.ixa", {"ixa"}, std::nullopt};
+    const zorla::PanelId id = panels.beginSavePanel(window().window(), std::move(request),
+                                                    [answered](zorla::PanelAnswer) { *answered = true; });
+    auto cancel = [this, id, step, answered] {
+      studio().services().panels.cancelPanel(id);
+      waitFor([answered] { return *answered; }, "the cancelled panel answers", [this, step] {
+        std::printf("panel cancelled after %lld ms\n", static_cast<long long>(kDelays[step].count()));
+        cancelPanelAfter(step + 1);
+      });
+    };
+    if (kDelays[step] == 0ms) return cancel();
+    // One turn later: right after the panel has been shown.
+    if (kDelays[step] == kNextTurn) return app_.queue().post(cancel);
+    app_.queue().after(kDelays[step], cancel);
+  }
+
   std::string mode_;
 };
 
@@ -123,10 +187,10 @@ class Driver : public zorla::gui::GuiDriver {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front\n");
+    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front | panel-cancel\n");
     return 2;
   }
-  g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING), &countParentless, nullptr);
+  g_log_set_writer_func(&countParentless, nullptr, nullptr);
   std::string mode = argv[1];
   std::vector<std::string> args{argv[0]};
   if (mode == "alert-in-front") {
