@@ -1,6 +1,8 @@
 #include "platform/GtkWindowPort.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "platform/X11Windows.h"
 
@@ -74,6 +76,67 @@ void GtkWindowPort::show() { gtk_widget_set_visible(GTK_WIDGET(window_.get()), T
 void GtkWindowPort::present() { gtk_window_present(window_.get()); }
 
 void GtkWindowPort::close() { doClose(); }
+
+void GtkWindowPort::hide() {
+  if (!closed_) gtk_widget_set_visible(GTK_WIDGET(window_.get()), FALSE);
+}
+
+struct GtkWindowPort::TabClick {
+  GtkWindowPort* self;
+  std::size_t index;
+  bool close;
+};
+
+void GtkWindowPort::setTabStrip(std::optional<TabStrip> strip) {
+  strip_ = std::move(strip);
+  if (!strip_) return content_.setStrip(nullptr);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  gtk_widget_add_css_class(row, "toolbar");
+  for (std::size_t i = 0; i < strip_->tabs.size(); ++i) {
+    const auto& tab = strip_->tabs[i];
+    GtkWidget* cell = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_hexpand(cell, TRUE);
+    std::string title = tab.edited ? tab.title + std::string(kEditedSuffix) : tab.title;
+    GtkWidget* select = gtk_button_new_with_label(title.c_str());
+    gtk_widget_set_hexpand(select, TRUE);
+    gtk_button_set_has_frame(GTK_BUTTON(select), i == strip_->selected);
+    if (auto* label = gtk_button_get_child(GTK_BUTTON(select)); GTK_IS_LABEL(label)) {
+      gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+      if (i == strip_->selected) {
+        PangoAttrList* bold = pango_attr_list_new();
+        pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        gtk_label_set_attributes(GTK_LABEL(label), bold);
+        pango_attr_list_unref(bold);
+      }
+    }
+    GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
+    gtk_button_set_has_frame(GTK_BUTTON(close), FALSE);
+    gtk_widget_set_tooltip_text(close, "Close Tab");
+    for (auto [button, isClose] : {std::pair{select, false}, std::pair{close, true}}) {
+      // The box goes with the button's handler.
+      g_signal_connect_data(button, "clicked", G_CALLBACK(&GtkWindowPort::onTabClicked),
+                            std::make_unique<TabClick>(TabClick{this, i, isClose}).release(),
+                            [](gpointer data, GClosure*) { std::unique_ptr<TabClick>{static_cast<TabClick*>(data)}; },
+                            GConnectFlags(0));
+    }
+    gtk_box_append(GTK_BOX(cell), select);
+    gtk_box_append(GTK_BOX(cell), close);
+    gtk_box_append(GTK_BOX(row), cell);
+  }
+  content_.setStrip(row);
+}
+
+void GtkWindowPort::onTabClicked(GtkButton*, gpointer data) noexcept {
+  auto* click = static_cast<TabClick*>(data);
+  click->self->tabClicked(click->index, click->close);
+}
+
+void GtkWindowPort::tabClicked(std::size_t index, bool close) {
+  if (!strip_ || closed_) return;
+  // The answer may draw a new strip, which replaces this one's callbacks.
+  auto act = close ? strip_->close : strip_->select;
+  if (act) act(index);
+}
 
 bool GtkWindowPort::isVisible() const { return !closed_ && gtk_widget_get_visible(GTK_WIDGET(window_.get())); }
 

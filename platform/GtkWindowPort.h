@@ -48,12 +48,21 @@ class GtkWindowPort final : public WindowPort {
   void close() override;
   bool isVisible() const override;
   bool isMinimized() const override;
+  void setTabbingIdentifier(std::string identifier) override { tabbingIdentifier_ = std::move(identifier); }
+  std::string tabbingIdentifier() const override { return tabbingIdentifier_; }
+  void hide() override;
+  void setTabStrip(std::optional<TabStrip> strip) override;
+  // The strip as drawn, for tests: none when hidden.
+  const std::optional<TabStrip>& tabStrip() const { return strip_; }
 
  private:
   static gboolean onCloseRequest(GtkWindow*, gpointer self) noexcept;
   static void onActive(GObject*, GParamSpec*, gpointer self) noexcept;
   static void onMap(GtkWidget*, gpointer self) noexcept;
   static void onSize(GObject*, GParamSpec*, gpointer self) noexcept;
+  struct TabClick;
+  static void onTabClicked(GtkButton*, gpointer click) noexcept;
+  void tabClicked(std::size_t index, bool close);
   void doClose();
   void updateTitle();
   void frameMayHaveChanged();
@@ -75,6 +84,8 @@ class GtkWindowPort final : public WindowPort {
   gulong xevents_ = 0;
   std::optional<TimerId> settle_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  std::string tabbingIdentifier_;
+  std::optional<TabStrip> strip_;
 };
 
 }  // namespace zorla

@@ -21,6 +21,23 @@ std::shared_ptr<DocumentWindow> listedWindow(Studio& studio, const MenuItem& ite
   return nullptr;
 }
 
+bool isTabAction(std::string_view action) {
+  using R = SystemMenuResponder;
+  return action == R::kPreviousTab || action == R::kNextTab || action == R::kMoveTab || action == R::kMergeWindows ||
+         action == R::kToggleTabBar;
+}
+
+// Two or more open windows that are not all tabs of one group.
+bool canMerge(Studio& studio) {
+  std::vector<DocumentWindow*> open;
+  for (const auto& w : studio.documents()) {
+    if (!w->isClosed()) open.push_back(w.get());
+  }
+  if (open.size() < 2) return false;
+  auto tabbed = studio.tabs().tabbedWindows(open.front()->window());
+  return !tabbed || tabbed->size() != open.size();
+}
+
 bool actsOnActiveWindow(std::string_view action) {
   using R = SystemMenuResponder;
   return action == R::kMinimize || action == R::kZoom || action == R::kToggleFullScreen || action == R::kClose;
@@ -39,8 +56,18 @@ bool SystemMenuResponder::validateMenuItem(MenuItem& item) {
     item.state = window && studio_.isKey(*window) ? 1 : 0;
     return window != nullptr;
   }
-  // Hiding other applications, the character palette and the window tab
-  // commands have nothing to run them on this desktop.
+  if (isTabAction(action)) {
+    auto window = studio_.active();
+    if (action == kToggleTabBar) {
+      item.state = window && studio_.tabs().showsStrip(window->window()) ? 1 : 0;
+      return window != nullptr;
+    }
+    if (action == kMergeWindows) return canMerge(studio_);
+    auto tabbed = window ? studio_.tabs().tabbedWindows(window->window()) : std::nullopt;
+    return tabbed && tabbed->size() >= 2;
+  }
+  // Hiding other applications and the character palette have nothing to
+  // run them on this desktop.
   return false;
 }
 
@@ -60,6 +87,16 @@ void SystemMenuResponder::performMenuAction(const MenuItem& item) {
   }
   if (action == kShowWindow) {
     if (auto window = listedWindow(studio_, item)) window->window().present();
+    return;
+  }
+  if (isTabAction(action)) {
+    if (action == kToggleTabBar) return studio_.toggleTabBar();
+    auto window = studio_.active();
+    if (!window) return;
+    if (action == kPreviousTab) return studio_.selectPreviousTab(*window);
+    if (action == kNextTab) return studio_.selectNextTab(*window);
+    if (action == kMoveTab) return studio_.moveTabToNewWindow(*window);
+    if (action == kMergeWindows) return studio_.mergeAllWindows(*window);
     return;
   }
   if (!actions) return;

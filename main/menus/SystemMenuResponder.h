@@ -2,8 +2,8 @@
 // The end of the menus' responder chain: the items without a target of their
 // own (Hide, Quit, Minimize, Zoom, Close, full screen, the tab commands, the
 // window list) land here, and are sent on to the desktop's window actions,
-// the quit sequence or the window they name. An action that has nothing to
-// run it on this desktop stays disabled.
+// the quit sequence, the tab groups or the window they name. An action that
+// has nothing to run it on this desktop stays disabled.
 #include <string_view>
 
 #include "main/menus/MenuModel.h"

@@ -1,7 +1,9 @@
 #pragma once
 // A document window's top-level window: title, edited mark, represented file,
 // frame and the events the application reacts to. The web view is its content.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,20 @@
 #include "main/window/WindowFrame.h"
 
 namespace zorla {
+
+// The row of tabs drawn above a window's content while it is one of a tab
+// group (or while the tab bar is asked for): one entry per member, in order.
+struct TabStrip {
+  struct Tab {
+    std::string title;
+    bool edited = false;
+  };
+  std::vector<Tab> tabs;
+  std::size_t selected = 0;
+  // A click on a tab, and on its close button.
+  std::function<void(std::size_t index)> select;
+  std::function<void(std::size_t index)> close;
+};
 
 class WindowPortDelegate {
  public:
@@ -53,6 +69,14 @@ class WindowPort {
   virtual bool isVisible() const = 0;
   // Minimised (iconified) by the user or the window manager.
   virtual bool isMinimized() const = 0;
+
+  // Window tabs. Windows with equal tabbing identifiers may be gathered as
+  // tabs of one group; a background tab is a window hidden without closing.
+  virtual void setTabbingIdentifier(std::string identifier) = 0;
+  virtual std::string tabbingIdentifier() const = 0;
+  virtual void hide() = 0;
+  // None removes the strip.
+  virtual void setTabStrip(std::optional<TabStrip> strip) = 0;
 };
 
 }  // namespace zorla

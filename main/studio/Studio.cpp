@@ -10,7 +10,12 @@
 namespace zorla {
 
 Studio::Studio(StudioServices services, LaunchArguments arguments, std::filesystem::path resources)
-    : services_(std::move(services)), arguments_(std::move(arguments)), resources_(std::move(resources)) {}
+    : services_(std::move(services)),
+      arguments_(std::move(arguments)),
+      resources_(std::move(resources)),
+      tabs_([this](WindowPort& window) {
+        if (services_.systemActions) services_.systemActions->requestClose(window);
+      }) {}
 
 Studio::~Studio() = default;
 
@@ -67,6 +72,8 @@ void Studio::showError(std::string_view title, const Error& error, DocumentWindo
 }
 
 void Studio::windowBecameKey(DocumentWindow& window) {
+  // A background tab that comes forward is the selected tab of its group.
+  tabs_.select(window.window());
   key_ = &window;
   main_ = &window;
   menuInputsChanged();

@@ -37,6 +37,7 @@
 #include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/SmokeHooks.h"
+#include "main/tabs/TabGroups.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
@@ -294,6 +295,19 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Sends every later accent change to the ready windows; once, at launch.
   void observeSystemAccent();
 
+  // Window tabs (main/tabs/). captureTabGroups writes each window's group
+  // into its session, arrangeRestoredTabs rebuilds the groups from the
+  // restored sessions; the others are the Window and View menus' tab items,
+  // acting on the window given.
+  TabGroups& tabs() { return tabs_; }
+  void captureTabGroups();
+  void arrangeRestoredTabs();
+  void selectNextTab(DocumentWindow& window);
+  void selectPreviousTab(DocumentWindow& window);
+  void moveTabToNewWindow(DocumentWindow& window);
+  void mergeAllWindows(DocumentWindow& key);
+  void toggleTabBar();
+
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);
   void windowResignedKey(DocumentWindow& window);
@@ -324,6 +338,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::filesystem::path resources_;
   SmokeHooks hooks_;
   std::unique_ptr<EditorServer> server_;
+  // Before documents_: the windows' tab strips call into it until they go.
+  TabGroups tabs_;
   std::vector<std::shared_ptr<DocumentWindow>> documents_;
   std::vector<std::filesystem::path> pendingFiles_;
   bool started_ = false;

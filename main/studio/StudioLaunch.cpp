@@ -86,7 +86,7 @@ void Studio::restoreSessions(std::shared_ptr<std::vector<WindowSession>> session
 }
 
 void Studio::openPendingAndFinish(bool sessionsStored) {
-  // Restored windows would be regrouped into their tab groups here.
+  arrangeRestoredTabs();
   openPendingFiles();
   if (documents_.empty()) {
     createWindow(WindowSession::fresh(), (sessionsStored || smoke()) ? Bootstrap::newDocument("new")

@@ -24,7 +24,8 @@ Studio::TerminateReply Studio::applicationShouldTerminate() {
     if (!arguments_.has(kLifecycleFlag) || hooks_.smokeFinishing) return TerminateReply::now;
   }
   if (!quitting_) {
-    // Tab groups would be captured here, while every window is still open.
+    // While every window is still open.
+    captureTabGroups();
     quitting_ = true;
     quitSessions_.clear();
     std::vector<std::weak_ptr<DocumentWindow>> snapshot(documents_.begin(), documents_.end());

@@ -11,6 +11,7 @@ namespace zorla {
 std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorla::json::Object bootstrap) {
   auto window = std::make_shared<DocumentWindow>(*this, std::move(session), std::move(bootstrap));
   documents_.push_back(window);
+  tabs_.opened(window->window());
   window->load();
   if (smoke()) {
     // Self-test windows stay out of the user's way: shown, never raised.
@@ -71,6 +72,8 @@ void Studio::restore(const WindowSession& session, std::function<void()> done) {
 
 void Studio::persistSessions() {
   if (smoke() || restoringSessions_) return;
+  // A quit keeps the groups it captured when it began.
+  if (!quitting_) captureTabGroups();
   zorla::json::Array records;
   if (quitting_) {
     for (const auto& s : quitSessions_) records.emplace_back(s.record());
@@ -82,6 +85,7 @@ void Studio::persistSessions() {
 
 void Studio::closed(DocumentWindow& window) {
   lastClosed_ = window.session();
+  tabs_.closed(window.window());
   if (key_ == &window) key_ = nullptr;
   if (main_ == &window) main_ = nullptr;
   auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& w) { return w.get() == &window; });

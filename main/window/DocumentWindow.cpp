@@ -44,6 +44,7 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   auto parts = studio_.services().windows.makeDocumentWindow(spec);
   window_ = std::move(parts.window);
   web_ = std::move(parts.web);
+  window_->setTabbingIdentifier(std::string(kTabbingIdentifier));
 
   web_->installBridge(BridgeScript::kHandlerName, BridgeScript::forWindow(clipboardNonce_, bridgeToken_));
   web_->setDelegate(this);
@@ -77,6 +78,7 @@ void DocumentWindow::apply(const DocumentState& state) {
     // The page shows a stand-in document (its safe mode): nothing to bind.
     window_->setTitle("Safe Mode");
     window_->setEdited(false);
+    studio_.tabs().titleChanged(*window_);
     return;
   }
   if (session_.documentId && *session_.documentId != state.id) {
@@ -101,6 +103,7 @@ void DocumentWindow::apply(const DocumentState& state) {
   }
   window_->setTitle(state.name.empty() ? "Untitled" : state.name);
   window_->setEdited(state.dirty);
+  studio_.tabs().titleChanged(*window_);
   window_->setRepresentedFile(session_.file);
   studio_.persistSessions();
 }
@@ -147,6 +150,7 @@ void DocumentWindow::windowDidMove() { frameChanged(); }
 void DocumentWindow::windowDidResize() { frameChanged(); }
 
 void DocumentWindow::frameChanged() {
+  studio_.tabs().frameChanged(*window_);
   auto s = session_;
   s.frame = window_->frame().toString();
   setSession(s);

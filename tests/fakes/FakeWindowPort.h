@@ -41,6 +41,11 @@ class FakeWindowPort final : public WindowPort {
   bool isVisible() const override { return visible_; }
   bool isMinimized() const override { return minimized; }
   bool minimized = false;
+  void setTabbingIdentifier(std::string identifier) override { tabbingIdentifier_ = std::move(identifier); }
+  std::string tabbingIdentifier() const override { return tabbingIdentifier_; }
+  void hide() override { visible_ = false; }
+  void setTabStrip(std::optional<TabStrip> strip) override { strip_ = std::move(strip); }
+  const std::optional<TabStrip>& tabStrip() const { return strip_; }
 
   // The close button: the delegate may refuse.
   void userClose() {
@@ -77,6 +82,8 @@ class FakeWindowPort final : public WindowPort {
   bool visible_ = false;
   int presented_ = 0;
   bool closed_ = false;
+  std::string tabbingIdentifier_;
+  std::optional<TabStrip> strip_;
 };
 
 }  // namespace zorla

@@ -8,6 +8,9 @@
 //                                   window; a missing file fails with status 1
 //   gui_open_driver restore-first   opens two projects and stops
 //   gui_open_driver restore-second  the next launch brings both back
+//   gui_open_driver tabs-first      opens two projects, merges them into one
+//                                   window's tabs and shows the next tab
+//   gui_open_driver tabs-second     the next launch regroups them as tabs
 //   gui_open_driver crash           the page's web process is killed; the
 //                                   same window loads the page again
 //   gui_open_driver delegates       confirm and prompt answer at once, frames
@@ -65,6 +68,8 @@ struct Fixture {
 const Fixture kOpened{"Open Check.ixa", "gui-open-1", "Opened From Disk"};
 const Fixture kFirst{"First.ixa", "gui-restore-1", "First Restored"};
 const Fixture kSecond{"Second.ixa", "gui-restore-2", "Second Restored"};
+const Fixture kLeft{"Left Tab.ixa", "gui-tab-1", "Left Tab"};
+const Fixture kRight{"Right Tab.ixa", "gui-tab-2", "Right Tab"};
 
 // Pids of this process's descendants that run the program `program`. (By the
 // program, not the process name, which a web-process extension may change.)
@@ -110,6 +115,8 @@ class Driver : public zorla::gui::GuiDriver {
     if (mode_ == "open") return openFile();
     if (mode_ == "restore-first") return restoreFirst();
     if (mode_ == "restore-second") return restoreSecond();
+    if (mode_ == "tabs-first") return tabsFirst();
+    if (mode_ == "tabs-second") return tabsSecond();
     if (mode_ == "crash") return crash();
     if (mode_ == "delegates") return delegates();
     finish(false, "unknown mode " + mode_);
@@ -201,6 +208,70 @@ class Driver : public zorla::gui::GuiDriver {
               finish(files && quiet, files && quiet ? "a relaunch restores both windows from their files"
                                                     : "the restored windows lost their files or an alert came up");
             });
+  }
+
+  bool bothShow() {
+    return windows().size() == 2 && shows(*windows()[0], kLeft.name) && shows(*windows()[1], kRight.name);
+  }
+  // The two windows' tab group, in tab order, as their titles.
+  std::string group() {
+    auto tabbed = studio().tabs().tabbedWindows(windows()[0]->window());
+    std::string out;
+    for (auto* port : tabbed.value_or(std::vector<zorla::WindowPort*>{})) out += "[" + port->title() + "]";
+    return out;
+  }
+  std::shared_ptr<zorla::Menu> windowMenu() { return studio().windowsMenu(); }
+  bool choose(const std::string& title) {
+    for (const auto& item : windowMenu()->items()) {
+      if (item->title == title) return windowMenu()->chooseItem(*item);
+    }
+    return false;
+  }
+  bool stripShows(DocumentWindow& w, std::size_t tabs) {
+    auto& port = static_cast<zorla::GtkWindowPort&>(w.window());
+    GtkWidget* strip = port.content().strip();
+    return strip && gtk_widget_get_mapped(strip) && port.tabStrip() && port.tabStrip()->tabs.size() == tabs;
+  }
+
+  void tabsFirst() {
+    waitFor([this] { return bothShow() && studio().isKey(*windows()[1]); }, "both projects show, the second key",
+            [this] {
+              if (!choose("Merge All Windows")) return finish(false, "Merge All Windows was not enabled");
+              waitFor([this] {
+                return group() == "[Right Tab][Left Tab]" && !windows()[0]->window().isVisible() &&
+                       stripShows(*windows()[1], 2);
+              }, "the key window's group holds both, with the other hidden behind a strip of two", [this] {
+                if (!choose("Show Next Tab")) return finish(false, "Show Next Tab was not enabled");
+                waitFor([this] {
+                  return studio().isKey(*windows()[0]) && windows()[0]->window().isVisible() &&
+                         !windows()[1]->window().isVisible() && stripShows(*windows()[0], 2);
+                }, "the next tab comes forward as the key window", [this] {
+                  auto stored = studio().services().defaults.value(zorla::Studio::kSessionsKey);
+                  std::printf("stored: %s\n", stored ? zorla::Studio::json(*stored).c_str() : "nothing");
+                  std::string first = windows()[1]->session().sessionId;
+                  bool grouped = stored && stored->is_array() && stored->as_array().size() == 2;
+                  for (const auto& record : grouped ? stored->as_array() : json::Array{}) {
+                    const auto* group = record.as_object().if_contains("tabGroup");
+                    grouped = grouped && group && group->is_string() && group->as_string() == first;
+                  }
+                  finish(grouped, grouped ? "merged tabs switch with Show Next Tab and are stored as one group"
+                                          : "the stored sessions do not name one group");
+                });
+              });
+            });
+  }
+
+  void tabsSecond() {
+    waitFor([this] { return bothShow(); }, "both windows come back", [this] {
+      // Tabs follow the order the windows were restored in.
+      waitFor([this] {
+        return group() == "[Left Tab][Right Tab]" &&
+               windows()[0]->window().isVisible() != windows()[1]->window().isVisible();
+      }, "the restored windows are one group of two, one of them shown", [this] {
+        bool quiet = shownAlert() == nullptr;
+        finish(quiet, quiet ? "a relaunch regroups the tabs" : "an alert came up");
+      });
+    });
   }
 
   void crash() {
@@ -325,6 +396,10 @@ int main(int argc, char** argv) {
   // What the application is launched with: as `zorla FILE...` would be.
   std::vector<std::string> args{argv[0]};
   if (mode == "open" || mode == "crash") args.push_back(writeProject(kOpened.fileName, kOpened.id, kOpened.name));
+  if (mode == "tabs-first") {
+    args.push_back(writeProject(kLeft.fileName, kLeft.id, kLeft.name));
+    args.push_back(writeProject(kRight.fileName, kRight.id, kRight.name));
+  }
   if (mode == "restore-first") {
     args.push_back(writeProject(kFirst.fileName, kFirst.id, kFirst.name));
     args.push_back(writeProject(kSecond.fileName, kSecond.id, kSecond.name));

@@ -69,7 +69,9 @@ TEST(StudioSessionsTest, storedSessionsComeBackFromTheirFileOrFromLocalRecovery)
     EXPECT_EQ(w.session().sessionId, c.stored.sessionId) << c.name;
     EXPECT_EQ(w.session().frame, c.stored.frame) << c.name;
     EXPECT_EQ(w.session().shareLive, c.stored.shareLive) << c.name;
-    EXPECT_EQ(w.session().tabGroup, c.stored.tabGroup) << c.name;
+    // Kept by the restore, then cleared by the capture that ends the launch:
+    // a window alone belongs to no group.
+    EXPECT_EQ(w.session().tabGroup, std::nullopt) << c.name;
     EXPECT_EQ(w.session().file.has_value(), c.keepsFile) << c.name;
     EXPECT_EQ(w.session().dirty, c.dirtyAfter) << c.name;
     EXPECT_FALSE(w.session().reopenFromFile) << c.name;
