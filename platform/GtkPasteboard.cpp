@@ -53,8 +53,10 @@ void onChunk(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   g_bytes_unref(chunk);
   if (size == 0 || r->bytes.size() > r->limit) return finishType(std::move(r), true);
   auto* stream = r->stream.get();
+  auto* cancellable = r->cancellable.get();
   const gsize want = std::min<gsize>(kChunk, r->limit + 1 - r->bytes.size());
-  g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, r->cancellable.get(), onChunk, r.release());
+  // The box is released only after everything has been read from it.
+  g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, cancellable, onChunk, r.release());
 }
 
 void onStream(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -66,8 +68,9 @@ void onStream(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     return finishType(std::move(r), false);
   }
   r->stream = GRef<GInputStream>::adopt(stream);
+  auto* cancellable = r->cancellable.get();
   const gsize want = std::min<gsize>(kChunk, r->limit + 1);
-  g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, r->cancellable.get(), onChunk, r.release());
+  g_input_stream_read_bytes_async(stream, want, G_PRIORITY_DEFAULT, cancellable, onChunk, r.release());
 }
 
 void readNext(std::unique_ptr<Reading> r) {
@@ -79,7 +82,8 @@ void readNext(std::unique_ptr<Reading> r) {
   }
   const char* types[] = {r->wanted[r->next].c_str(), nullptr};
   auto* clipboard = r->clipboard.get();
-  gdk_clipboard_read_async(clipboard, types, G_PRIORITY_DEFAULT, r->cancellable.get(), onStream, r.release());
+  auto* cancellable = r->cancellable.get();
+  gdk_clipboard_read_async(clipboard, types, G_PRIORITY_DEFAULT, cancellable, onStream, r.release());
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 
 namespace zorla::NodePasteboard {
 
-// Types, as MIME types on the desktop clipboard.
-inline constexpr std::string_view nodes = "com.dravenholt.zorla.nodes-json";
+// Types, as MIME types on the desktop clipboard. Our own type needs a "/":
+// GDK on X11 advertises other names but neither lists nor transfers them
+// between programs.
+inline constexpr std::string_view nodes = "application/com.dravenholt.zorla.nodes-json";
 inline constexpr std::string_view svg = "image/svg+xml";
 inline constexpr std::string_view png = "image/png";
 inline constexpr std::string_view tiff = "image/tiff";

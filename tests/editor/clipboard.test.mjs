@@ -89,7 +89,56 @@ test('pasting text or an image makes a layer; an empty clipboard says so', async
   await page.native.command(page.window, 'paste');
   const image = page.editor.page.nodes.at(-1);
   assert.deepEqual([image.type, image.width, image.height], ['image', 3, 2]);
+  assert.equal(image.name, 'Pasted image');
   page.native.clipboard = { kind: 'empty' };
   assert.equal(await page.native.command(page.window, 'paste'), false);
-  assert.equal(page.notices.at(-1).text, 'The clipboard is empty.');
+  assert.equal(page.notices.at(-1).text, 'The Mac clipboard has no supported layers, SVG, image or text.');
+});
+
+test('copies say so once the desktop has taken them', async () => {
+  const page = await connectedPage();
+  await page.window.__studioCommand('insert-rectangle');
+  assert.equal(await page.native.command(page.window, 'copy'), true);
+  assert.equal(page.notices.at(-1).text, 'Selection copied to the Mac clipboard.');
+  assert.equal(await page.native.command(page.window, 'copy-as-png'), true);
+  assert.equal(page.native.clipboard.kind, 'image');
+  assert.equal(page.notices.at(-1).text, 'Selection copied as PNG to the Mac clipboard.');
+});
+
+test('a refused paste shows the desktop\'s reason and changes nothing', async () => {
+  const page = await connectedPage();
+  const reason = 'The operation couldn\u2019t be completed. (Clipboard image is invalid or exceeds 20 MB, 8192 pixels per side or 16 million pixels. error 8.)';
+  page.native.handle = async (message) => {
+    if (message.type === 'clipboardRead') throw new Error(reason);
+    return Object.getPrototypeOf(page.native).handle.call(page.native, message);
+  };
+  assert.equal(await page.native.command(page.window, 'paste'), false);
+  assert.deepEqual(page.notices.at(-1), { text: reason, error: true });
+  assert.equal(page.editor.page.nodes.length, 0);
+});
+
+test('SVG, also SVG received as text, is reviewed before it becomes layers or an image', async () => {
+  const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='60' height='40'/></svg>";
+  const cases = [
+    { label: 'cancelled', content: { kind: 'svg', data: svg }, choice: null, types: [] },
+    { label: 'as one image', content: { kind: 'svg', data: svg }, choice: { editable: false }, types: ['image'] },
+    { label: 'as editable layers', content: { kind: 'text', data: `<?xml version='1.0'?>\n${svg}\n` },
+      choice: { editable: true, shapes: [{ type: 'rectangle', x: 0, y: 0, width: 60, height: 40 },
+        { type: 'ellipse', x: 70, y: 0, width: 10, height: 10, fill: '#00ff00' }] },
+      types: ['rectangle', 'ellipse'] },
+  ];
+  for (const c of cases) {
+    const page = await connectedPage();
+    page.native.clipboard = c.content;
+    page.ui.svgChoice = c.choice;
+    await page.native.command(page.window, 'paste');
+    assert.deepEqual(page.ui.reviewed, [c.content.data], c.label);
+    assert.deepEqual(page.editor.page.nodes.map((l) => l.type), c.types, c.label);
+    if (c.label === 'as one image') assert.match(page.editor.page.nodes[0].image, /^data:image\/svg\+xml;base64,/);
+    if (c.label === 'as editable layers') {
+      const [rect, ellipse] = page.editor.page.nodes;
+      assert.deepEqual([ellipse.x - rect.x, rect.width, ellipse.fill], [70, 60, '#00ff00'], 'kept apart as in the SVG');
+      assert.deepEqual(page.editor.selection, [rect.id, ellipse.id]);
+    }
+  }
 });

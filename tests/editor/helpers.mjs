@@ -140,6 +140,10 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
     recentColours: [],
     addRecentColour: (value) => { ui.recentColours.unshift(value); },
     refreshFonts: async () => {},
+    // The SVG review answers with `svgChoice` (null: cancelled).
+    reviewed: [],
+    svgChoice: null,
+    reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
   };
   const desktop = new Desktop(window.desktop);
   const ids = counterIds(1000);

@@ -7,15 +7,25 @@ import { clipboardRepresentations, layersForPaste, parseClipboard } from '../mod
 import { layersSvg } from '../export/svg.js';
 import { base64ToBytes, pngSize, textToBase64 } from '../model/base64.js';
 import { createLayer } from '../model/layers.js';
+import { isSvgDocument, placeShapes } from '../model/svg-import.js';
 import { viewCentre } from './editor-commands.js';
 
 function messageOf(error) {
   return error instanceof Error ? error.message : String(error);
 }
 
+export const COPIED = 'Selection copied to the Mac clipboard.';
+export const COPIED_PNG = 'Selection copied as PNG to the Mac clipboard.';
+export const NOTHING_TO_PASTE = 'The Mac clipboard has no supported layers, SVG, image or text.';
+
 export function clipboardCommands({ editor, host, ui }) {
   const fail = (what, error) => {
     ui.notify(`${what} failed: ${messageOf(error)}`, { error: true });
+    return false;
+  };
+  // The desktop's own reason, as it gave it.
+  const refused = (error) => {
+    ui.notify(messageOf(error), { error: true });
     return false;
   };
 
@@ -23,7 +33,9 @@ export function clipboardCommands({ editor, host, ui }) {
     const reps = editor.selection.length ? clipboardRepresentations(editor.doc, editor.page, editor.selection) : null;
     if (!reps) return false;
     try {
-      return (await host.clipboardWrite(reps)) === true;
+      if ((await host.clipboardWrite(reps)) !== true) return fail('Copy', 'the clipboard refused the copy');
+      ui.notify(COPIED);
+      return true;
     } catch (error) {
       return fail('Copy', error);
     }
@@ -45,12 +57,29 @@ export function clipboardCommands({ editor, host, ui }) {
     return pasteLayers([layer], [layer.id]);
   };
 
+  // Outside SVG is reviewed first: editable layers, one image, or nothing.
+  const pasteSvg = async (text) => {
+    const choice = await ui.reviewSvgImport(text);
+    if (!choice) return false;
+    if (choice.editable && choice.shapes.length) {
+      // Named on from the layers of each kind already on the page.
+      const scratch = { nodes: [...editor.page.nodes] };
+      const layers = placeShapes(choice.shapes, viewCentre(editor)).map(({ type, x, y, ...rest }) => {
+        const layer = createLayer(type, { id: editor.ids.layer(), page: scratch, x: x + rest.width / 2, y: y + rest.height / 2, ...rest });
+        scratch.nodes.push(layer);
+        return layer;
+      });
+      return pasteLayers(layers, layers.map((l) => l.id));
+    }
+    return pasteImage(`data:image/svg+xml;base64,${textToBase64(text)}`, 'Pasted SVG');
+  };
+
   const paste = async ({ over }) => {
     let content;
     try {
       content = await host.clipboardRead();
     } catch (error) {
-      return fail('Paste', error);
+      return refused(error);
     }
     switch (content?.kind) {
       case 'nodes': {
@@ -69,11 +98,15 @@ export function clipboardCommands({ editor, host, ui }) {
         return typeof content.data === 'string' && content.data.startsWith('data:image/')
           ? pasteImage(content.data, 'Pasted image') : fail('Paste', 'the image is unreadable');
       case 'svg':
-        return pasteImage(`data:image/svg+xml;base64,${textToBase64(String(content.data ?? ''))}`, 'Pasted SVG');
+        return pasteSvg(String(content.data ?? ''));
       case 'text': {
         const centre = viewCentre(editor);
         const text = String(content.data ?? '');
-        if (!text) return false;
+        if (!text) {
+          ui.notify(NOTHING_TO_PASTE);
+          return false;
+        }
+        if (isSvgDocument(text)) return pasteSvg(text);
         const layer = createLayer('text', { id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, text });
         return pasteLayers([layer], [layer.id]);
       }
@@ -81,7 +114,7 @@ export function clipboardCommands({ editor, host, ui }) {
         ui.notify('Layers copied from a .fig design cannot be pasted here.', { error: true });
         return false;
       default:
-        ui.notify('The clipboard is empty.');
+        ui.notify(NOTHING_TO_PASTE);
         return false;
     }
   };
@@ -100,7 +133,11 @@ export function clipboardCommands({ editor, host, ui }) {
       try {
         const svg = layersSvg(editor.page, editor.selection);
         const png = await ui.renderPng(svg.text, svg.width, svg.height);
-        return (await host.clipboardWrite({ png: `data:image/png;base64,${png.base64}` })) === true;
+        if ((await host.clipboardWrite({ png: `data:image/png;base64,${png.base64}` })) !== true) {
+          return fail('Copy as PNG', 'the clipboard refused the copy');
+        }
+        ui.notify(COPIED_PNG);
+        return true;
       } catch (error) {
         return fail('Copy as PNG', error);
       }

@@ -4,6 +4,7 @@
 import { h } from './dom.js';
 import { askName, openDialog } from './dialogs.js';
 import { renderPng } from './png.js';
+import { reviewSvgImport } from './svg-import-dialog.js';
 import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
@@ -34,6 +35,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
   const ui = {
     notify: (text, options) => notices.show(text, options),
     renderPng: (svg, width, height, options) => renderPng(svg, width, height, options),
+    reviewSvgImport: (text) => reviewSvgImport(text, (message, options) => notices.show(message, options)),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
     // The colour fields offer these as suggestions.
     addRecentColour: (hex) => {

@@ -1,0 +1,84 @@
+// SVG that arrives from outside (the clipboard): recognising an SVG document
+// in plain text, and turning its simple shapes into editable layers. The SVG
+// is only ever read as data: elements are looked at through their names,
+// attributes and text, never inserted into the page.
+
+const XML_PROLOGUE = /^\s*(<\?xml[^>]*\?>\s*)?(<!--[\s\S]*?-->\s*|<!DOCTYPE[^>]*>\s*)*/i;
+
+// Text whose whole content is one <svg> element (an XML declaration,
+// comments and a doctype may come first).
+export function isSvgDocument(text) {
+  if (typeof text !== 'string') return false;
+  const body = text.replace(XML_PROLOGUE, '').trimEnd();
+  return /^<svg[\s>/]/i.test(body) && (/<\/svg>$/i.test(body) || /^<svg[^<>]*\/>$/i.test(body));
+}
+
+const HEX = /^#([0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const MAX_LAYERS = 2000;
+
+function number(element, name, fallback = 0) {
+  const value = Number.parseFloat(element.getAttribute(name) ?? '');
+  return Number.isFinite(value) ? value : fallback;
+}
+
+function paint(element, name) {
+  const value = (element.getAttribute(name) ?? '').trim();
+  if (value === 'none') return '';
+  return HEX.test(value) ? value.toLowerCase() : undefined;
+}
+
+function shapeOf(element) {
+  const tag = (element.localName ?? element.tagName ?? '').toLowerCase();
+  const fill = paint(element, 'fill');
+  const stroke = paint(element, 'stroke');
+  const colours = { ...(fill !== undefined ? { fill } : {}), ...(stroke !== undefined ? { stroke } : {}) };
+  switch (tag) {
+    case 'rect':
+      return { type: 'rectangle', x: number(element, 'x'), y: number(element, 'y'),
+        width: number(element, 'width'), height: number(element, 'height'), ...colours };
+    case 'circle': {
+      const r = number(element, 'r');
+      return { type: 'ellipse', x: number(element, 'cx') - r, y: number(element, 'cy') - r, width: 2 * r, height: 2 * r, ...colours };
+    }
+    case 'ellipse': {
+      const rx = number(element, 'rx'), ry = number(element, 'ry');
+      return { type: 'ellipse', x: number(element, 'cx') - rx, y: number(element, 'cy') - ry, width: 2 * rx, height: 2 * ry, ...colours };
+    }
+    case 'text': {
+      const text = (element.textContent ?? '').trim();
+      if (!text) return null;
+      const fontSize = number(element, 'font-size', 16);
+      return { type: 'text', x: number(element, 'x'), y: number(element, 'y') - fontSize, width: Math.max(1, text.length * fontSize * 0.6),
+        height: fontSize * 1.3, fontSize, text, ...(fill ? { fill } : {}) };
+    }
+    default:
+      return null;
+  }
+}
+
+// The rectangles, circles, ellipses and texts of an SVG tree, in document
+// order, as layer fields in the SVG's own coordinates. Groups are entered;
+// an element with a transform is left out rather than placed wrongly.
+export function svgShapes(root) {
+  const shapes = [];
+  const visit = (element) => {
+    if (shapes.length >= MAX_LAYERS || element.getAttribute?.('transform')) return;
+    const shape = shapeOf(element);
+    if (shape) {
+      if (shape.width >= 0 && shape.height >= 0) shapes.push(shape);
+      return;
+    }
+    for (const child of element.children ?? []) visit(child);
+  };
+  for (const child of root.children ?? []) visit(child);
+  return shapes;
+}
+
+// The shapes moved together so their bounds are centred on `centre`.
+export function placeShapes(shapes, centre) {
+  if (!shapes.length) return [];
+  const left = Math.min(...shapes.map((s) => s.x)), top = Math.min(...shapes.map((s) => s.y));
+  const right = Math.max(...shapes.map((s) => s.x + s.width)), bottom = Math.max(...shapes.map((s) => s.y + s.height));
+  const dx = centre.x - (left + right) / 2, dy = centre.y - (top + bottom) / 2;
+  return shapes.map((shape) => ({ ...shape, x: Math.round(shape.x + dx), y: Math.round(shape.y + dy) }));
+}
