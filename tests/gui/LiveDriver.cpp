@@ -20,8 +20,8 @@
 #include "main/live/LiveContextFile.h"
 #include "projectmodel/Base64.h"
 #include "projectmodel/ProjectFileSafety.h"
-#include "projectmodel/render/CairoRef.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/support/PngImage.h"
 
 namespace {
 
@@ -43,14 +43,6 @@ GtkMessageDialog* consentSheet() {
   return GTK_MESSAGE_DIALOG(zorla::gui::visibleToplevel([](GtkWidget* w) {
     return GTK_IS_MESSAGE_DIALOG(w) && text(GTK_MESSAGE_DIALOG(w), "text") == kConsent;
   }));
-}
-
-cairo_status_t readFrom(void* closure, unsigned char* data, unsigned int length) {
-  auto* in = static_cast<std::string_view*>(closure);
-  if (in->size() < length) return CAIRO_STATUS_READ_ERROR;
-  std::copy_n(in->data(), length, data);
-  in->remove_prefix(length);
-  return CAIRO_STATUS_SUCCESS;
 }
 
 class Driver : public zorla::gui::GuiDriver {
@@ -133,8 +125,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (!screenshot) return finish(false, "a shown window's sidecar has no screenshot");
     auto png = zorla::Base64::decode(json::stringMember(*screenshot, "data").value_or(""));
     if (!png) return finish(false, "the screenshot is not Base64");
-    std::string_view in(*png);
-    zorla::CairoSurface image(cairo_image_surface_create_from_png_stream(&readFrom, &in));
+    zorla::CairoSurface image = zorla::testing::decodePng(*png);
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return finish(false, "the screenshot is no PNG");
     const int width = cairo_image_surface_get_width(image.get());
     const int height = cairo_image_surface_get_height(image.get());

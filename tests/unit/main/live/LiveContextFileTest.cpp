@@ -10,6 +10,7 @@
 
 #include "projectmodel/Base64.h"
 #include "projectmodel/render/CairoRef.h"
+#include "tests/support/PngImage.h"
 #include "tests/support/TempFolder.h"
 
 namespace zorla {
@@ -192,14 +193,6 @@ WebImage halves(int width, int height) {
   return image;
 }
 
-cairo_status_t readFrom(void* closure, unsigned char* data, unsigned int length) {
-  auto* in = static_cast<std::string_view*>(closure);
-  if (in->size() < length) return CAIRO_STATUS_READ_ERROR;
-  std::copy_n(in->data(), length, data);
-  in->remove_prefix(length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 TEST(LiveContextFileTest, pngScalesToAtMost1600WideAndEncodesAReadableImage) {
   struct Case {
     int width, height, expectedWidth, expectedHeight;
@@ -212,8 +205,7 @@ TEST(LiveContextFileTest, pngScalesToAtMost1600WideAndEncodesAReadableImage) {
     EXPECT_EQ(record->at("height"), c.expectedHeight);
     auto bytes = Base64::decode(record->at("data").as_string());
     ASSERT_TRUE(bytes);
-    std::string_view in(*bytes);
-    CairoSurface decoded(cairo_image_surface_create_from_png_stream(&readFrom, &in));
+    CairoSurface decoded = testing::decodePng(*bytes);
     ASSERT_EQ(cairo_surface_status(decoded.get()), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_image_surface_get_width(decoded.get()), c.expectedWidth);
     ASSERT_EQ(cairo_image_surface_get_height(decoded.get()), c.expectedHeight);
