@@ -151,8 +151,13 @@ class Driver : public zorla::gui::GuiDriver {
     const std::string raw = projectText("Rewritten outside");
     auto written = zorla::ProjectFileSafety::write(raw, file_, std::nullopt, false);
     if (!written) return finish(false, "the outside rewrite failed");
-    waitFor([this] { return live().state() && live().state()->name == "Rewritten outside"; },
-            "the page reloads the rewritten file", [this, raw] {
+    // The page reports its new state before its answer reaches the window,
+    // which then takes the file's revision: wait for both.
+    waitFor([this, raw] {
+              return live().state() && live().state()->name == "Rewritten outside" &&
+                     live().session().fingerprint == zorla::ProjectFileSafety::fingerprint(raw);
+            },
+            "the page reloads the rewritten file as the saved revision", [this, raw] {
               const bool current = live().session().fingerprint == zorla::ProjectFileSafety::fingerprint(raw);
               std::printf("reloaded: \"%s\", dirty %d, revision current %d\n", live().state()->name.c_str(),
                           live().state()->dirty, current);
