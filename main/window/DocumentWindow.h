@@ -88,7 +88,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void externalNotice(std::string_view text);
   // Turns sharing off, or asks for consent and turns it on.
   void toggleLiveContext();
-  // On screen and not minimised: only then does the sidecar get a screenshot.
+  // Shown (a background tab is hidden) and not minimised: only then does the
+  // sidecar get a screenshot.
   bool liveVisible() const;
   bool delivering() const { return delivering_; }
   // Menu validation reads it: a change queues a validation pass.
