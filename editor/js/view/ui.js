@@ -21,7 +21,7 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, version = '0.1.0' }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, version = '0.1.0' }) {
   const root = document.documentElement;
   let recent = [];
   const preferences = readPreferences(storage);
@@ -46,7 +46,9 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     refreshFonts: async () => {
       if (!desktop.available) return;
       try {
-        inspector.setFonts(await desktop.fonts());
+        const families = await desktop.fonts();
+        inspector.setFonts(families);
+        missingFonts.setInstalled(families);
       } catch (error) {
         notices.show(`The installed fonts could not be listed: ${error.message}`, { error: true });
       }

@@ -1,0 +1,34 @@
+// Which font families a document uses and which of them the desktop lacks.
+// The families of a page are kept per layer array: an edit makes a new array
+// for the page it touches only, so the other pages cost nothing again.
+
+const GENERIC = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math', 'emoji']);
+const pageFamilies = new WeakMap();
+
+function familiesOf(nodes) {
+  let families = pageFamilies.get(nodes);
+  if (!families) {
+    families = new Set();
+    for (const layer of nodes) {
+      const family = layer.fontFamily;
+      if (typeof family === 'string' && family.trim() && !GENERIC.has(family.trim().toLowerCase())) families.add(family.trim());
+    }
+    pageFamilies.set(nodes, families);
+  }
+  return families;
+}
+
+export function usedFamilies(doc) {
+  const used = new Set();
+  for (const page of doc.pages) for (const family of familiesOf(page.nodes)) used.add(family);
+  return used;
+}
+
+// The used families the installed list lacks, sorted; names match as CSS
+// matches them, regardless of ASCII case. No list (the desktop did not say)
+// means nothing is known to be missing.
+export function missingFamilies(doc, installed) {
+  if (!Array.isArray(installed)) return [];
+  const have = new Set(installed.filter((f) => typeof f === 'string').map((f) => f.toLowerCase()));
+  return [...usedFamilies(doc)].filter((f) => !have.has(f.toLowerCase())).sort();
+}

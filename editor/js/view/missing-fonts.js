@@ -1,0 +1,33 @@
+// The toolbar's missing-font control: shown while the document uses font
+// families the desktop does not have, titled with their names; kept current
+// as the document changes and as the installed fonts change.
+
+import { h } from './dom.js';
+import { missingFamilies } from '../model/fonts.js';
+
+export class MissingFonts {
+  #editor;
+  #installed = null;
+  #missing = [];
+
+  constructor(editor, notices) {
+    this.#editor = editor;
+    this.element = h('button', {
+      type: 'button', class: 'tool missing-fonts', 'aria-label': 'Resolve missing fonts', text: 'Aa!',
+      onclick: () => notices.show(`Missing fonts: ${this.#missing.join(', ')}. Text set in them shows in a fallback font until they are installed.`),
+    });
+    editor.subscribe((change) => { if (change.document) this.update(); });
+    this.update();
+  }
+
+  setInstalled(families) {
+    this.#installed = families;
+    this.update();
+  }
+
+  update() {
+    this.#missing = missingFamilies(this.#editor.doc, this.#installed);
+    this.element.title = this.#missing.length ? `Missing fonts: ${this.#missing.join(', ')}` : '';
+    this.element.hidden = this.#missing.length === 0;
+  }
+}

@@ -1,0 +1,156 @@
+// Drives the real application through font changes while a project that
+// uses a family nobody has stays open: a font registered for the process,
+// then a font file copied into the user font folder (made during the run),
+// each undone again. The page's missing-font control must follow every
+// change within 2.5 s without the project being reopened, and the page's own
+// font list must agree. Exits 0 when it held, 3 when it did not.
+//   gui_font_driver changes
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/gui/GuiDriver.h"
+#include "tests/support/ProbeFont.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zorla::DocumentWindow;
+namespace fs = std::filesystem;
+namespace json = zorla::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = 45s;
+// What the later integration run allows the page for each change.
+constexpr auto kBudget = 2500ms;
+constexpr const char* kFamily = "Qorvin Sans";
+constexpr const char* kProject = "Font Check";
+
+const char* kMarker = R"(const control = document.querySelector('[aria-label="Resolve missing fonts"]');
+return control ? control.title : '';)";
+
+fs::path scratch() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  fs::path folder = fs::path(data && *data ? data : "/tmp") / "font-fixtures";
+  fs::create_directories(folder);
+  return folder;
+}
+
+class Driver : public zorla::gui::GuiDriver {
+ public:
+  Driver(zorla::StudioApplication& app, std::string mode) : GuiDriver(app, kPatience), mode_(std::move(mode)) {}
+
+  void start() {
+    if (mode_ != "changes") return finish(false, "unknown mode " + mode_);
+    probe_ = zorla::testing::writeProbeFont(scratch() / "Probe.ttf");
+    fs::path project = zorla::testing::writeFile(
+        scratch() / "Font Check.ixa",
+        std::string(R"({"format":"tessaron-ui","version":2,"id":"gui-fonts-1","name":")") + kProject +
+            R"(","pages":[{"id":"page-1","name":"Page 1","nodes":[{"id":"t1","type":"text","name":"Probe",)"
+            R"("x":10,"y":10,"width":300,"height":40,"text":"Probe","fontSize":24,"fontFamily":")" +
+            kFamily + R"(","fill":"#000000"}]}]})");
+    waitFor([this] { return studio().started(); }, "the application has started", [this, project] {
+      studio().openFiles({project});
+      waitFor([this] { return shown() != nullptr; }, "the project shows", [this] { startsMissing(); });
+    });
+  }
+
+ private:
+  DocumentWindow* shown() {
+    for (const auto& w : studio().documents()) {
+      if (w->ready() && w->state() && w->state()->name == kProject) return w.get();
+    }
+    return nullptr;
+  }
+
+  // Polls the control's title until it names the family (`missing`) or no
+  // longer does, then reports how long that took.
+  void marker(bool missing, Clock::time_point since, std::string what, std::function<void()> then) {
+    shown()->web().callAsync(kMarker, {}, [this, missing, since, what, then](zorla::PageResult result) {
+      if (finished_) return;
+      std::string title;
+      if (result && *result && (*result)->is_string()) title = std::string((*result)->get_string());
+      bool names = title.find(kFamily) != std::string::npos;
+      auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+      if (names == missing) {
+        std::printf("%s after %lld ms (title \"%s\")\n", what.c_str(), static_cast<long long>(waited.count()),
+                    title.c_str());
+        if (waited > kBudget) return finish(false, what + " took longer than 2.5 s");
+        return then();
+      }
+      if (waited > kPatience) return finish(false, "timed out waiting until " + what);
+      app_.queue().after(25ms, [this, missing, since, what, then] { marker(missing, since, what, then); });
+    });
+  }
+
+  // The page's own list of installed families holds the family, or not.
+  void listed(bool expected, std::function<void()> then) {
+    const std::string script = std::string("return (await window.desktop.fonts()).includes('") + kFamily + "');";
+    shown()->web().callAsync(script, {}, [this, expected, then](zorla::PageResult result) {
+      if (finished_) return;
+      bool has = result && *result && (*result)->is_bool() && (*result)->get_bool();
+      std::printf("desktop.fonts() %s %s\n", has ? "lists" : "does not list", kFamily);
+      if (has != expected) return finish(false, expected ? "the page's font list lacks the new family"
+                                                         : "the page's font list still has the removed family");
+      then();
+    });
+  }
+
+  zorla::FontRegistry& fonts() { return studio().services().fonts; }
+
+  void startsMissing() {
+    marker(true, Clock::now(), "the control names the family nobody has", [this] {
+      listed(false, [this] { registerForProcess(); });
+    });
+  }
+
+  void registerForProcess() {
+    if (auto registered = fonts().registerProcessFont(probe_); !registered) {
+      return finish(false, "process registration failed: " + registered.error().localizedDescription());
+    }
+    marker(false, Clock::now(), "a process font clears it", [this] {
+      listed(true, [this] {
+        if (auto gone = fonts().unregisterProcessFont(probe_); !gone) {
+          return finish(false, "could not unregister: " + gone.error().localizedDescription());
+        }
+        marker(true, Clock::now(), "unregistering names it again", [this] { listed(false, [this] { copyToUserFolder(); }); });
+      });
+    });
+  }
+
+  void copyToUserFolder() {
+    fs::path folder = fonts().userFolder();
+    if (fs::exists(folder)) return finish(false, "the user font folder exists before the run: " + folder.string());
+    copy_ = folder / "ZorlaSmokeProbe.ttf";
+    fs::create_directories(folder);
+    fs::copy_file(probe_, copy_);
+    marker(false, Clock::now(), "a copy in the new user font folder clears it", [this] {
+      listed(true, [this] {
+        fs::remove(copy_);
+        marker(true, Clock::now(), "removing the copy names it again", [this] {
+          listed(false, [this] { finish(true, "the page followed every font change without a reopen"); });
+        });
+      });
+    });
+  }
+
+  std::string mode_;
+  fs::path probe_;
+  fs::path copy_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gui_font_driver changes\n");
+    return 2;
+  }
+  // The application sees a normal launch: only the program's own name.
+  char* programOnly[] = {argv[0], nullptr};
+  zorla::StudioApplication app(1, programOnly);
+  Driver driver(app, argv[1]);
+  return zorla::gui::runDriven(app, driver);
+}
