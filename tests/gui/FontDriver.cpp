@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+// Before GuiDriver.h: its X11 macros (Bool) would break Boost.JSON.
+#include "main/studio/Studio.h"
 #include "tests/gui/GuiDriver.h"
 #include "tests/support/ProbeFont.h"
 
