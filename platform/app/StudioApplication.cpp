@@ -56,6 +56,8 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.systemActions = &systemActions_;
   services.nativeServices = &nativeServices_;
   services.background = &background_;
+  services.colorSampler = &colorSampler_;
+  services.accentSource = &accentSource_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);

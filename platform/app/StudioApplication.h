@@ -14,6 +14,8 @@
 #include "main/studio/Studio.h"
 #include "main/studio/UnavailableNativeServices.h"
 #include "platform/GRef.h"
+#include "platform/GtkAccentSource.h"
+#include "platform/GtkColorSampler.h"
 #include "platform/GtkMainQueue.h"
 #include "platform/GtkMenuBar.h"
 #include "platform/GtkPanels.h"
@@ -71,6 +73,8 @@ class StudioApplication {
   GtkPasteboard generalPasteboard_{queue_};
   // The private board of self-test runs, which leave the desktop's alone.
   MemoryPasteboard smokePasteboard_{queue_};
+  GtkColorSampler colorSampler_{queue_};
+  GtkAccentSource accentSource_{queue_};
   std::shared_ptr<Studio> studio_;
   // The Quit action, Control+Q, SIGTERM and SIGINT, from startup on.
   std::unique_ptr<QuitRequests> quitRequests_;

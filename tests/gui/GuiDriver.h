@@ -21,6 +21,7 @@
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "platform/GRef.h"
+#include "platform/GtkMenuBar.h"
 #include "platform/app/StudioApplication.h"
 
 namespace zorla::gui {
@@ -105,6 +106,13 @@ inline void press(const std::vector<KeySym>& modifiers, KeySym key) {
   XFlush(display);
 }
 
+// The enabled state GTK draws for a menu item.
+inline bool drawnEnabled(StudioApplication& app, const MenuItem& item) {
+  auto name = GtkMenuBar::actionName(item);
+  auto* group = G_ACTION_GROUP(app.application());
+  return g_action_group_has_action(group, name.c_str()) && g_action_group_get_action_enabled(group, name.c_str());
+}
+
 class GuiDriver {
  public:
   int status() const { return status_; }
@@ -124,6 +132,24 @@ class GuiDriver {
     if (condition()) return then();
     if (waited >= patience_) return finish(false, "timed out waiting until " + what);
     app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
+  }
+
+  // Runs `then` after `delay` unless the run has ended meanwhile.
+  void after(std::chrono::milliseconds delay, std::function<void()> then) {
+    app_.queue().after(delay, [this, then] {
+      if (!finished_) then();
+    });
+  }
+
+  // The item of the top-level menu `menuTitle` whose command id is `command`.
+  std::shared_ptr<MenuItem> item(const std::string& menuTitle, const std::string& command) {
+    for (const auto& top : studio().mainMenu()->items()) {
+      if (top->title != menuTitle || !top->submenu) continue;
+      for (const auto& i : top->submenu->items()) {
+        if (i->commandId() && *i->commandId() == command) return i;
+      }
+    }
+    return nullptr;
   }
 
   void page(const std::string& body, std::function<void(json::Value)> then) { page(body, {}, std::move(then)); }

@@ -56,27 +56,7 @@ class Driver : public zorla::gui::GuiDriver {
   }
   const zorla::MenuState& menuState() { return *window().state()->menu; }
 
-  std::shared_ptr<zorla::MenuItem> item(const std::string& menuTitle, const std::string& command) {
-    for (const auto& top : app_.studio().mainMenu()->items()) {
-      if (top->title != menuTitle || !top->submenu) continue;
-      for (const auto& i : top->submenu->items()) {
-        if (i->commandId() && *i->commandId() == command) return i;
-      }
-    }
-    return nullptr;
-  }
-  // The enabled state GTK draws for the item.
-  bool drawnEnabled(const zorla::MenuItem& i) {
-    auto name = zorla::GtkMenuBar::actionName(i);
-    auto* group = G_ACTION_GROUP(app_.application());
-    return g_action_group_has_action(group, name.c_str()) && g_action_group_get_action_enabled(group, name.c_str());
-  }
-
-  void after(std::chrono::milliseconds delay, std::function<void()> then) {
-    app_.queue().after(delay, [this, then] {
-      if (!finished_) then();
-    });
-  }
+  bool drawnEnabled(const zorla::MenuItem& i) { return zorla::gui::drawnEnabled(app_, i); }
 
   void run() {
     if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
