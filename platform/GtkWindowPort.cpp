@@ -55,7 +55,12 @@ void GtkWindowPort::updateTitle() {
 }
 
 WindowFrame GtkWindowPort::frame() const {
-  if (auto f = X11Windows::frame(window_.get())) return *f;
+  // Until the window manager has placed the window and GTK has sized it, what
+  // X and GTK report is a transient position and the minimum size, not a
+  // frame: it is the one we asked for.
+  if (placed_) {
+    if (auto f = X11Windows::frame(window_.get())) return *f;
+  }
   return pending_;
 }
 
@@ -199,6 +204,9 @@ void GtkWindowPort::frameMayHaveChanged() {
 
 void GtkWindowPort::reportFrame() {
   if (closed_ || !gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
+  // Settled after a configure from the window manager and a size from GTK:
+  // from now on the window's real frame counts.
+  if (!placed_ && gtk_widget_get_width(GTK_WIDGET(window_.get())) > 0) placed_ = true;
   WindowFrame now = frame();
   auto before = reported_;
   reported_ = now;

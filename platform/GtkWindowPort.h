@@ -79,6 +79,8 @@ class GtkWindowPort final : public WindowPort {
   WindowFrame pending_;
   // The frame last reported to the delegate, to tell moves from resizes.
   std::optional<WindowFrame> reported_;
+  // The window manager has placed the mapped window and GTK has sized it.
+  bool placed_ = false;
   bool closed_ = false;
   std::function<void()> configured_;
   gulong xevents_ = 0;

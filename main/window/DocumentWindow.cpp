@@ -63,9 +63,13 @@ void DocumentWindow::place() {
     // A frame saved on a display that is gone must land on one that is there.
     window_->setFrame(window_->frame().constrainedTo(window_->screens()));
   } else if (!studio_.documents().empty()) {
-    window_->setFrame(studio_.documents().back()->window().frame().offset(kCascade));
+    // A cascade step from a window near an edge must not push this one off.
+    window_->setFrame(
+        studio_.documents().back()->window().frame().offset(kCascade).constrainedTo(window_->screens()));
   } else {
-    window_->setFrame(window_->frame().centredOn(window_->screens()));
+    // On a screen smaller than the window, centring alone would start it above and left of the screen.
+    const auto screens = window_->screens();
+    window_->setFrame(window_->frame().centredOn(screens).constrainedTo(screens));
   }
 }
 

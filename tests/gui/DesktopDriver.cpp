@@ -9,6 +9,12 @@
 //   gui_desktop_driver panel-cancel     save panels cancelled at once, and a
 //                                       moment after they open, leave no
 //                                       window of GTK's behind
+//   gui_desktop_driver frames           launched with three files on a screen
+//                                       too small for a third cascade step:
+//                                       every window has the size it was
+//                                       given, each later one cascades from
+//                                       the one before, and all of them lie
+//                                       within the screen's work area
 // Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
 #include <X11/keysym.h>
 
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "main/bridge/Bootstrap.h"
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
 
@@ -53,13 +60,15 @@ GLogWriterOutput countParentless(GLogLevelFlags level, const GLogField* fields, 
 
 class Driver : public zorla::gui::GuiDriver {
  public:
-  Driver(zorla::StudioApplication& app, std::string mode) : GuiDriver(app, kPatience), mode_(std::move(mode)) {}
+  Driver(zorla::StudioApplication& app, std::string mode, std::string zorla)
+      : GuiDriver(app, kPatience), mode_(std::move(mode)), zorla_(std::move(zorla)) {}
 
   void start() {
     app_.queue().post([this] {
       if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
       if (mode_ == "alert-in-front") return alertInFront();
       if (mode_ == "panel-cancel") return panelCancel();
+      if (mode_ == "frames") return frames();
       finish(false, "unknown mode " + mode_);
     });
   }
@@ -180,19 +189,73 @@ class Driver : public zorla::gui::GuiDriver {
     app_.queue().after(kDelays[step], cancel);
   }
 
+  void frames() {
+    waitFor(
+        [this] {
+          auto& docs = studio().documents();
+          if (docs.size() != 3) return false;
+          for (std::size_t i = 0; i < 3; ++i) {
+            if (!docs[i]->ready() || !gtk_widget_get_mapped(GTK_WIDGET(gtkWindow(i)))) return false;
+          }
+          return true;
+        },
+        "three windows are shown", [this] {
+          // Let the window manager settle, then read back what it did.
+          app_.queue().after(1000ms, [this] { checkFrames(); });
+        });
+  }
+
+  void checkFrames() {
+    auto& docs = studio().documents();
+    const auto screens = docs[0]->window().screens();
+    if (screens.empty()) return finish(false, "no screen is known");
+    const zorla::WindowFrame area = screens.front();
+    std::printf("work area %s\n", area.toString().c_str());
+    std::vector<zorla::WindowFrame> frames;
+    for (const auto& d : docs) {
+      frames.push_back(d->window().frame());
+      std::printf("window %s\n", frames.back().toString().c_str());
+    }
+    auto inside = [&area](const zorla::WindowFrame& f) {
+      return f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
+             f.y + f.height <= area.y + area.height;
+    };
+    for (const auto& f : frames) {
+      if (f.width != zorla::DocumentWindow::kWidth || f.height != std::min<double>(zorla::DocumentWindow::kHeight, area.height)) {
+        return finish(false, "a window does not have the size it was given");
+      }
+      if (!inside(f)) return finish(false, "a window leaves the work area");
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      const zorla::WindowFrame wanted =
+          frames[i - 1].offset(zorla::DocumentWindow::kCascade).constrainedTo({area});
+      if (frames[i] != wanted) return finish(false, "a later window does not cascade from the one before");
+    }
+    finish(true, "windows opened at launch keep their size, cascade and stay within the work area");
+  }
+
   std::string mode_;
+  std::string zorla_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front | panel-cancel\n");
+    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front | panel-cancel | frames\n");
     return 2;
   }
   g_log_set_writer_func(&countParentless, nullptr, nullptr);
   std::string mode = argv[1];
   std::vector<std::string> args{argv[0]};
+  if (mode == "frames") {
+    for (const char* name : {"One", "Two", "Three"}) {
+      fs::path file = fixtureFolder() / (std::string(name) + ".ixa");
+      std::ofstream(file) << R"({"format":"tessaron-ui","version":2,"id":"frames-)" << name << R"(","name":")"
+                          << name << R"(","pages":[{"id":"p","name":"Page 1","nodes":[]}]})";
+      args.push_back(file.string());
+    }
+  }
   if (mode == "alert-in-front") {
     fs::path broken = fixtureFolder() / "Broken.ixa";
     std::ofstream(broken) << R"({"format":"tessaron-ui","version":)";
@@ -202,6 +265,6 @@ int main(int argc, char** argv) {
   for (auto& a : args) appArgv.push_back(a.data());
   appArgv.push_back(nullptr);
   zorla::StudioApplication app(static_cast<int>(args.size()), appArgv.data());
-  Driver driver(app, mode);
+  Driver driver(app, mode, argc > 2 ? argv[2] : "");
   return zorla::gui::runDriven(app, driver);
 }

@@ -112,6 +112,24 @@ TEST(DocumentWindowTest, placesWindowsCentredThenCascadedThenWhereTheyWere) {
   EXPECT_EQ(f.portOf(*w).frame(), (WindowFrame{1020, 500, 900, 700})) << "a frame on a gone display lands on screen";
 }
 
+TEST(DocumentWindowTest, centredAndCascadedWindowsStayWithinTheWorkArea) {
+  {
+    // A work area (below a top panel) smaller than the window.
+    StudioFixture f;
+    f.windows.screens = {{0, 30, 1400, 900}};
+    f.launch();
+    EXPECT_EQ(f.windowPort(0).frame(), (WindowFrame{0, 30, 1400, 900}));
+  }
+  StudioFixture f;
+  f.windows.screens = {{0, 30, 1600, 1000}};
+  f.launch();
+  for (int i = 0; i < 3; ++i) f.studio->command("new");
+  EXPECT_EQ(f.windowPort(0).frame(), (WindowFrame{60, 60, 1480, 940}));
+  EXPECT_EQ(f.windowPort(1).frame(), (WindowFrame{84, 84, 1480, 940}));
+  EXPECT_EQ(f.windowPort(2).frame(), (WindowFrame{108, 90, 1480, 940})) << "held at the bottom edge";
+  EXPECT_EQ(f.windowPort(3).frame(), (WindowFrame{120, 90, 1480, 940})) << "and at the right edge";
+}
+
 TEST(DocumentWindowTest, statesBeforeReadyAreStoredOnly) {
   StudioFixture f;
   f.launch();
