@@ -78,7 +78,11 @@ std::vector<WindowFrame> GtkWindowPort::screens() const {
 
 void GtkWindowPort::show() { gtk_widget_set_visible(GTK_WIDGET(window_.get()), TRUE); }
 
-void GtkWindowPort::present() { gtk_window_present(window_.get()); }
+void GtkWindowPort::present() {
+  // Bringing a window to the front includes bringing it back from the dock.
+  if (isMinimized()) gtk_window_unminimize(window_.get());
+  gtk_window_present(window_.get());
+}
 
 void GtkWindowPort::close() { doClose(); }
 

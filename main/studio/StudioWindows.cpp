@@ -121,6 +121,11 @@ void Studio::reopenClosed() {
 bool Studio::applicationShouldHandleReopen(bool hasVisibleWindows) {
   if (hasVisibleWindows) return true;
   if (auto window = active()) {
+    // Hide minimises every window; coming back brings back every minimised
+    // one, the window to act on in front.
+    for (const auto& other : documents_) {
+      if (other != window && other->window().isMinimized()) other->window().present();
+    }
     window->window().present();
     return true;
   }

@@ -8,6 +8,7 @@
 
 #include "main/server/EditorLocation.h"
 #include "main/server/LocalEditorServer.h"
+#include "main/window/DocumentWindow.h"
 
 #ifndef ZORLA_SOURCE_EDITOR_DIR
 #error "ZORLA_SOURCE_EDITOR_DIR names the source tree's editor folder"
@@ -94,9 +95,11 @@ void StudioApplication::onActivate(GApplication*, gpointer data) noexcept {
   auto* self = static_cast<StudioApplication*>(data);
   // The first activation is the launch itself, which opens its own window.
   if (!self->studio_->started()) return;
+  // A minimised window is not one the person can see: launching again must
+  // bring the windows back, as after Hide.
   bool visible = false;
-  for (GList* w = gtk_application_get_windows(self->application_.get()); w; w = w->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(w->data))) visible = true;
+  for (const auto& document : self->studio_->documents()) {
+    if (document->window().isVisible() && !document->window().isMinimized()) visible = true;
   }
   self->studio_->applicationShouldHandleReopen(visible);
 }

@@ -30,6 +30,7 @@ class FakeWindowPort final : public WindowPort {
   void show() override { visible_ = true; }
   void present() override {
     visible_ = true;
+    minimized = false;
     ++presented_;
   }
   void close() override {

@@ -9,6 +9,9 @@
 //   gui_desktop_driver panel-cancel     save panels cancelled at once, and a
 //                                       moment after they open, leave no
 //                                       window of GTK's behind
+//   gui_desktop_driver unminimise ZORLA  Control+H minimises both windows;
+//                                       `zorla` run again brings them back
+//                                       and one of them is active
 //   gui_desktop_driver frames           launched with three files on a screen
 //                                       too small for a third cascade step:
 //                                       every window has the size it was
@@ -68,6 +71,7 @@ class Driver : public zorla::gui::GuiDriver {
       if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
       if (mode_ == "alert-in-front") return alertInFront();
       if (mode_ == "panel-cancel") return panelCancel();
+      if (mode_ == "unminimise") return unminimise();
       if (mode_ == "frames") return frames();
       finish(false, "unknown mode " + mode_);
     });
@@ -189,6 +193,47 @@ class Driver : public zorla::gui::GuiDriver {
     app_.queue().after(kDelays[step], cancel);
   }
 
+  static bool minimised(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return surface && (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+  }
+  bool allMinimised(bool expected) {
+    for (std::size_t i = 0; i < studio().documents().size(); ++i) {
+      if (minimised(gtkWindow(i)) != expected) return false;
+    }
+    return true;
+  }
+
+  void unminimise() {
+    waitFor([this] { return studio().documents().size() == 1 && window().ready(); }, "the first window is ready",
+            [this] {
+              studio().createWindow(zorla::WindowSession::fresh(), zorla::Bootstrap::newDocument("new"));
+              waitFor(
+                  [this] {
+                    return studio().documents().size() == 2 && studio().documents()[1]->ready() &&
+                           gtk_window_is_active(gtkWindow(1));
+                  },
+                  "the second window is ready and active", [this] {
+                    zorla::gui::press({XK_Control_L}, XK_h);
+                    waitFor([this] { return allMinimised(true); }, "Control+H minimises both windows",
+                            [this] { launchAgain(); });
+                  });
+            });
+  }
+
+  void launchAgain() {
+    std::printf("both windows minimised; running zorla again\n");
+    runCommand({zorla_}, [this](int status, const std::string& err) {
+      std::printf("zorla exited %d %s\n", status, err.c_str());
+      if (status != 0) return finish(false, "the second zorla failed");
+      waitFor(
+          [this] { return allMinimised(false) && (gtk_window_is_active(gtkWindow(0)) || gtk_window_is_active(gtkWindow(1))); },
+          "running zorla again brings the windows back and activates one", [this] {
+            finish(true, "launching zorla again unminimises the windows and presents one");
+          });
+    });
+  }
+
   void frames() {
     waitFor(
         [this] {
@@ -242,7 +287,7 @@ class Driver : public zorla::gui::GuiDriver {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front | panel-cancel | frames\n");
+    std::fprintf(stderr, "usage: gui_desktop_driver alert-in-front | panel-cancel | unminimise ZORLA | frames\n");
     return 2;
   }
   g_log_set_writer_func(&countParentless, nullptr, nullptr);

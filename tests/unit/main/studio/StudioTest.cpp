@@ -242,5 +242,25 @@ TEST(StudioTest, reopenBringsAWindowForwardOrOpensANewOne) {
   EXPECT_EQ(f.window().bootstrap(), Bootstrap::newDocument("new"));
 }
 
+TEST(StudioTest, reopenAfterHideBringsBackEveryMinimisedWindow) {
+  StudioFixture f;
+  f.launch();
+  f.studio->command("new");
+  f.studio->command("new");
+  f.studio->command("new");
+  // Windows 0 to 2 were minimised; window 3 is the one to act on and is not.
+  ASSERT_EQ(&f.studio->active()->window(), &f.windowPort(3));
+  std::vector<int> before;
+  for (int i = 0; i < 4; ++i) {
+    f.windowPort(i).minimized = i < 3;
+    before.push_back(f.windowPort(i).presented());
+  }
+  EXPECT_TRUE(f.studio->applicationShouldHandleReopen(false));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(f.windowPort(i).minimized) << i;
+    EXPECT_EQ(f.windowPort(i).presented(), before[i] + 1) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zorla
