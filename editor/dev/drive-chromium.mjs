@@ -176,7 +176,7 @@ await step('tools, inspector and the dark theme', async () => {
   return js('return window.fakeNative.state.menu');
 });
 await step('the shortcuts, export and preferences dialogs', async () => {
-  await js("await window.__studioCommand('keyboard-shortcuts'); return true");
+  await js("await window.__studioCommand('shortcuts'); return true");
   const entries = await until("return document.querySelectorAll('.shortcuts-dialog dt').length", 'shortcut list');
   await shot('shortcuts');
   await js("document.querySelector('.shortcuts-dialog [aria-label=\"Close dialog\"]').click(); window.__studioCommand('preferences'); return true");

@@ -84,3 +84,16 @@ void Studio::later(double seconds, std::function<void()> block) {
 }
 
 }  // namespace zorla
+
+namespace zorla {
+
+void Studio::clipboardWait(DocumentWindow& window, std::string_view condition, std::function<void()> then) {
+  // The whole wait runs in the page: one script, no round trip per try.
+  std::string message = "Clipboard UI condition timed out: " + json(json::Value(condition));
+  std::string script = "for(let i=0;i<100;i++){if(" + std::string(condition) +
+                       ")return true;if(i<99)await new Promise(r=>setTimeout(r,25));}throw new Error(" +
+                       json(json::Value(message)) + ");";
+  smokeJS(window, std::move(script), [then = std::move(then)](json::Value) { then(); });
+}
+
+}  // namespace zorla

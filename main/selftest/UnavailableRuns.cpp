@@ -31,8 +31,6 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   unavailable(*this, "acceptance");
 }
 
-void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "integration"); }
-
 void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "clipboard"); }
 
 }  // namespace zorla

@@ -223,6 +223,21 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::shared_ptr<Menu> integrationMenu(std::string_view title);
   std::shared_ptr<MenuItem> menuItem(Menu& menu, std::string_view key);
   void invoke(Menu& menu, std::string_view key);
+  // Polls the page expression `condition` in one page script, up to 100
+  // times 25 ms apart, then continues; a condition that never holds ends the
+  // run with the script's error.
+  void clipboardWait(DocumentWindow& window, std::string_view condition, std::function<void()> then);
+  // The integration run (main/selftest/integration/): its fixture project,
+  // a page command that continues once it resolved, and its steps.
+  static std::string integrationProject(std::string_view name = "Integration", std::string_view fontFamily = "Inter");
+  void command(DocumentWindow& window, std::string_view id, std::function<void()> then);
+  void runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                           const std::filesystem::path& folder);
+  void integrationReport(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                         const std::filesystem::path& folder);
+  void integrationMenus(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void integrationAccelerators(std::function<void()> next);
+  void integrationMenuState(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

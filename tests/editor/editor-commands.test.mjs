@@ -135,3 +135,30 @@ test('commands that change nothing are not recorded as edits', async () => {
   assert.equal(editor.dirty, false);
   assert.equal(editor.canUndo, false);
 });
+
+test('"group" gathers the selection under one new group layer in one undo step, "ungroup" dissolves it', async () => {
+  const { editor, run } = setup([rect('a', 0, 0), rect('b', 100, 50), rect('child', 105, 55, { parentId: 'b' }), rect('c', 300, 0)]);
+  editor.select(['a', 'b']);
+  assert.equal(await run('group'), true);
+  const group = editor.page.nodes.find((l) => l.type === 'group');
+  assert.ok(group, 'a group layer exists');
+  assert.deepEqual(editor.selection, [group.id]);
+  assert.deepEqual(editor.page.nodes.map((l) => l.id), ['a', 'b', group.id, 'child', 'c'], 'in the place of the front-most');
+  assert.equal(editor.page.nodes.find((l) => l.id === 'a').parentId, group.id);
+  assert.equal(editor.page.nodes.find((l) => l.id === 'b').parentId, group.id);
+  assert.equal(editor.page.nodes.find((l) => l.id === 'child').parentId, 'b', 'a layer under a grouped one stays there');
+  assert.equal(editor.page.nodes.find((l) => l.id === 'c').parentId, undefined);
+  assert.deepEqual([group.x, group.y, group.width, group.height], [0, 0, 110, 60]);
+  assert.equal(editor.dirty, true);
+  await run('undo');
+  assert.equal(editor.page.nodes.some((l) => l.type === 'group'), false, 'one undo removes the group');
+  assert.equal(editor.dirty, false);
+  await run('redo');
+  editor.select([editor.page.nodes.find((l) => l.type === 'group').id]);
+  assert.equal(await run('ungroup'), true);
+  assert.equal(editor.page.nodes.some((l) => l.type === 'group'), false);
+  assert.deepEqual(editor.selection, ['a', 'b']);
+  assert.equal(editor.page.nodes.find((l) => l.id === 'a').parentId, null);
+  editor.select(['c']);
+  assert.equal(await run('ungroup'), false, 'no group chosen: nothing to do');
+});

@@ -1,8 +1,8 @@
 // Commands that work on the document, the selection and the camera alone.
 
 import {
-  addLayers, addPage, alignLayers, duplicateLayers, moveLayers, nextPageName, patchLayers,
-  removeLayers, removePage, reorderLayers,
+  addLayers, addPage, alignLayers, duplicateLayers, groupLayers, moveLayers, nextPageName, patchLayers,
+  removeLayers, removePage, reorderLayers, ungroupLayers,
 } from '../model/edits.js';
 import { createLayer } from '../model/layers.js';
 import { centreOn, fitRect, zoomAt } from '../model/camera.js';
@@ -106,6 +106,19 @@ export function editorCommands(editor) {
       if (!ids) return false;
       const result = duplicateLayers(editor.doc, editor.pageId, ids, () => editor.ids.layer());
       return editor.commit(result.doc, { selection: result.ids });
+    },
+    group: () => {
+      const ids = selected(editor);
+      if (!ids) return false;
+      const id = editor.ids.layer();
+      return editor.commit(groupLayers(editor.doc, editor.pageId, ids, id), { selection: [id] });
+    },
+    ungroup: () => {
+      const ids = selected(editor);
+      if (!ids) return false;
+      const groups = new Set(ids.filter((id) => editor.page.nodes.find((l) => l.id === id)?.type === 'group'));
+      const children = editor.page.nodes.filter((l) => groups.has(l.parentId)).map((l) => l.id);
+      return editor.commit(ungroupLayers(editor.doc, editor.pageId, ids), { selection: children });
     },
     page: () => {
       const page = { id: editor.ids.page(), name: nextPageName(editor.doc), nodes: [] };

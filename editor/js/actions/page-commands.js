@@ -28,7 +28,7 @@ export function pageCommands({ editor, host, files, ui }) {
     about: () => ui.openAbout(),
     preferences: () => ui.openPreferences(),
     theme: () => ui.toggleTheme(),
-    'keyboard-shortcuts': () => ui.openShortcuts(),
+    shortcuts: () => ui.openShortcuts(),
     'web-features': () => ui.openWebFeatures(),
     'mcp-helper': () => ui.downloadMcpHelper(),
   };

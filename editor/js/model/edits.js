@@ -165,3 +165,43 @@ export function nextPageName(doc) {
   while (names.has(`Page ${n}`)) n += 1;
   return `Page ${n}`;
 }
+
+// Gathers the layers into a new group layer `groupId` that takes the place of
+// the front-most of them and spans their bounds. Layers under a chosen one
+// stay under it; the group joins the first chosen layer's parent.
+export function groupLayers(doc, pageId, ids, groupId) {
+  return mapPage(doc, pageId, (page) => {
+    const chosen = new Set(ids);
+    const tops = page.nodes.filter((l) => chosen.has(l.id) && !(typeof l.parentId === 'string' && chosen.has(l.parentId)));
+    if (!tops.length) return page;
+    const bounds = unionBounds(tops.map(layerBounds));
+    const parentId = typeof tops[0].parentId === 'string' ? tops[0].parentId : null;
+    const count = page.nodes.filter((l) => l.type === 'group').length;
+    const group = {
+      id: groupId, type: 'group', name: `Group ${count + 1}`, parentId,
+      x: bounds?.x ?? 0, y: bounds?.y ?? 0, width: bounds?.width ?? 0, height: bounds?.height ?? 0,
+      visible: true, locked: false,
+    };
+    const topIds = new Set(tops.map((l) => l.id));
+    const last = page.nodes.findLastIndex((l) => topIds.has(l.id));
+    const nodes = [];
+    page.nodes.forEach((layer, index) => {
+      nodes.push(topIds.has(layer.id) ? { ...layer, parentId: groupId } : layer);
+      if (index === last) nodes.push(group);
+    });
+    return { ...page, nodes };
+  });
+}
+
+// Dissolves the chosen group layers: their children move up to the group's
+// own parent, in the group's place.
+export function ungroupLayers(doc, pageId, ids) {
+  return mapPage(doc, pageId, (page) => {
+    const groups = new Map(page.nodes.filter((l) => ids.includes(l.id) && l.type === 'group').map((g) => [g.id, g]));
+    if (!groups.size) return page;
+    const nodes = page.nodes
+      .filter((l) => !groups.has(l.id))
+      .map((l) => (groups.has(l.parentId) ? { ...l, parentId: groups.get(l.parentId).parentId ?? null } : l));
+    return { ...page, nodes };
+  });
+}

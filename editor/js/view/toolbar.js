@@ -14,7 +14,7 @@ const GROUPS = [
   [['grid', 'Grid', '▦'], ['rulers', 'Rulers', '┆'], ['snap', 'Snap', '⊹'],
     ['outlines', 'Outlines', '◻'], ['frame-names', 'Frame names', '⌜']],
   [['text-find', 'Find', '⌕'], ['export', 'Export', '⇪'], ['save', 'Save', '⤓']],
-  [['keyboard-shortcuts', 'Keyboard shortcuts', '⌨'], ['web-features', 'Web platform features', 'W'], ['theme', 'Light or dark appearance', '◐']],
+  [['shortcuts', 'Keyboard shortcuts', '⌨'], ['web-features', 'Web platform features', 'W'], ['theme', 'Light or dark appearance', '◐']],
 ];
 const TOGGLES = ['grid', 'rulers', 'snap', 'outlines', 'frame-names'];
 

@@ -122,8 +122,6 @@ TEST(SmokeRunTest, runsNotInThisBuildEndWithAFailureLineOnTheirFirstWindow) {
   const Case cases[] = {
       {{"zorla", "--acceptance-smoke-test"},
        "Native smoke failed: acceptance self-test is not available in this build\n"},
-      {{"zorla", "--integration-smoke-test"},
-       "Native smoke failed: integration self-test is not available in this build\n"},
       {{"zorla", "--clipboard-smoke-test"}, "Native smoke failed: clipboard self-test is not available in this build\n"},
       // The order of the flags decides, also against runs this build has.
       {{"zorla", "--lifecycle-smoke-test", "--clipboard-smoke-test", "--smoke-test"},

@@ -1,0 +1,153 @@
+// The integration run: a fixture project opened in a window of its own, then
+// one step after another against the real application (menus, shortcuts,
+// menu state, and the desktop services as their steps arrive), ending with
+// one report line.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "main/live/LiveContextFile.h"
+#include "main/selftest/SmokeRun.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/AtomicFile.h"
+#include "projectmodel/Uuid.h"
+
+namespace zorla {
+
+namespace {
+
+constexpr double kWatchdogSeconds = 170;
+constexpr std::string_view kScratchPrefix = "zorla-integration-";
+constexpr std::string_view kProjectName = "Integration.ixa";
+constexpr std::string_view kProbeFamily = "Qorvin";
+constexpr std::string_view kSidecarRemoved = "closing a shared window removes its live context";
+
+// The user's temporary folder, as the file manager names it.
+std::filesystem::path temporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
+}
+
+json::Object layer(std::string_view id, std::string_view type, std::string_view name, int x,
+                   std::string_view fontFamily) {
+  return json::Object{
+      {"id", id},          {"type", type},        {"name", name},         {"x", x},
+      {"parentId", nullptr}, {"y", 100},          {"width", 200},         {"height", 100},
+      {"rotation", 0},     {"fill", "#e4d8f5"},   {"stroke", ""},         {"strokeWidth", 2},
+      {"opacity", 1},      {"radius", 0},         {"visible", true},      {"locked", false},
+      {"text", "Base"},    {"fontSize", 24},      {"fontFamily", fontFamily}, {"fontWeight", 400},
+      {"textAlign", "left"}, {"lineHeight", 1.3}, {"letterSpacing", 0},   {"path", ""},
+      {"points", json::Array{}}, {"image", ""},   {"shadow", false},      {"blur", 0},
+      {"layout", "none"},  {"gap", 16},           {"padding", 24},        {"columns", 3},
+      {"clip", false},     {"componentId", nullptr}, {"targetId", nullptr}, {"gradient", false},
+  };
+}
+
+}  // namespace
+
+std::string Studio::integrationProject(std::string_view name, std::string_view fontFamily) {
+  json::Array nodes{layer("integration-a", "rectangle", "Card A", 100, fontFamily),
+                    layer("integration-b", "rectangle", "Card B", 340, fontFamily),
+                    layer("integration-text", "text", "Label", 100, fontFamily)};
+  json::Object page{{"id", "integration-page"}, {"name", "Artwork"}, {"nodes", std::move(nodes)},
+                    {"comments", json::Array{}}};
+  json::Object root{{"format", "tessaron-ui"},
+                    {"version", 2},
+                    {"id", "native-integration"},
+                    {"name", name},
+                    {"updatedAt", "2026-10-31T00:00:00.000Z"},
+                    {"colors", json::Array{}},
+                    {"pages", json::Array{std::move(page)}}};
+  return json(root);
+}
+
+void Studio::command(DocumentWindow& window, std::string_view id, std::function<void()> then) {
+  std::string script = "await window.__studioCommand(" + json(json::Value(id)) + ");return true;";
+  js(window, std::move(script), [then = std::move(then)](std::optional<json::Value>) { then(); });
+}
+
+void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window) {
+  if (hooks_.smokeStage != 0) return;
+  hooks_.smokeStage = 1;
+  std::weak_ptr<Studio> weak = weak_from_this();
+  later(kWatchdogSeconds, [weak] {
+    auto self = weak.lock();
+    if (self && !self->hooks_.smokeFinishing) self->smokeFail("Integration acceptance timeout");
+  });
+
+  auto folder = temporaryFolder() / (std::string(kScratchPrefix) + Uuid::random());
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
+  hooks_.smokeDirectory = folder;
+  auto project = folder / kProjectName;
+  if (auto written = AtomicFile::write(integrationProject("Integration", kProbeFamily), project); !written) {
+    return smokeFail(written.error().localizedDescription());
+  }
+
+  std::weak_ptr<DocumentWindow> launch = window;
+  hooks_.smokeReadyOverride = [weak, launch, project, folder](const std::shared_ptr<DocumentWindow>& opened) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto first = launch.lock(); first && first != opened) first->closeApproved();
+    opened->window().present();
+    self->services_.app.activate();
+    self->runIntegrationSteps(opened, project, folder);
+  };
+  if (!openURL(project)) smokeFail("Integration project could not be opened");
+}
+
+void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                                 const std::filesystem::path& folder) {
+  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<DocumentWindow> held = window;
+  // Each step gets the integration window while it is open; a step whose
+  // window went away ends the run.
+  auto step = [weak, held](auto body) -> SmokeStep {
+    return [weak, held, body](std::function<void()> next) {
+      auto self = weak.lock();
+      if (!self) return;
+      auto w = held.lock();
+      if (!w || w->isClosed()) return self->smokeFail("Integration window closed");
+      body(*self, w, std::move(next));
+    };
+  };
+  std::vector<SmokeStep> steps{
+      step([](Studio& s, const auto& w, auto next) { s.integrationMenus(w, std::move(next)); }),
+      step([](Studio& s, const auto&, auto next) { s.integrationAccelerators(std::move(next)); }),
+      step([](Studio& s, const auto& w, auto next) { s.integrationMenuState(w, std::move(next)); }),
+      // The runs of the desktop services follow here as they arrive.
+      step([](Studio& s, const auto&, auto) { s.smokeFail("integration fonts step is not available in this build"); }),
+  };
+  runSteps(std::move(steps), [weak, held, project, folder] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->integrationReport(held.lock(), project, folder);
+  });
+}
+
+void Studio::integrationReport(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                               const std::filesystem::path& folder) {
+  hooks_.smokeFinishing = true;
+  if (window) window->closeApproved();
+  std::error_code ec;
+  bool sidecarGone = !std::filesystem::exists(std::filesystem::symlink_status(LiveContextFile::url(project), ec));
+  if (!check(sidecarGone, kSidecarRemoved)) return;
+  std::filesystem::remove_all(folder, ec);
+  json::Array checks;
+  for (const auto& label : hooks_.smokeChecks) checks.emplace_back(label);
+  json::Object report;
+  report[smokeReportKey(SmokeRun::integration)] = true;
+  report["count"] = hooks_.smokeChecks.size();
+  report["checks"] = std::move(checks);
+  smokeReport(report);
+  smokeTerminate();
+}
+
+}  // namespace zorla
