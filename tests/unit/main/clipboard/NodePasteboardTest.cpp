@@ -200,6 +200,11 @@ TEST(NodePasteboardTest, rasterChecksTheDeclaredTypeAndTurnsImagesUpright) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), np::error(np::invalidImage));
 
+  const auto still = heic(6, 4, 0x336699ff);
+  if (!still.empty()) {
+    EXPECT_EQ(sizeOf(np::raster(still, np::heic).value()), (std::pair<std::uint64_t, std::uint64_t>{6, 4}));
+    EXPECT_FALSE(np::raster(still, np::png).ok());
+  }
   const auto photo = jpeg(4, 4, solid(4, 4, 0x00ff00ff));
   EXPECT_EQ(sizeOf(np::raster(photo, np::jpeg).value()), (std::pair<std::uint64_t, std::uint64_t>{4, 4}));
   EXPECT_FALSE(np::raster(std::string(20'000'001, '\0'), np::png).ok());

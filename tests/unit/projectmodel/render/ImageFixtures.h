@@ -225,14 +225,14 @@ inline std::string webpLossy(int w, int h, const Pixels& pixels) {
   return result;
 }
 
-// An AVIF still through libheif's AV1 encoder, or nothing when this libheif
-// has none. AVIF shares the HEIF container and decoding path with HEIC.
-inline std::string avif(int w, int h, std::uint32_t rgba) {
+// A HEIF-family still through libheif's encoder for `compression`, or nothing
+// when this libheif has none.
+inline std::string heifStill(int w, int h, std::uint32_t rgba, heif_compression_format compression) {
   heif_init(nullptr);
-  if (!heif_have_encoder_for_format(heif_compression_AV1)) return {};
+  if (!heif_have_encoder_for_format(compression)) return {};
   heif_context* ctx = heif_context_alloc();
   heif_encoder* encoder = nullptr;
-  heif_context_get_encoder_for_format(ctx, heif_compression_AV1, &encoder);
+  heif_context_get_encoder_for_format(ctx, compression, &encoder);
   heif_encoder_set_lossy_quality(encoder, 90);
   heif_image* image = nullptr;
   heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image);
@@ -263,6 +263,11 @@ inline std::string avif(int w, int h, std::uint32_t rgba) {
   heif_context_free(ctx);
   return out;
 }
+
+// An AVIF still, or nothing. AVIF shares the HEIF container and decoding path with HEIC.
+inline std::string avif(int w, int h, std::uint32_t rgba) { return heifStill(w, h, rgba, heif_compression_AV1); }
+// A HEIC still (HEVC), or nothing.
+inline std::string heic(int w, int h, std::uint32_t rgba) { return heifStill(w, h, rgba, heif_compression_HEVC); }
 
 // An RGB ICC profile with sRGB primaries but a linear tone curve, so a stored
 // 50% grey is much lighter once converted to sRGB.
