@@ -62,21 +62,26 @@ bool Studio::nativeCommand(std::string_view id) {
     return true;
   }
   auto window = active();
-  if (window && id == "native-sample-color") {
+  if (!window) return true;
+  if (id == "native-sample-color") {
     window->sampleScreenColor();
     return true;
   }
-  if (window && id == "native-live-context") {
+  if (id == "native-live-context") {
     window->toggleLiveContext();
     return true;
   }
-  NativeServices* services = services_.nativeServices;
-  if (!window || !services) return true;
   if (id == "native-print") {
-    services->printDocument(*window);
-  } else if (id.starts_with("native-share")) {
-    services->shareDocument(*window, id.substr(std::string_view("native-").size()));
-  } else if (id == "native-browse-versions") {
+    window->printDocument(std::nullopt, {});
+    return true;
+  }
+  if (id.starts_with("native-share")) {
+    window->shareDocument(id.substr(std::string_view("native-").size()), true, {});
+    return true;
+  }
+  NativeServices* services = services_.nativeServices;
+  if (!services) return true;
+  if (id == "native-browse-versions") {
     services->browseVersions(*window);
   } else if (id == "native-revert") {
     services->revertToSaved(*window);

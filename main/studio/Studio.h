@@ -29,8 +29,10 @@
 #include "main/ports/NativeServices.h"
 #include "main/ports/Panels.h"
 #include "main/ports/Pasteboard.h"
+#include "main/ports/Printing.h"
 #include "main/ports/RecentDocuments.h"
 #include "main/ports/RecentProjects.h"
+#include "main/ports/SharePicker.h"
 #include "main/ports/Sheets.h"
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionStore.h"
@@ -78,6 +80,11 @@ struct StudioServices {
   // The worker that encodes and writes live-context sidecars; without it
   // nothing is published.
   BackgroundQueue* background = nullptr;
+  // Printing and the share picker; without them a print fails as a job that
+  // cannot be prepared, and a share is written but its picker reports that
+  // it cannot open.
+  Printing* printing = nullptr;
+  SharePicker* sharePicker = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {

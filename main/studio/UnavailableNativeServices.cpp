@@ -13,14 +13,6 @@ void unavailable(DocumentWindow& window, std::string_view title, std::string sen
 }
 }  // namespace
 
-void UnavailableNativeServices::printDocument(DocumentWindow& window) {
-  unavailable(window, "Unable to print", "Printing is not available in this version.");
-}
-
-void UnavailableNativeServices::shareDocument(DocumentWindow& window, std::string_view) {
-  unavailable(window, "Unable to share", "Sharing is not available in this version.");
-}
-
 void UnavailableNativeServices::browseVersions(DocumentWindow& window) {
   unavailable(window, "Unable to browse versions", "Browsing versions is not available in this version.");
 }

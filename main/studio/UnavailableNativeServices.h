@@ -1,15 +1,13 @@
 #pragma once
 // The native commands whose services are not part of this version yet
-// (printing, sharing, versions, reverting): each says so in an alert on its
-// window instead of pretending to work.
+// (versions, reverting): each says so in an alert on its window instead of
+// pretending to work.
 #include "main/ports/NativeServices.h"
 
 namespace zorla {
 
 class UnavailableNativeServices final : public NativeServices {
  public:
-  void printDocument(DocumentWindow& window) override;
-  void shareDocument(DocumentWindow& window, std::string_view kind) override;
   void browseVersions(DocumentWindow& window) override;
   void revertToSaved(DocumentWindow& window) override;
 };

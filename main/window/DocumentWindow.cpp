@@ -132,10 +132,7 @@ void DocumentWindow::windowWillClose() {
   closed_ = true;
   auto self = shared_from_this();
   if (session_.shareLive && session_.file) LiveContextFile::remove(*session_.file);
-  if (shareDirectory_) {
-    std::error_code ec;
-    std::filesystem::remove_all(*shareDirectory_, ec);
-  }
+  endDeliveries();
   web_->stopLoading();
   web_->removeBridge(BridgeScript::kHandlerName);
   web_->setDelegate(nullptr);

@@ -19,8 +19,11 @@
 
 #include "main/bridge/BridgeReply.h"
 #include "main/color/ScreenColor.h"
+#include "main/delivery/DeliveryReply.h"
 #include "main/menus/ClipboardCommandOrder.h"
 #include "main/menus/ClipboardGrant.h"
+#include "main/ports/Printing.h"
+#include "main/ports/SharePicker.h"
 #include "main/ports/WebPort.h"
 #include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
@@ -152,6 +155,29 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool colorSampling() const { return colorSampling_; }
   void setColorSampling(bool value);
 
+  // Export delivery (main/delivery/). deliver asks the page for the export of
+  // `kind` and calls `completion` only with a checked reply, while the
+  // window is open; it drops the request while the page is not ready or
+  // another delivery is outstanding, and shows every failure itself.
+  using DeliveryCompletion = std::function<void(DeliveredExport)>;
+  void deliver(std::string_view kind, DeliveryCompletion completion);
+  // Prints the page's PDF: into a PDF file at `destination` without any
+  // dialog, else through the print dialog attached to the window.
+  // `completion` learns the page count once the file is written or the
+  // dialog is up.
+  void printDocument(std::optional<std::filesystem::path> destination, std::function<void(int)> completion);
+  // Writes the export of `kind` into a new private folder, tells
+  // `completion` where, and when `present` shows the share picker for it.
+  void shareDocument(std::string_view kind = "share", bool present = true,
+                     std::function<void(const std::filesystem::path&)> completion = {});
+  // The share picker while it is up (until dismissed without a choice, the
+  // next share or the window's close).
+  SharePopup* sharePicker() const { return sharePicker_.get(); }
+  // The picker's delegate: sees what it proposes before it shows (and
+  // counts it for the self-tests), then learns the choice, none when dismissed.
+  std::vector<ShareService> sharingServicesForItems(std::vector<ShareService> proposed);
+  void didChooseSharingService(const std::optional<ShareService>& service);
+
  private:
   friend class DocumentWindowTestAccess;
 
@@ -174,6 +200,15 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void windowDidResize() override;
 
   void place();
+  void printDelivered(const std::string& bytes, const std::optional<std::filesystem::path>& destination,
+                      const std::function<void(int)>& completion);
+  void shareDelivered(const DeliveredExport& delivered, bool present,
+                      const std::function<void(const std::filesystem::path&)>& completion);
+  void presentSharePicker(const std::filesystem::path& file);
+  void printPanelEnded(const PrintPanel* panel);
+  // What a closing window leaves of its deliveries: no picker, no print
+  // dialog, no share folder.
+  void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();
 
@@ -189,6 +224,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   LivePublishing livePublishing_;
   bool delivering_ = false;
   std::optional<std::filesystem::path> shareDirectory_;
+  std::unique_ptr<SharePopup> sharePicker_;
+  std::unique_ptr<PrintPanel> printPanel_;
   std::optional<std::filesystem::path> importedSource_;
   zorla::json::Object bootstrap_;
   std::optional<DocumentState> state_;

@@ -59,6 +59,8 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.background = &background_;
   services.colorSampler = &colorSampler_;
   services.accentSource = &accentSource_;
+  services.printing = &printing_;
+  services.sharePicker = &sharePicker_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);

@@ -27,6 +27,8 @@
 #include "platform/app/FontconfigRegistry.h"
 #include "platform/app/GtkSystemActions.h"
 #include "platform/app/QuitRequests.h"
+#include "platform/delivery/GtkPrinting.h"
+#include "platform/delivery/GtkSharePicker.h"
 
 namespace zorla {
 
@@ -67,6 +69,8 @@ class StudioApplication {
   GtkMenuBar menuBar_{application_.get()};
   GtkSystemActions systemActions_{queue_};
   UnavailableNativeServices nativeServices_;
+  GtkPrinting printing_{queue_};
+  GtkSharePicker sharePicker_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   FontconfigRegistry fonts_;
   ThreadBackgroundQueue background_{queue_};

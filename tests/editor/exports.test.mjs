@@ -87,6 +87,36 @@ test('deliveries answer each kind with the matching file', async () => {
   await assert.rejects(page.window.__studioNative('delivery', 'fax'), /Unknown delivery kind/);
 });
 
+test('a plain share is a PDF of the current page, or a 2x PNG of the selection', async () => {
+  const page = await connectedPage({ kind: 'new', command: 'sample' });
+  const pdfText = (reply) => new TextDecoder('latin1').decode(base64ToBytes(reply.data));
+  const doc = page.editor.doc;
+  page.editor.commit({ ...doc, pages: [...doc.pages, { id: 'page-2', name: 'Second', nodes: [] }] });
+  assert.equal(page.editor.doc.pages.length, 2);
+  assert.match(pdfText(await page.window.__studioNative('delivery', 'print')), /\/Count 2 /);
+
+  const plain = await page.window.__studioNative('delivery', 'share');
+  assert.equal(plain.mime, 'application/pdf');
+  assert.match(pdfText(plain), /^%PDF-/);
+  assert.match(pdfText(plain), /\/Count 1 /, 'only the current page');
+
+  const drawn = [];
+  page.ui.renderPng = async (svg, width, height, options) => {
+    drawn.push({ svg, width, height, options });
+    return { base64: 'iVBORw0KGgo=', width: width * 2, height: height * 2 };
+  };
+  const layer = page.editor.page.nodes.find((node) => !node.parentId);
+  page.editor.select([layer.id]);
+  const selected = await page.window.__studioNative('delivery', 'share');
+  assert.equal(selected.mime, 'image/png');
+  assert.equal(selected.name, 'Sample design');
+  assert.equal(drawn.length, 1);
+  assert.equal(drawn[0].options.scale, 2);
+  assert.match(drawn[0].svg, new RegExp(`data-node-id="${layer.id}"`));
+  const others = page.editor.page.nodes.filter((node) => !node.parentId && node.id !== layer.id);
+  for (const other of others) assert.doesNotMatch(drawn[0].svg, new RegExp(`data-node-id="${other.id}"`));
+});
+
 test('exports go through the desktop save request', async () => {
   const page = await connectedPage({ kind: 'new', command: 'sample' });
   for (const command of ['export-svg', 'export-pdf', 'export-png']) assert.equal(await page.window.__studioCommand(command), true);

@@ -59,10 +59,6 @@ class FakeNativeServices final : public NativeServices {
     std::string service;
     const DocumentWindow* window;
   };
-  void printDocument(DocumentWindow& window) override { calls.push_back({"print", &window}); }
-  void shareDocument(DocumentWindow& window, std::string_view kind) override {
-    calls.push_back({"share " + std::string(kind), &window});
-  }
   void browseVersions(DocumentWindow& window) override { calls.push_back({"browse-versions", &window}); }
   void revertToSaved(DocumentWindow& window) override { calls.push_back({"revert", &window}); }
 

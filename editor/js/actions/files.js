@@ -5,7 +5,7 @@ import { parseProject, serializeProject } from '../model/document.js';
 import { fileBaseName } from '../model/text.js';
 import { bytesToBase64, textToBase64 } from '../model/base64.js';
 import { documentPdf } from '../export/pdf.js';
-import { pageSvg } from '../export/svg.js';
+import { layersSvg, pageSvg } from '../export/svg.js';
 
 export const PROJECT_MIME = 'application/vnd.zorla.project+json';
 
@@ -93,10 +93,33 @@ export class Files {
     }
   }
 
-  // The answer to a print or share request of the desktop.
+  // The answer to a print or share request of the desktop: {name, mime,
+  // data}. A plain share is a PDF of the current page, or a PNG at twice the
+  // size of the selection when there is one.
   async delivery(kind) {
-    const format = { print: 'pdf', 'share-pdf': 'pdf', 'share-png': 'png', 'share-project': 'project', share: 'png' }[kind];
-    if (!format) throw new Error(`Unknown delivery kind: ${kind}`);
+    const editor = this.#editor;
+    const base = fileBaseName(editor.doc.name);
+    const pdf = (doc) => ({ name: base, mime: 'application/pdf', data: bytesToBase64(documentPdf(doc)) });
+    switch (kind) {
+      case 'print':
+      case 'share-pdf':
+        return pdf(editor.doc);
+      case 'share-png':
+        return this.#deliveryOf('png');
+      case 'share-project':
+        return this.#deliveryOf('project');
+      case 'share': {
+        if (!editor.selection.length) return pdf({ ...editor.doc, pages: [editor.page] });
+        const svg = layersSvg(editor.page, editor.selection);
+        const png = await this.#ui.renderPng(svg.text, svg.width, svg.height, { scale: 2 });
+        return { name: base, mime: 'image/png', data: png.base64 };
+      }
+      default:
+        throw new Error(`Unknown delivery kind: ${kind}`);
+    }
+  }
+
+  async #deliveryOf(format) {
     const file = await this.exportData(format);
     return { name: file.name.replace(/\.[^.]+$/, ''), mime: file.mime, data: file.base64 };
   }

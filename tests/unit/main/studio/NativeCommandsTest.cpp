@@ -176,11 +176,6 @@ TEST(NativeCommandsTest, nativeCommandsRunTheirServiceOnTheActiveWindow) {
     const char* service;
   };
   const Row rows[] = {
-      {"native-print", "print"},
-      {"native-share", "share share"},
-      {"native-share-png", "share share-png"},
-      {"native-share-pdf", "share share-pdf"},
-      {"native-share-project", "share share-project"},
       {"native-browse-versions", "browse-versions"},
       {"native-revert", "revert"},
   };
@@ -211,8 +206,6 @@ TEST(NativeCommandsTest, servicesNotInThisVersionSayCannotOnTheirWindow) {
     const char* sentence;
   };
   const Row rows[] = {
-      {"native-print", "Unable to print", "Printing is not available in this version."},
-      {"native-share-pdf", "Unable to share", "Sharing is not available in this version."},
       {"native-browse-versions", "Unable to browse versions", "Browsing versions is not available in this version."},
       {"native-revert", "Unable to revert", "Reverting to the saved file is not available in this version."},
   };

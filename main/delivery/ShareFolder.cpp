@@ -1,0 +1,44 @@
+#include "main/delivery/ShareFolder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "projectmodel/AtomicFile.h"
+#include "projectmodel/Uuid.h"
+
+namespace zorla::ShareFolder {
+
+Result<std::filesystem::path> write(const std::filesystem::path& root, std::string_view fileName,
+                                    std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  if (ec) return Error::posix(ec.value());
+  std::filesystem::path folder = root / (std::string(kPrefix) + Uuid::random());
+  // mkdir never follows a link at its last component and fails on anything
+  // already there, so the folder is ours alone; the mode is set again in
+  // case the umask took bits from it.
+  if (::mkdir(folder.c_str(), 0700) != 0) return Error::posix(errno);
+  if (::chmod(folder.c_str(), 0700) != 0) {
+    int err = errno;
+    ShareFolder::remove(folder);
+    return Error::posix(err);
+  }
+  std::filesystem::path file = folder / std::string(fileName);
+  auto written = AtomicFile::write(bytes, file, AtomicFile::Options{0600, true});
+  if (!written) {
+    ShareFolder::remove(folder);
+    return written.error();
+  }
+  return file;
+}
+
+bool remove(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return !ec && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+}
+
+}  // namespace zorla::ShareFolder
