@@ -6,6 +6,7 @@
 
 #include "main/delivery/DeliveryReply.h"
 #include "main/delivery/ShareFolder.h"
+#include "main/delivery/SharedFileCopy.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -128,7 +129,10 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
   if (!picker) {
     return studio_.showError("Unable to share", Error::own("No share picker is available.", 1), this);
   }
-  std::vector<ShareService> services = sharingServicesForItems(picker->applications(file));
+  std::vector<ShareService> proposed = picker->applications(file);
+  // Our own Copy keeps the list from ever being empty.
+  proposed.push_back(ShareService{std::string(SharedFileCopy::kServiceId), std::string(SharedFileCopy::kTitle)});
+  std::vector<ShareService> services = sharingServicesForItems(std::move(proposed));
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
   auto shown = std::make_shared<const SharePopup*>(nullptr);
   auto popup = picker->show(*window_, services, [weak, shown, services, file](std::optional<std::size_t> index) {
@@ -138,6 +142,12 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
     if (!index || *index >= services.size()) return self->didChooseSharingService(std::nullopt);
     const ShareService& service = services[*index];
     self->didChooseSharingService(service);
+    if (service.id == SharedFileCopy::kServiceId) {
+      if (!self->studio_.nodePasteboard().replace({SharedFileCopy::item(file)})) {
+        self->studio_.showError("Unable to share", Error::own("The clipboard refused the file.", 1), self.get());
+      }
+      return;
+    }
     SharePicker* picker = self->studio_.services().sharePicker;
     if (!picker) return;
     picker->open(service, file, [weak](std::optional<Error> error) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "main/bridge/PageError.h"
+#include "main/clipboard/NodePasteboard.h"
+#include "main/delivery/SharedFileCopy.h"
 #include "projectmodel/Base64.h"
 #include "support/TempFolder.h"
 #include "tests/fakes/FakePrinting.h"
@@ -325,10 +327,12 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   ASSERT_EQ(picker.shown.size(), 1u);
   EXPECT_EQ(picker.shown[0]->window, &f.window().window());
-  EXPECT_EQ(picker.shown[0]->services, picker.apps);
+  auto offered = picker.apps;
+  offered.push_back({"zorla-copy", "Copy"});
+  EXPECT_EQ(picker.shown[0]->services, offered);
   ASSERT_EQ(picker.asked.size(), 1u);
   EXPECT_EQ(picker.asked[0].parent_path(), *f.window().shareDirectory());
-  EXPECT_EQ(f.studio->hooks().smokeShareServices, 2);
+  EXPECT_EQ(f.studio->hooks().smokeShareServices, 3);
   ASSERT_NE(f.window().sharePicker(), nullptr);
 
   // A choice opens the file there and keeps the picker.
@@ -339,6 +343,26 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   EXPECT_EQ(picker.opens[0].second, picker.asked[0]);
   EXPECT_NE(f.window().sharePicker(), nullptr);
   EXPECT_TRUE(f.sheets.shown.empty());
+
+  // Copy puts the file on the clipboard as a file manager would.
+  f.window().shareDocument("share", true, {});
+  answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
+  picker.choose(1, 2);
+  f.queue.runUntilIdle();
+  ASSERT_EQ(f.generalBoard.items().size(), 1u);
+  const std::string uri = "file://" + picker.asked[1].string();
+  EXPECT_EQ(f.generalBoard.items()[0],
+            (PasteboardItem{{"text/uri-list", uri + "\r\n"}, {"x-special/gnome-copied-files", "copy\n" + uri}}));
+  EXPECT_EQ(picker.opens.size(), 1u);
+}
+
+TEST(SharedFileCopyTest, fileUrisEscapeEverythingButPlainBytes) {
+  EXPECT_EQ(SharedFileCopy::fileUri("/tmp/zorla-share-1/Q3 Board #2%.pdf"),
+            "file:///tmp/zorla-share-1/Q3%20Board%20%232%25.pdf");
+  EXPECT_EQ(SharedFileCopy::fileUri("/t/\xC3\xA9t\xC3\xA9.png"), "file:///t/%C3%A9t%C3%A9.png");
+  for (const char* path : {"/tmp/a b/c#d?.pdf", "/t/\xC3\xA9t\xC3\xA9.png", "/x/100%.ixa"}) {
+    EXPECT_EQ(NodePasteboard::filePath(SharedFileCopy::fileUri(path)), std::string(path)) << path;
+  }
 }
 
 TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
@@ -346,8 +370,8 @@ TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
   f.window().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   ASSERT_NE(f.window().sharePicker(), nullptr);
-  // Nothing registered for the type: the count says so.
-  EXPECT_EQ(f.studio->hooks().smokeShareServices, 0);
+  // Nothing registered for the type: our own Copy is still there.
+  EXPECT_EQ(f.studio->hooks().smokeShareServices, 1);
   f.window().sharePicker()->close();
   f.queue.runUntilIdle();
   EXPECT_EQ(f.window().sharePicker(), nullptr);
