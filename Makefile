@@ -17,7 +17,10 @@ configure: setup
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only what running needs: the application (its web-process extension comes
+# with it; the editor bundle is served from editor/ as it is).
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target zorla
 	@if [ -x $(BUILD)/platform/zorla ]; then \
 	  ZORLA_EDITOR_DIR=$(CURDIR)/editor exec $(BUILD)/platform/zorla $(ARGS); \
 	else \
