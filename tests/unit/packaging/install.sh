@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# An install into a private prefix: the served editor bundle holds what the
+# page loads and the helper archive but no development page or tools, and the
+# thumbnailer entry names the installed program.
+#   install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+bundle="$prefix/share/zorla/editor"
+for wanted in index.html commands.json menu-order.json js/main.js css tessaron-mcp.zip; do
+  [ -e "$bundle/$wanted" ] || fail "the bundle lacks $wanted"
+done
+for unwanted in dev tools THIRD-PARTY.md; do
+  [ ! -e "$bundle/$unwanted" ] || fail "the bundle serves $unwanted"
+done
+compgen -G "$prefix/share/doc/*/THIRD-PARTY.md" >/dev/null || fail "the bundle data's notice is not installed"
+thumbnailer="$prefix/share/thumbnailers/zorla.thumbnailer"
+grep -qx "TryExec=$prefix/bin/zorla-thumbnailer" "$thumbnailer" || fail "the thumbnailer entry does not name $prefix/bin/zorla-thumbnailer"
+for program in zorla zorla-preview zorla-thumbnailer zorla-index; do
+  [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
+done
+[ "$failed" = 0 ] && echo "the install holds the served bundle without development files"
+exit "$failed"
