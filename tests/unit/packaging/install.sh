@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An install into a private prefix: the served editor bundle holds what the
-# page loads and the helper archive but no development page or tools, and the
-# thumbnailer entry names the installed program.
+# page loads and the helper archive but no development page or tools, the
+# thumbnailer entry names the installed program, and the application entry
+# validates and names an installed icon.
 #   install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -24,5 +25,10 @@ grep -qx "TryExec=$prefix/bin/zorla-thumbnailer" "$thumbnailer" || fail "the thu
 for program in zorla zorla-preview zorla-thumbnailer zorla-index; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
 done
+entry="$prefix/share/applications/com.dravenholt.Zorla.desktop"
+desktop-file-validate "$entry" || fail "the application entry does not validate"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -n "$icon" ] || fail "the application entry names no icon"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the icon $icon is not installed"
 [ "$failed" = 0 ] && echo "the install holds the served bundle without development files"
 exit "$failed"

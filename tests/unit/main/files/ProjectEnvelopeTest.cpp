@@ -109,7 +109,9 @@ TEST(ProjectEnvelopeTest, figFilesNeedAZipHeaderOrTheKiwiMagic) {
   for (const auto& c : cases) {
     auto checked = ProjectEnvelope::checkFig(c.bytes);
     EXPECT_EQ(checked.ok(), c.ok) << c.name;
-    if (!c.ok && !checked) EXPECT_EQ(checked.error(), ProjectEnvelope::unsupportedFig()) << c.name;
+    if (!c.ok && !checked) {
+      EXPECT_EQ(checked.error(), ProjectEnvelope::unsupportedFig()) << c.name;
+    }
   }
 }
 
