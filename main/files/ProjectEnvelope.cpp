@@ -29,11 +29,19 @@ Result<void> ProjectEnvelope::checkFig(std::string_view bytes) {
   return unsupportedFig();
 }
 
-bool ProjectEnvelope::isFigFile(const std::filesystem::path& file) {
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return extension == ".fig";
+  return extension;
 }
+
+}  // namespace
+
+bool ProjectEnvelope::isFigFile(const std::filesystem::path& file) { return lowerExtension(file) == ".fig"; }
+
+bool ProjectEnvelope::isProjectFile(const std::filesystem::path& file) { return lowerExtension(file) == ".ixa"; }
 
 }  // namespace zorla

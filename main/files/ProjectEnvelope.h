@@ -34,6 +34,8 @@ struct ProjectEnvelope {
   static Result<void> checkFig(std::string_view bytes);
   // The file's extension is "fig" in any letter case.
   static bool isFigFile(const std::filesystem::path& file);
+  // The file's extension is "ixa" in any letter case.
+  static bool isProjectFile(const std::filesystem::path& file);
 
   bool operator==(const ProjectEnvelope&) const = default;
 };

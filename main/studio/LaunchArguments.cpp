@@ -28,4 +28,9 @@ std::vector<std::string> LaunchArguments::files() const {
   return out;
 }
 
+std::string LaunchArguments::applicationId(std::string_view base, long pid) const {
+  if (!smoke()) return std::string(base);
+  return std::string(base) + ".SelfTest.P" + std::to_string(pid);
+}
+
 }  // namespace zorla

@@ -30,6 +30,10 @@ class LaunchArguments {
   bool ignoresPersistentState() const;
   // Arguments after the program path that are not options.
   std::vector<std::string> files() const;
+  // The application's name on the session bus: `base`, or in a self-test run
+  // one of the run's own, so that the run never reaches a user's running
+  // instance and can still send itself links the way the desktop does.
+  std::string applicationId(std::string_view base, long pid) const;
 
  private:
   std::vector<std::string> all_;

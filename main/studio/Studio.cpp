@@ -63,7 +63,10 @@ std::string Studio::json(const zorla::json::Value& value) {
 }
 
 void Studio::showError(std::string_view title, const Error& error, DocumentWindow* window) {
-  Alert alert{std::string(title), error.localizedDescription(), {}, std::nullopt};
+  showAlert(Alert{std::string(title), error.localizedDescription(), {}, std::nullopt}, window);
+}
+
+void Studio::showAlert(Alert alert, DocumentWindow* window) {
   if (window && !window->isClosed()) {
     services_.sheets.beginSheet(window->window(), std::move(alert), [](int) {});
   } else {

@@ -24,6 +24,7 @@
 #include "main/ports/Defaults.h"
 #include "main/ports/EditorServer.h"
 #include "main/ports/FontRegistry.h"
+#include "main/ports/LinkSource.h"
 #include "main/ports/MainQueue.h"
 #include "main/ports/MenuBarPort.h"
 #include "main/ports/NativeServices.h"
@@ -85,6 +86,8 @@ struct StudioServices {
   // it cannot open.
   Printing* printing = nullptr;
   SharePicker* sharePicker = nullptr;
+  // Version links from the desktop; without it none arrive.
+  LinkSource* links = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -143,6 +146,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // An alert titled `title` with the error's description: a sheet on
   // `window`, or application-modal without one.
   void showError(std::string_view title, const Error& error, DocumentWindow* window);
+  // An alert with one button: a sheet on `window`, or application-modal
+  // without one; nothing happens when it is dismissed.
+  void showAlert(Alert alert, DocumentWindow* window);
 
   const std::vector<std::shared_ptr<DocumentWindow>>& documents() const { return documents_; }
   const std::vector<std::filesystem::path>& pendingFiles() const { return pendingFiles_; }
@@ -330,6 +336,23 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void mergeAllWindows(DocumentWindow& key);
   void toggleTabBar();
 
+  // Version links (main/links/VersionLinks.cpp): a link to a saved version
+  // brings up its project's window, opening it from the recent projects when
+  // needed, and the page shows that version.
+  static constexpr std::string_view versionScheme = "zorla-version";
+  static constexpr int kVersionLinkRetries = 120;
+  static constexpr std::chrono::milliseconds kVersionLinkRetryDelay{250};
+  void registerVersionLinks();
+  void receiveLink(std::string link);
+  // The document id of a valid version link, else nothing.
+  static std::optional<std::string> versionLinkDocument(std::string_view link);
+  void openVersionLink(std::string link, int attempt, bool searched);
+  void refuseVersionLink(std::string_view reason);
+  // The recent project files a version link is looked up in.
+  std::vector<std::filesystem::path> recentProjects() const;
+  // The URL schemes of the desktop entry the application ships.
+  std::vector<std::string> declaredUrlSchemes() const;
+
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);
   void windowResignedKey(DocumentWindow& window);
@@ -347,6 +370,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void bringToFront(DocumentWindow& window);
   // Brings forward the window that shows the project `documentId`, if one does.
   bool bringProjectToFront(std::string_view documentId);
+  // The first window, in creation order, that shows the project `documentId`.
+  std::shared_ptr<DocumentWindow> projectWindow(std::string_view documentId) const;
+  // Runs `next` a retry delay later while `again` holds; else the link has
+  // waited too long.
+  void retry(bool again, std::function<void()> next);
   // Requests to open files that arrived before launch completed: how many of
   // pendingFiles_ each one added, and who waits for the outcome.
   struct PendingOpen {

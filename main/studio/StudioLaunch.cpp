@@ -11,7 +11,8 @@
 namespace zorla {
 
 void Studio::applicationWillFinishLaunching() {
-  // Version links register their handler here once they exist.
+  // Before anything else, so that a link that starts the application is not lost.
+  registerVersionLinks();
 }
 
 void Studio::applicationDidFinishLaunching() {

@@ -43,14 +43,17 @@ Result<ProjectEnvelope> Studio::readProject(const std::filesystem::path& file) {
 
 void Studio::bringToFront(DocumentWindow& window) { window.window().present(); }
 
-bool Studio::bringProjectToFront(std::string_view documentId) {
+std::shared_ptr<DocumentWindow> Studio::projectWindow(std::string_view documentId) const {
   for (const auto& w : documents_) {
-    if (showsProject(*w, documentId)) {
-      bringToFront(*w);
-      return true;
-    }
+    if (showsProject(*w, documentId)) return w;
   }
-  return false;
+  return nullptr;
+}
+
+bool Studio::bringProjectToFront(std::string_view documentId) {
+  auto window = projectWindow(documentId);
+  if (window) bringToFront(*window);
+  return window != nullptr;
 }
 
 void Studio::openFiles(const std::vector<std::filesystem::path>& files) { openFiles(files, nullptr); }

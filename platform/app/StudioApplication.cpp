@@ -24,14 +24,10 @@ std::filesystem::path executableFolder() {
   return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-GApplicationFlags flagsFor(const LaunchArguments& arguments) {
-  // A command line reaches the running instance, which answers it with an
-  // exit status once its files are open (StudioApplicationOpen.cpp).
-  int flags = G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE;
-  // Self-test runs must never hand their work to a running instance.
-  if (arguments.smoke()) flags |= G_APPLICATION_NON_UNIQUE;
-  return GApplicationFlags(flags);
-}
+// A command line reaches the running instance, which answers it with an
+// exit status once its files are open (StudioApplicationOpen.cpp). Self-test
+// runs are unique too, under a bus name of their own.
+constexpr GApplicationFlags kFlags = GApplicationFlags(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE);
 
 }  // namespace
 
@@ -43,7 +39,8 @@ std::filesystem::path editorResources() {
 
 StudioApplication::StudioApplication(int argc, char** argv)
     : arguments_(argc, argv),
-      application_(GRef<GtkApplication>::adopt(gtk_application_new(kApplicationId, flagsFor(arguments_)))),
+      application_(GRef<GtkApplication>::adopt(
+          gtk_application_new(arguments_.applicationId(kApplicationId, ::getpid()).c_str(), kFlags))),
       defaults_(FileDefaults::standardLocation()),
       sheets_(queue_),
       panels_(queue_),
@@ -61,6 +58,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.accentSource = &accentSource_;
   services.printing = &printing_;
   services.sharePicker = &sharePicker_;
+  services.links = &links_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);
@@ -110,6 +108,9 @@ void StudioApplication::onOpen(GApplication*, GFile** files, int count, const ch
   auto* self = static_cast<StudioApplication*>(data);
   std::vector<std::filesystem::path> paths;
   for (int i = 0; i < count; ++i) {
+    // A version link arrives as a URI of its own scheme.
+    std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(files[i]), &g_free);
+    if (uri && self->links_.offer(uri.get())) continue;
     std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(files[i]), &g_free);
     if (path) paths.emplace_back(path.get());
   }

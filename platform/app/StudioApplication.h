@@ -10,6 +10,7 @@
 #include "main/files/FileDefaults.h"
 #include "main/files/FileVersionStore.h"
 #include "main/files/RecentProjectList.h"
+#include "main/links/DesktopLinks.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/Studio.h"
 #include "main/studio/UnavailableNativeServices.h"
@@ -79,6 +80,8 @@ class StudioApplication {
   MemoryPasteboard smokePasteboard_{queue_};
   GtkColorSampler colorSampler_{queue_};
   GtkAccentSource accentSource_{queue_};
+  // Links among the command line's arguments and the desktop's open requests.
+  DesktopLinks links_{queue_};
   std::shared_ptr<Studio> studio_;
   // The Quit action, Control+Q, SIGTERM and SIGINT, from startup on.
   std::unique_ptr<QuitRequests> quitRequests_;

@@ -1,8 +1,8 @@
-// Command lines that name files, from this process or from a later `zorla
-// FILE` that found this one running. The desktop's own open requests have no
-// answer to give; a command line does: its exit status says whether every
-// file opened, and each failure is a line on its standard error (and has
-// also shown its alert).
+// Command lines that name files or version links, from this process or from
+// a later `zorla FILE` that found this one running. The desktop's own open
+// requests have no answer to give; a command line does: its exit status says
+// whether every file opened, and each failure is a line on its standard error
+// (and has also shown its alert).
 #include <memory>
 #include <vector>
 
@@ -23,7 +23,14 @@ int StudioApplication::onCommandLine(GApplication* application, GApplicationComm
                                                         &g_strfreev);
   std::vector<std::filesystem::path> files;
   bool unusable = false;
+  bool linked = false;
   for (int i = 1; i < argc; ++i) {
+    // `zorla LINK` is how browsers and `gio open` hand over a version link;
+    // what becomes of it is shown in the window it opens, or in an alert.
+    if (self->links_.offer(argv.get()[i])) {
+      linked = true;
+      continue;
+    }
     // Relative names are the invoking process's, not ours.
     auto file = GRef<GFile>::adopt(g_application_command_line_create_file_for_arg(commandLine, argv.get()[i]));
     std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(file.get()), &g_free);
@@ -35,7 +42,7 @@ int StudioApplication::onCommandLine(GApplication* application, GApplicationComm
     }
   }
   if (files.empty()) {
-    if (!unusable) g_application_activate(application);
+    if (!unusable && !linked) g_application_activate(application);
     return unusable ? kSomeFailed : kAllOpened;
   }
   // The invoking process waits until the last reference to its command line

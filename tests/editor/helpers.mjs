@@ -144,6 +144,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
     reviewed: [],
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
+    openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },
   };
   const desktop = new Desktop(window.desktop);
   const ids = counterIds(1000);

@@ -92,7 +92,7 @@ test('the live context answers "unchanged" until something it shows changes', as
   assert.notEqual((await page.window.__studioNative('live-context', second.key)).key, second.key);
 });
 
-test('the other requests: notices, drag names, fonts, version links', async () => {
+test('the other requests: notices, drag names, fonts', async () => {
   const page = await connectedPage(fileBoot({ name: 'Plan/v2' }));
   assert.equal(await page.window.__studioNative('external-notice', 'The saved file changed outside Zorla.'), true);
   assert.equal(page.notices.at(-1).text, 'The saved file changed outside Zorla.');
@@ -100,7 +100,22 @@ test('the other requests: notices, drag names, fonts, version links', async () =
   await page.window.__studioCommand('page');
   assert.equal(await page.window.__studioNative('drag-asset-name'), 'Plan-v2 - Page 2');
   assert.equal(await page.window.__studioNative('fonts-changed'), true);
-  await assert.rejects(page.window.__studioNative('version-link', 'zorla-version:%5B1%2C%22a%22%2C%22b%22%5D'), /version links/);
+});
+
+test('a version link of this project opens its version history; others are refused', async () => {
+  const page = await connectedPage(fileBoot());
+  const link = (json) => `zorla-version:${encodeURIComponent(JSON.stringify(json))}`;
+  assert.equal(await page.window.__studioNative('version-link', link([1, 'project-1', 'snap 7'])), true);
+  assert.equal(page.ui.versionHistory, 'snap 7');
+  // Written without escapes, as the desktop may pass it on.
+  assert.equal(await page.window.__studioNative('version-link', 'zorla-version:[1,"project-1","s2"]'), true);
+  assert.equal(page.ui.versionHistory, 's2');
+  await assert.rejects(page.window.__studioNative('version-link', link([1, 'project-2', 's'])), /another project/);
+  const refused = [link([2, 'project-1', 's']), link([1, 'project-1']), link([1, '', 's']), 'zorla-version:%E0%A4%A', 'https://example.com/'];
+  for (const bad of refused) {
+    await assert.rejects(page.window.__studioNative('version-link', bad), /not a Zorla version link/, bad);
+  }
+  assert.equal(page.ui.versionHistory, 's2');
 });
 
 test('an empty page has no artwork, and a failed drawing leaves it out', async () => {

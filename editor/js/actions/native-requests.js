@@ -2,6 +2,7 @@
 
 import { parseProject } from '../model/document.js';
 import { liveContextSnapshot } from '../model/live-context.js';
+import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
 import { drawingBounds, layersSvg, pageSvg } from '../export/svg.js';
 
@@ -89,8 +90,12 @@ export function nativeRequests({ editor, files, ui }) {
       return true;
     },
 
-    'version-link': () => {
-      throw new Error('This editor keeps no saved snapshots, so version links cannot be shown.');
+    // A link to a saved version of this project, opened on the desktop.
+    'version-link': (link) => {
+      const version = parseVersionLink(link);
+      if (!version) throw new Error('It is not a Zorla version link.');
+      if (version.documentId !== editor.doc.id) throw new Error('This version link belongs to another project.');
+      return ui.openVersionHistory(version.snapshotId);
     },
 
     'fonts-changed': async () => {

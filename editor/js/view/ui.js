@@ -140,6 +140,19 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
+    // The saved versions of the project, with the one a version link names.
+    openVersionHistory: (snapshotId) => {
+      openDialog({
+        title: 'Version history',
+        className: 'version-history-dialog',
+        body: [
+          h('p', { text: `Saved version “${snapshotId}” of ${editor.doc.name || 'Untitled'}.` }),
+          h('p', { class: 'hint', text: 'This editor keeps no saved snapshots, so the version itself cannot be shown.' }),
+        ],
+      });
+      return true;
+    },
+
     toggleTheme: () => {
       root.classList.toggle('theme-dark');
       save();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop's file types for what Zorla opens: ".ixa" projects, and ".fig"
 # design files told apart from XFig drawings (same extension) by their first
-# bytes; the application entry offers Zorla for both and takes file paths.
+# bytes; the application entry offers Zorla for both and for version links.
 # Checked against a private MIME database built from the system's own types
 # and ours. Exits 77 (skipped) where the MIME tools are missing.
 set -euo pipefail
@@ -39,9 +39,10 @@ expect drawing.fig image/x-xfig
 expect board.ixa application/x-zorla-project
 
 entry="$packaging/zorla.desktop"
-grep -qx 'Exec=zorla %F' "$entry" || { echo "FAIL: the entry must hand over file paths (%F)"; failed=1; }
+# %U: file managers hand over files as URIs, browsers and `gio open` links.
+grep -qx 'Exec=zorla %U' "$entry" || { echo "FAIL: the entry must hand over files and links (%U)"; failed=1; }
 mime=$(sed -n 's/^MimeType=//p' "$entry")
-for type in application/x-zorla-project application/x-zorla-design; do
+for type in application/x-zorla-project application/x-zorla-design x-scheme-handler/zorla-version; do
   case ";$mime" in *";$type;"*) ;; *) echo "FAIL: the entry does not offer $type"; failed=1 ;; esac
 done
 [ "$failed" = 0 ] && echo "file types and the application entry agree"

@@ -36,6 +36,14 @@ TEST(LaunchArgumentsTest, filesAreTheArgumentsThatAreNotOptions) {
   EXPECT_EQ(a.files(), (std::vector<std::string>{"/tmp/a.ixa", "b.fig"}));
 }
 
+TEST(LaunchArgumentsTest, aSelfTestRunTakesABusNameOfItsOwn) {
+  EXPECT_EQ(LaunchArguments({"zorla", "a.ixa"}).applicationId("com.dravenholt.Zorla", 4242), "com.dravenholt.Zorla");
+  EXPECT_EQ(LaunchArguments({"zorla", "--my-smoke-test"}).applicationId("com.dravenholt.Zorla", 4242),
+            "com.dravenholt.Zorla");
+  EXPECT_EQ(LaunchArguments({"zorla", "--smoke-test"}).applicationId("com.dravenholt.Zorla", 4242),
+            "com.dravenholt.Zorla.SelfTest.P4242");
+}
+
 TEST(EditorLocationTest, overrideThenInstalledCopyThenSourceTree) {
   auto exeDir = std::filesystem::temp_directory_path() / ("zorla-location-" + std::to_string(::getpid()));
   std::filesystem::create_directories(exeDir / "bin");

@@ -1,0 +1,19 @@
+// Links to a saved version of a project: "zorla-version:" and the
+// percent-encoded JSON text of [1, document id, snapshot id].
+
+const PREFIX = 'zorla-version:';
+
+// { documentId, snapshotId } of a well-formed link, else null.
+export function parseVersionLink(link) {
+  if (typeof link !== 'string' || !link.startsWith(PREFIX)) return null;
+  let value;
+  try {
+    value = JSON.parse(decodeURIComponent(link.slice(PREFIX.length)));
+  } catch {
+    return null;
+  }
+  if (!Array.isArray(value) || value.length !== 3 || value[0] !== 1) return null;
+  const [, documentId, snapshotId] = value;
+  if (typeof documentId !== 'string' || !documentId || typeof snapshotId !== 'string') return null;
+  return { documentId, snapshotId };
+}
