@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "main/ports/VersionStore.h"
+
 namespace zorla {
 
 // Modifier flags of key equivalents, with the values the menu tables and the
@@ -77,9 +79,11 @@ struct AttributedTitle {
   bool operator==(const AttributedTitle&) const = default;
 };
 
-// What an item stands for: a command id (text), a file, or an object of the
-// application held weakly (a window of the window list).
-using RepresentedObject = std::variant<std::monostate, std::string, std::filesystem::path, std::weak_ptr<void>>;
+// What an item stands for: a command id (text), a file, an object of the
+// application held weakly (a window of the window list), or a kept version
+// of a saved file.
+using RepresentedObject =
+    std::variant<std::monostate, std::string, std::filesystem::path, std::weak_ptr<void>, FileVersion>;
 
 struct MenuItem {
   MenuItem(std::string title, std::string action, std::string keyEquivalent);
@@ -90,6 +94,7 @@ struct MenuItem {
   const std::filesystem::path* representedFile() const {
     return std::get_if<std::filesystem::path>(&representedObject);
   }
+  const FileVersion* representedVersion() const { return std::get_if<FileVersion>(&representedObject); }
   // The menu that holds the item, if any.
   std::shared_ptr<Menu> menu() const { return menu_.lock(); }
 

@@ -36,6 +36,7 @@
 #include "main/ports/SharePicker.h"
 #include "main/ports/Sheets.h"
 #include "main/ports/SystemActions.h"
+#include "main/ports/VersionBrowserView.h"
 #include "main/ports/VersionStore.h"
 #include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
@@ -88,6 +89,8 @@ struct StudioServices {
   SharePicker* sharePicker = nullptr;
   // Version links from the desktop; without it none arrive.
   LinkSource* links = nullptr;
+  // The version browser's window; without it versions cannot be browsed.
+  VersionBrowserViews* versionBrowsers = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -288,6 +291,14 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void addRevertMenu(Menu& menu);
   void addShareMenu(Menu& menu);
   void recentItems(Menu& menu);
+  // Refills Revert To: the saved file, the browser, and the active window's
+  // 20 newest versions (main/versions/StudioVersions.cpp).
+  static constexpr std::size_t kVersionItems = 20;
+  void versionItems(Menu& menu);
+  // A version item's action: restores its version into the active window.
+  void restoreVersion(const MenuItem& sender);
+  // What Revert To would list now.
+  StudioMenuBar::VersionsShown versionsToShow() const;
   void menuNeedsUpdate(Menu& menu) override;
   // A fresh Dock menu on every call.
   std::shared_ptr<Menu> applicationDockMenu();

@@ -1,7 +1,7 @@
 #pragma once
-// The native commands whose services are not part of this version yet
-// (versions, reverting): each says so in an alert on its window instead of
-// pretending to work.
+// The desktop's native services behind the NativeServices port. Every one of
+// them is available now: browsing versions and reverting go to the window
+// itself (main/versions/).
 #include "main/ports/NativeServices.h"
 
 namespace zorla {

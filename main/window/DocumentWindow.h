@@ -24,6 +24,7 @@
 #include "main/menus/ClipboardGrant.h"
 #include "main/ports/Printing.h"
 #include "main/ports/SharePicker.h"
+#include "main/ports/VersionStore.h"
 #include "main/ports/WebPort.h"
 #include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
@@ -34,6 +35,7 @@
 namespace zorla {
 
 class Studio;
+class VersionBrowser;
 
 class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>,
                              private WebPortDelegate,
@@ -127,6 +129,28 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // Keeps what `file` holds now as a version, right before a project write
   // replaces it; nothing when there is no file yet or in self-test runs.
   void recordSystemVersion(const std::filesystem::path& file);
+  // Versions of the saved file (main/versions/DocumentVersions.cpp): newest
+  // first, undated ones last; none without a file.
+  std::vector<FileVersion> systemVersions() const;
+  // Hands a version's project text to the page as one undoable edit;
+  // failures are shown on the window.
+  void restoreSystemVersion(const FileVersion& version);
+  // Hands the saved file's project text to the page in place of the
+  // document; on success the session's fingerprint is that file's.
+  void revertToSaved();
+  // The shared last step of both: the bytes must be a project of the
+  // document the page reported, then `request` carries their text to the
+  // page. `completion` runs once the page has taken it; a page failure is
+  // shown on the window instead.
+  static constexpr std::string_view kRestoreCall = "return await window.__studioNative(request,raw);";
+  Result<void> restoreBytes(std::string_view bytes, std::string_view request = "restore-version",
+                            std::function<void()> completion = nullptr);
+  // Opens the version browser of the saved file as this window's sheet.
+  void browseVersions();
+  // Keeps `browser` as this window's version browser and shows it as the
+  // window's sheet until that sheet ends.
+  void showVersionBrowser(std::shared_ptr<VersionBrowser> browser);
+  const std::shared_ptr<VersionBrowser>& versionBrowser() const { return versionBrowser_; }
 
   // The close question (DocumentWindowClose.cpp). `completion` learns whether
   // the window may close; requestClose itself never closes it.
@@ -238,6 +262,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::vector<std::chrono::nanoseconds> rendererExits_;
   bool closed_ = false;
   bool colorSampling_ = false;
+  std::shared_ptr<VersionBrowser> versionBrowser_;
 };
 
 }  // namespace zorla

@@ -19,7 +19,8 @@ void DocumentWindow::recordSystemVersion(const std::filesystem::path& file) {
   // A first save has nothing to keep.
   if (!std::filesystem::exists(file, ec)) return;
   // A version that cannot be kept does not stop the save.
-  (void)studio_.services().versions.addVersion(file);
+  // Revert To shows the new version at once.
+  if (studio_.services().versions.addVersion(file)) studio_.menuInputsChanged();
 }
 
 }  // namespace zorla

@@ -8,7 +8,7 @@
 
 #include "main/clipboard/MemoryPasteboard.h"
 #include "main/files/FileDefaults.h"
-#include "main/files/FileVersionStore.h"
+#include "main/versions/FileVersionStore.h"
 #include "main/files/RecentProjectList.h"
 #include "main/links/DesktopLinks.h"
 #include "main/studio/LaunchArguments.h"
@@ -30,6 +30,7 @@
 #include "platform/app/QuitRequests.h"
 #include "platform/delivery/GtkPrinting.h"
 #include "platform/delivery/GtkSharePicker.h"
+#include "platform/versions/GtkVersionBrowser.h"
 
 namespace zorla {
 
@@ -73,6 +74,7 @@ class StudioApplication {
   GtkPrinting printing_{queue_};
   GtkSharePicker sharePicker_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};
+  GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;
   ThreadBackgroundQueue background_{queue_};
   GtkPasteboard generalPasteboard_{queue_};

@@ -3,6 +3,7 @@
 // post page messages and finish page calls.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ class FakeWebPort final : public WebPort {
   std::string uri() const override { return uri_; }
   void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) override {
     calls_.push_back(Call{std::string(body), arguments, std::move(done)});
+    if (onCall) onCall(calls_.back());
   }
   void evaluate(std::string_view script, PageCompletion done) override {
     calls_.push_back(Call{std::string(script), {}, std::move(done)});
@@ -132,6 +134,8 @@ class FakeWebPort final : public WebPort {
   std::chrono::seconds timeout() const { return timeout_; }
   int stops() const { return stops_; }
   std::deque<Call>& calls() { return calls_; }
+  // Sees each script call as it is made, for what must hold at that moment.
+  std::function<void(const Call&)> onCall;
   bool attached() const { return delegate_ != nullptr; }
 
  private:

@@ -124,16 +124,16 @@ class Driver : public zorla::gui::GuiDriver {
     return found;
   }
 
-  // Services (never filled on this desktop) and the still empty Revert To
-  // are drawn as disabled items instead of opening empty popovers; Share As
-  // opens its submenu.
+  // Services (never filled on this desktop) is drawn as a disabled item
+  // instead of opening an empty popover; Revert To (always holding Last
+  // Saved File) and Share As open their submenus.
   void emptySubmenusDisabled(GMenuModel* bar) {
     struct Row {
       int top;
       const char* label;
       bool opens;
     };
-    for (const Row& row : {Row{0, "Services", false}, Row{1, "Revert To", false}, Row{1, "Share As", true}}) {
+    for (const Row& row : {Row{0, "Services", false}, Row{1, "Revert To", true}, Row{1, "Share As", true}}) {
       bool opens = false;
       bool enabled = false;
       if (!drawnItem(bar, row.top, row.label, &opens, &enabled)) return finish(false, std::string("no drawn ") + row.label);

@@ -199,32 +199,6 @@ TEST(NativeCommandsTest, nativeCommandsRunTheirServiceOnTheActiveWindow) {
   }
 }
 
-TEST(NativeCommandsTest, servicesNotInThisVersionSayCannotOnTheirWindow) {
-  struct Row {
-    const char* id;
-    const char* title;
-    const char* sentence;
-  };
-  const Row rows[] = {
-      {"native-browse-versions", "Unable to browse versions", "Browsing versions is not available in this version."},
-      {"native-revert", "Unable to revert", "Reverting to the saved file is not available in this version."},
-  };
-  for (const auto& row : rows) {
-    MenuFixture f("[]");
-    UnavailableNativeServices unavailable;
-    f.studio->services().nativeServices = &unavailable;
-    f.launch();
-    f.web().calls().clear();
-    f.studio->command(row.id);
-    ASSERT_EQ(f.sheets.shown.size(), 1u) << row.id;
-    EXPECT_EQ(f.sheets.shown[0].window, &f.window().window()) << row.id;
-    EXPECT_EQ(f.sheets.shown[0].alert.message, row.title);
-    EXPECT_EQ(f.sheets.shown[0].alert.informative, Error::own(row.sentence, 1).localizedDescription());
-    // Nothing went to the page instead.
-    EXPECT_TRUE(f.web().calls().empty()) << row.id;
-  }
-}
-
 TEST(NativeCommandsTest, theGuideOpensWithoutAWindowAndReportsFailure) {
   MenuFixture f("[]");
   EXPECT_TRUE(f.studio->nativeCommand("native-guide"));
