@@ -4,35 +4,93 @@
 
 #include "platform/GtkWindowPort.h"
 
-namespace zorla {
+// One page of the preview: as wide as its column, as tall as the page's
+// shape makes it at that width.
+struct ZorlaPdfPage {
+  GtkWidget parent;
+  PopplerPage* page;
+};
+struct ZorlaPdfPageClass {
+  GtkWidgetClass parent_class;
+};
+
+G_DEFINE_TYPE(ZorlaPdfPage, zorla_pdf_page, GTK_TYPE_WIDGET)
 
 namespace {
 
 constexpr int kGap = 12;
 
-void drawPage(GtkDrawingArea*, cairo_t* cr, int width, int, gpointer data) {
-  auto* page = static_cast<PopplerPage*>(data);
-  double w = 0;
-  double h = 0;
-  poppler_page_get_size(page, &w, &h);
-  if (w <= 0 || h <= 0) return;
-  const double scale = width / w;
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, width, h * scale);
-  cairo_fill(cr);
-  cairo_scale(cr, scale, scale);
-  poppler_page_render(page, cr);
+void pageSize(ZorlaPdfPage* self, double* w, double* h) {
+  *w = 0;
+  *h = 0;
+  if (self->page) poppler_page_get_size(self->page, w, h);
 }
 
-// A page keeps its shape at whatever width the column gives it.
-void pageResized(GtkDrawingArea* area, int width, int, gpointer data) {
-  auto* page = static_cast<PopplerPage*>(data);
+}  // namespace
+
+static GtkSizeRequestMode zorla_pdf_page_request_mode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+static void zorla_pdf_page_measure(GtkWidget* widget, GtkOrientation orientation, int forSize, int* minimum,
+                                   int* natural, int* minimumBaseline, int* naturalBaseline) {
   double w = 0;
   double h = 0;
-  poppler_page_get_size(page, &w, &h);
-  if (w <= 0 || width <= 0) return;
-  const int height = static_cast<int>(width * h / w + 0.5);
-  if (gtk_drawing_area_get_content_height(area) != height) gtk_drawing_area_set_content_height(area, height);
+  pageSize(reinterpret_cast<ZorlaPdfPage*>(widget), &w, &h);
+  *minimumBaseline = -1;
+  *naturalBaseline = -1;
+  if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+    *minimum = 1;
+    *natural = 1;
+    return;
+  }
+  const double width = forSize > 0 ? forSize : 1;
+  const int height = w > 0 ? static_cast<int>(width * h / w + 0.5) : 1;
+  *minimum = height;
+  *natural = height;
+}
+
+static void zorla_pdf_page_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+  auto* self = reinterpret_cast<ZorlaPdfPage*>(widget);
+  double w = 0;
+  double h = 0;
+  pageSize(self, &w, &h);
+  const int width = gtk_widget_get_width(widget);
+  const int height = gtk_widget_get_height(widget);
+  if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  const double scale = width / w;
+  cairo_scale(cr, scale, scale);
+  poppler_page_render(self->page, cr);
+  cairo_destroy(cr);
+}
+
+static void zorla_pdf_page_finalize(GObject* object) {
+  auto* self = reinterpret_cast<ZorlaPdfPage*>(object);
+  if (self->page) g_object_unref(self->page);
+  G_OBJECT_CLASS(zorla_pdf_page_parent_class)->finalize(object);
+}
+
+static void zorla_pdf_page_class_init(ZorlaPdfPageClass* klass) {
+  GTK_WIDGET_CLASS(klass)->get_request_mode = zorla_pdf_page_request_mode;
+  GTK_WIDGET_CLASS(klass)->measure = zorla_pdf_page_measure;
+  GTK_WIDGET_CLASS(klass)->snapshot = zorla_pdf_page_snapshot;
+  G_OBJECT_CLASS(klass)->finalize = zorla_pdf_page_finalize;
+}
+
+static void zorla_pdf_page_init(ZorlaPdfPage* self) { self->page = nullptr; }
+
+namespace zorla {
+
+namespace {
+
+// Takes the caller's reference to `page`.
+GtkWidget* pdfPage(PopplerPage* page) {
+  auto* widget = static_cast<GtkWidget*>(g_object_new(zorla_pdf_page_get_type(), nullptr));
+  reinterpret_cast<ZorlaPdfPage*>(widget)->page = page;
+  gtk_widget_set_hexpand(widget, TRUE);
+  return widget;
 }
 
 void label(GtkWidget* widget, const char* text) {
@@ -145,13 +203,7 @@ Result<int> GtkVersionBrowser::showPreview(std::string pdf) {
   for (int i = 0; i < count; ++i) {
     PopplerPage* page = poppler_document_get_page(document.get(), i);
     if (!page) continue;
-    GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_hexpand(area, TRUE);
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(area), 1);
-    // The draw function owns the page's reference; the resize handler borrows it.
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), &drawPage, page, g_object_unref);
-    g_signal_connect(area, "resize", G_CALLBACK(&pageResized), page);
-    gtk_box_append(GTK_BOX(pages_), area);
+    gtk_box_append(GTK_BOX(pages_), pdfPage(page));
   }
   document_ = std::move(document);
   return count;
