@@ -33,6 +33,8 @@ VersionBrowser::VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> v
 }
 
 VersionBrowser::~VersionBrowser() {
+  // A window that goes away with its sheet up takes the sheet's record along.
+  if (shown_ && sheetWindow_) studio_.services().sheets.detachSheet(*sheetWindow_);
   if (view_) view_->close();
 }
 
@@ -78,6 +80,7 @@ void VersionBrowser::beginSheet(std::function<void()> ended) {
   auto owner = owner_.lock();
   if (!owner || shown_) return;
   shown_ = true;
+  sheetWindow_ = &owner->window();
   ended_ = std::move(ended);
   std::weak_ptr<VersionBrowser> weak = weak_from_this();
   SheetInfo info{std::string(kTitle), view_ ? view_->kind() : std::string()};
@@ -89,6 +92,7 @@ void VersionBrowser::beginSheet(std::function<void()> ended) {
 
 void VersionBrowser::sheetEnded() {
   shown_ = false;
+  sheetWindow_ = nullptr;
   if (view_) view_->close();
   if (auto ended = std::exchange(ended_, nullptr)) ended();
 }

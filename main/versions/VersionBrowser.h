@@ -67,6 +67,9 @@ class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>
   std::string detail_;
   int previewPages_ = 0;
   bool shown_ = false;
+  // The owner's window while the sheet is recorded on it; the owner's
+  // window outlives its browser.
+  WindowPort* sheetWindow_ = nullptr;
   std::function<void()> ended_;
 };
 

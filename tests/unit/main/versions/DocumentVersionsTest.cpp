@@ -399,5 +399,16 @@ TEST_F(DocumentVersionsTest, returnEndsTheSheetThenRestoresTheSelectedVersion) {
   EXPECT_TRUE(second.closed);
 }
 
+TEST_F(DocumentVersionsTest, aWindowClosedWithItsBrowserUpLeavesNoSheetBehind) {
+  openBoard();
+  f.versions.list(saved, {keep("a.ixa", projectText("doc-1", "Earlier"), day(1))});
+  f.window().browseVersions();
+  ASSERT_EQ(f.sheets.attached.size(), 1u);
+  f.window().closeApproved();
+  f.queue.runUntilIdle();
+  EXPECT_TRUE(f.studio->documents().empty());
+  EXPECT_TRUE(f.sheets.attached.empty());
+}
+
 }  // namespace
 }  // namespace zorla
