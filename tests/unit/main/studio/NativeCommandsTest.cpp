@@ -1,7 +1,6 @@
 // Native commands, and the enabling and check marks of Studio's items.
 #include <gtest/gtest.h>
 
-#include "main/studio/UnavailableNativeServices.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/unit/main/MenuFixture.h"
 
