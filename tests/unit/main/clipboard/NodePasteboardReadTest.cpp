@@ -39,7 +39,9 @@ PasteboardItem fileCopy(const std::filesystem::path& file) {
 class Reading : public ::testing::Test {
  protected:
   Result<json::Object> read(std::vector<PasteboardItem> items) {
-    if (!items.empty()) EXPECT_TRUE(board.replace(std::move(items)));
+    if (!items.empty()) {
+      EXPECT_TRUE(board.replace(std::move(items)));
+    }
     std::optional<Result<json::Object>> got;
     np::read(board, [&](Result<json::Object> r) { got = std::move(r); });
     EXPECT_FALSE(got) << "answers on the main queue, not from inside the call";
