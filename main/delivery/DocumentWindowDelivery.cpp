@@ -148,11 +148,11 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
       }
       return;
     }
-    SharePicker* picker = self->studio_.services().sharePicker;
-    if (!picker) return;
-    picker->open(service, file, [weak](std::optional<Error> error) {
-      auto self = weak.lock();
-      if (self && error) self->studio_.showError("Unable to share", *error, self.get());
+    SharePicker* opener = self->studio_.services().sharePicker;
+    if (!opener) return;
+    opener->open(service, file, [weak](std::optional<Error> error) {
+      auto window = weak.lock();
+      if (window && error) window->studio_.showError("Unable to share", *error, window.get());
     });
   });
   sharePicker_ = std::move(popup);
