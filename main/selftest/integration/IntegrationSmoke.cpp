@@ -139,6 +139,9 @@ void Studio::integrationReport(const std::shared_ptr<DocumentWindow>& window, co
   std::error_code ec;
   bool sidecarGone = !std::filesystem::exists(std::filesystem::symlink_status(LiveContextFile::url(project), ec));
   if (!check(sidecarGone, kSidecarRemoved)) return;
+  // The versions the run's saves kept go with the run; a failure to remove
+  // them does not fail it.
+  (void)services_.versions.removeOtherVersions(project);
   std::filesystem::remove_all(folder, ec);
   json::Array checks;
   for (const auto& label : hooks_.smokeChecks) checks.emplace_back(label);
