@@ -61,7 +61,28 @@ std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser, bool sav
   return files;
 }
 
+// The XDG documents folder, when the user has one other than home (GLib
+// answers home itself when none is configured).
+std::optional<std::filesystem::path> documentsFolder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (!documents) return std::nullopt;
+  return std::filesystem::path(documents);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
+
+std::filesystem::path GtkPanels::startFolder(const std::optional<std::filesystem::path>& lastUsed,
+                                             const std::optional<std::filesystem::path>& documents,
+                                             const std::filesystem::path& home) {
+  if (lastUsed && lastUsed->is_absolute() && isFolder(*lastUsed)) return *lastUsed;
+  if (documents && documents->is_absolute() && isFolder(*documents)) return *documents;
+  return home;
+}
 
 GtkPanels::~GtkPanels() {
   if (toplevels_) g_signal_handlers_disconnect_by_data(toplevels_, this);
@@ -80,11 +101,10 @@ PanelId GtkPanels::beginSavePanel(WindowPort& window, SavePanelRequest request, 
   GtkWidget* dialog = makeDialog(parent, true);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   offer(chooser, request.extensions);
-  if (request.directory) {
-    auto folder = GRef<GFile>::adopt(g_file_new_for_path(request.directory->c_str()));
-    // A folder that cannot be shown leaves the chooser where it was.
-    (void)gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-  }
+  std::filesystem::path start = request.directory.value_or(startFolder(lastFolder_, documentsFolder(), g_get_home_dir()));
+  auto folder = GRef<GFile>::adopt(g_file_new_for_path(start.c_str()));
+  // A folder that cannot be shown leaves the chooser where it was.
+  (void)gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
   // After the folder: changing folders may reset the name field.
   gtk_file_chooser_set_current_name(chooser, request.name.c_str());
   return begin(&window, true, dialog, std::move(done));
@@ -144,6 +164,7 @@ void GtkPanels::onResponse(GtkDialog* dialog, int response, gpointer data) noexc
   if (response == GTK_RESPONSE_ACCEPT) {
     answer.files = chosenFiles(GTK_FILE_CHOOSER(dialog), open->save);
     answer.ok = !answer.files.empty();
+    if (answer.ok) open->panels->lastFolder_ = answer.files.front().parent_path();
   }
   open->panels->finish(open->id, std::move(answer));
 }

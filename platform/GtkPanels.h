@@ -6,8 +6,10 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "main/ports/MainQueue.h"
@@ -28,6 +30,13 @@ class GtkPanels final : public Panels {
   PanelId beginOpenPanel(WindowPort* window, OpenPanelRequest request, PanelDone done) override;
   void cancelPanel(PanelId id) override;
   bool hasPanel(const WindowPort& window) const override;
+
+  // Where a Save panel opens when its request names no folder: the folder of
+  // the last file a panel chose while it still exists, else the user's
+  // documents folder, else home; never the process's working folder.
+  static std::filesystem::path startFolder(const std::optional<std::filesystem::path>& lastUsed,
+                                           const std::optional<std::filesystem::path>& documents,
+                                           const std::filesystem::path& home);
 
  private:
   struct Open {
@@ -58,6 +67,8 @@ class GtkPanels final : public Panels {
   GListModel* toplevels_ = nullptr;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   PanelId nextId_ = 0;
+  // The folder of the last file chosen in any panel of this process.
+  std::optional<std::filesystem::path> lastFolder_;
 };
 
 }  // namespace zorla
