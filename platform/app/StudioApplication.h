@@ -13,7 +13,7 @@
 #include "main/links/DesktopLinks.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/Studio.h"
-#include "main/studio/UnavailableNativeServices.h"
+#include "main/studio/WindowNativeServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkAccentSource.h"
 #include "platform/GtkColorSampler.h"
@@ -70,7 +70,7 @@ class StudioApplication {
   RecentProjectList recents_{defaults_, &desktopRecents_};
   GtkMenuBar menuBar_{application_.get()};
   GtkSystemActions systemActions_{queue_};
-  UnavailableNativeServices nativeServices_;
+  WindowNativeServices nativeServices_;
   GtkPrinting printing_{queue_};
   GtkSharePicker sharePicker_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};

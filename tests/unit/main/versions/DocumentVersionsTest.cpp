@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main/bridge/PageError.h"
-#include "main/studio/UnavailableNativeServices.h"
+#include "main/studio/WindowNativeServices.h"
 #include "main/versions/VersionBrowser.h"
 #include "main/versions/VersionDate.h"
 #include "main/window/DocumentWindow.h"
@@ -73,7 +73,7 @@ class DocumentVersionsTest : public ::testing::Test {
   std::filesystem::path saved = dir.write("Board.ixa", projectText("doc-1", "Board"));
   MenuFixture f;
   FakeVersionBrowserViews views;
-  UnavailableNativeServices native;
+  WindowNativeServices native;
 };
 
 TEST(VersionDateTest, aMediumDateAndShortTimeOrEarlierVersion) {
