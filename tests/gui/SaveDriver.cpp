@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -78,6 +79,13 @@ class Driver : public zorla::gui::GuiDriver {
         std::printf("save panel proposes \"%s\"\n", proposed ? proposed.get() : "");
         if (!proposed || !std::string(proposed.get()).ends_with(".ixa")) {
           return finish(false, "the panel does not propose a project name");
+        }
+        // Nothing was chosen yet in this process: the user's documents folder.
+        auto start = zorla::GRef<GFile>::adopt(gtk_file_chooser_get_current_folder(chooser));
+        std::unique_ptr<char, decltype(&g_free)> startPath(start ? g_file_get_path(start.get()) : nullptr, &g_free);
+        std::printf("save panel starts in \"%s\"\n", startPath ? startPath.get() : "");
+        if (!startPath || fs::path(startPath.get()) != documents()) {
+          return finish(false, "the first save panel does not start in the documents folder");
         }
         auto folder = g_file_new_for_path(scratch_.c_str());
         gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
@@ -187,6 +195,21 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
+  // The documents folder this run configures before GTK reads its settings.
+  static fs::path documents() { return fs::path(g_get_user_config_dir()).parent_path() / "My Documents"; }
+
+ public:
+  // Names a documents folder of the run's own in user-dirs.dirs, the way a
+  // desktop session does, so the panel's starting folder can be told apart
+  // from home and from the working folder.
+  static void configureDocuments() {
+    fs::create_directories(documents());
+    std::ofstream(fs::path(g_get_user_config_dir()) / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << documents().string() << "\"\n";
+    g_reload_user_special_dirs_cache();
+  }
+
+ private:
   std::string mode_;
   fs::path scratch_;
 };
@@ -200,6 +223,7 @@ int main(int argc, char** argv) {
   }
   // The application sees a plain launch: no self-test flag, no files.
   char* appArgv[] = {argv[0], nullptr};
+  if (std::string(argv[1]) == "save-reopen") Driver::configureDocuments();
   zorla::StudioApplication app(1, appArgv);
   Driver driver(app, argv[1]);
   return zorla::gui::runDriven(app, driver);
