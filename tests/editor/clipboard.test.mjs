@@ -142,3 +142,89 @@ test('SVG, also SVG received as text, is reviewed before it becomes layers or an
     }
   }
 });
+
+// A main component on a library page and an instance of it on the artwork
+// page, its label overriding the main's text.
+function componentProject() {
+  const layer = (id, type, parentId, extra = {}) => ({ id, type, name: id, parentId, x: 0, y: 0, width: 10, height: 10, ...extra });
+  return {
+    format: 'tessaron-ui', version: 2, id: 'components-doc', name: 'Components',
+    pages: [
+      { id: 'art', name: 'Artwork', nodes: [
+        layer('instance', 'instance', null, { componentId: 'main', sourceId: 'main', overrideKeys: [], propertyValues: { title: 'Override' } }),
+        layer('instance-label', 'text', 'instance', { text: 'Override', sourceId: 'main-label', instanceRootId: 'instance', overrideKeys: ['text'] }),
+      ] },
+      { id: 'library', name: 'Library', nodes: [
+        layer('main', 'component', null, { componentMetadata: { properties: [] } }),
+        layer('main-label', 'text', 'main', { text: 'Base' }),
+      ] },
+    ],
+  };
+}
+
+async function pageWith(doc) {
+  const page = await connectedPage();
+  page.editor.load(structuredClone(doc));
+  return page;
+}
+
+test('a copy of an instance carries its main as a second page, a copy of plain layers does not', () => {
+  const doc = componentProject();
+  const art = doc.pages[0];
+  const pages = JSON.parse(clipboardRepresentations(doc, art, ['instance']).nodes).project.pages;
+  assert.deepEqual(pages.map((p) => p.nodes.map((l) => l.id)), [['instance', 'instance-label'], ['main', 'main-label']]);
+  assert.equal(pages[1].name, 'Components');
+  const library = doc.pages[1];
+  assert.equal(JSON.parse(clipboardRepresentations(doc, library, ['main']).nodes).project.pages.length, 1,
+    'a main copied itself needs nothing else');
+  assert.equal(JSON.parse(clipboardRepresentations(doc, art, ['instance-label']).nodes).project.pages.length, 1,
+    'a layer under an instance names no main of its own');
+});
+
+test('pasting an instance where its main is missing adds a fresh main and points every reference at it, in one undo', async () => {
+  const source = await pageWith(componentProject());
+  source.editor.selectAll();
+  assert.equal(await source.native.command(source.window, 'copy'), true);
+  const target = await connectedPage();
+  target.native.clipboard = source.native.clipboard;
+  assert.equal(await target.native.command(target.window, 'paste'), true);
+  const doc = target.editor.doc;
+  assert.deepEqual(doc.pages.map((p) => p.name), ['Page 1', 'Components']);
+  const [instance, label] = target.editor.page.nodes;
+  const [main, mainLabel] = doc.pages[1].nodes;
+  assert.equal(main.type, 'component');
+  assert.notEqual(main.id, 'main');
+  assert.deepEqual([instance.componentId, instance.sourceId], [main.id, main.id]);
+  assert.deepEqual([label.parentId, label.instanceRootId, label.sourceId, label.text], [instance.id, instance.id, mainLabel.id, 'Override']);
+  assert.deepEqual([mainLabel.parentId, main.parentId], [main.id, null]);
+  assert.equal(target.editor.undo(), true);
+  assert.deepEqual(target.editor.doc.pages.map((p) => [p.name, p.nodes.length]), [['Page 1', 0]]);
+
+  // Back into the document that has the main: nothing more is added.
+  source.native.clipboard = target.native.clipboard;
+  assert.equal(await source.native.command(source.window, 'paste'), true);
+  assert.equal(source.editor.doc.pages.length, 2);
+  assert.equal(source.editor.page.nodes.at(-2).componentId, 'main');
+});
+
+test('cutting a main that instances still use is refused before the clipboard is written', async () => {
+  const page = await pageWith(componentProject());
+  page.native.clipboard = { kind: 'text', data: 'earlier' };
+  page.editor.setPage('library');
+  page.editor.selectAll();
+  const before = page.editor.doc;
+  assert.equal(await page.native.command(page.window, 'cut'), false);
+  assert.deepEqual(page.notices.at(-1), { text: 'Instances or other layers still use this main component.', error: true });
+  assert.equal(page.editor.doc, before);
+  assert.deepEqual(page.native.clipboard, { kind: 'text', data: 'earlier' });
+  assert.equal(page.native.messages.filter((m) => m.type === 'clipboardWrite').length, 0);
+
+  // Once its instance is gone, the main can go too.
+  page.editor.setPage('art');
+  page.editor.selectAll();
+  assert.equal(await page.native.command(page.window, 'cut'), true);
+  page.editor.setPage('library');
+  page.editor.selectAll();
+  assert.equal(await page.native.command(page.window, 'cut'), true);
+  assert.equal(page.editor.page.nodes.length, 0);
+});

@@ -8,6 +8,7 @@ import { layersSvg } from '../export/svg.js';
 import { base64ToBytes, pngSize, textToBase64 } from '../model/base64.js';
 import { createLayer } from '../model/layers.js';
 import { isSvgDocument, placeShapes } from '../model/svg-import.js';
+import { MAIN_IN_USE, mainInUse, pasteWithComponents } from '../model/components.js';
 import { viewCentre } from './editor-commands.js';
 
 function messageOf(error) {
@@ -92,7 +93,8 @@ export function clipboardCommands({ editor, host, ui }) {
         // Over the selection: where the copies came from; otherwise a little apart.
         const offset = over ? 0 : 16;
         const { layers, ids } = layersForPaste(parsed, () => editor.ids.layer(), offset, offset);
-        return pasteLayers(layers, ids);
+        return editor.commit(pasteWithComponents(editor.doc, editor.pageId, layers, parsed.dependencies, editor.ids),
+          { selection: ids });
       }
       case 'image':
         return typeof content.data === 'string' && content.data.startsWith('data:image/')
@@ -123,6 +125,12 @@ export function clipboardCommands({ editor, host, ui }) {
     copy,
     cut: async () => {
       const ids = editor.selection;
+      // Refused before the clipboard is touched: a cut that cannot remove
+      // its layers must not replace what the clipboard holds.
+      if (mainInUse(editor.doc, editor.pageId, ids)) {
+        ui.notify(MAIN_IN_USE, { error: true });
+        return false;
+      }
       if (!(await copy())) return false;
       return editor.commit(removeLayers(editor.doc, editor.pageId, ids));
     },

@@ -1,10 +1,12 @@
 // The editor's clipboard content: a "zorla-clipboard" envelope carrying the
 // copied layers as a one-page project, plus SVG and plain-text renderings for
-// other programs. Pasting gives the layers fresh ids.
+// other programs. Main components that copied instances use travel along as
+// a second page. Pasting gives the layers fresh ids.
 
 import { PROJECT_FORMAT, PROJECT_VERSION } from './document.js';
 import { withDescendants } from './edits.js';
 import { layersSvg } from '../export/svg.js';
+import { COMPONENTS_PAGE, componentDependencies, remapReferences } from './components.js';
 
 export const CLIPBOARD_FORMAT = 'zorla-clipboard';
 const MAX_LAYERS = 20000;
@@ -33,6 +35,9 @@ export function plainText(layers) {
 export function clipboardRepresentations(doc, page, ids) {
   const { layers, roots } = copiedLayers(page, ids);
   if (roots.length === 0) return null;
+  const pages = [{ id: page.id, name: page.name, nodes: layers }];
+  const mains = componentDependencies(doc, layers);
+  if (mains.length) pages.push({ id: `${page.id}-components`, name: COMPONENTS_PAGE, nodes: mains });
   const envelope = {
     format: CLIPBOARD_FORMAT,
     version: 1,
@@ -41,7 +46,7 @@ export function clipboardRepresentations(doc, page, ids) {
       version: PROJECT_VERSION,
       id: doc.id,
       name: doc.name,
-      pages: [{ id: page.id, name: page.name, nodes: layers }],
+      pages,
     },
     roots,
   };
@@ -52,7 +57,8 @@ export function clipboardRepresentations(doc, page, ids) {
   };
 }
 
-// Reads an envelope; returns {layers, roots} or throws with the reason.
+// Reads an envelope; returns {layers, roots, dependencies} (the first page's
+// layers, and the mains of the pages after it) or throws with the reason.
 export function parseClipboard(text) {
   if (typeof text !== 'string' || text.length > MAX_BYTES) throw new Error('Invalid Zorla clipboard data.');
   const envelope = JSON.parse(text);
@@ -63,24 +69,26 @@ export function parseClipboard(text) {
       || !envelope.roots.every((id) => typeof id === 'string')) {
     throw new Error('Invalid Zorla clipboard data.');
   }
-  const layers = [];
+  let count = 0;
   for (const page of project.pages) {
     if (!page || !Array.isArray(page.nodes) || !page.nodes.every((l) => l && typeof l === 'object' && !Array.isArray(l))) {
       throw new Error('Invalid clipboard layers.');
     }
-    layers.push(...page.nodes);
+    count += page.nodes.length;
   }
-  if (layers.length > MAX_LAYERS) throw new Error('Clipboard exceeds 20,000 layers.');
-  return { layers, roots: envelope.roots };
+  if (count > MAX_LAYERS) throw new Error('Clipboard exceeds 20,000 layers.');
+  const [first, ...rest] = project.pages;
+  return { layers: first.nodes, roots: envelope.roots, dependencies: rest.flatMap((page) => page.nodes) };
 }
 
 // Copies ready to add to a page: new ids, parents remapped, the copied top
-// layers moved by (dx, dy) together with their children. Returns the layers
-// and the ids of the new top layers.
+// layers moved by (dx, dy) together with their children; references to
+// copied layers (parents, mains, instances) follow the copies. Returns the
+// layers and the ids of the new top layers.
 export function layersForPaste({ layers, roots }, newId, dx = 0, dy = 0) {
   const ids = new Map();
   for (const layer of layers) if (typeof layer.id === 'string' && !ids.has(layer.id)) ids.set(layer.id, newId());
-  const pasted = layers.map((layer) => {
+  const pasted = remapReferences(layers, ids).map((layer) => {
     const copy = { ...layer, id: ids.get(layer.id) ?? newId() };
     if (typeof layer.parentId === 'string') {
       if (ids.has(layer.parentId)) copy.parentId = ids.get(layer.parentId);

@@ -166,7 +166,7 @@ export class Inspector {
       });
       content.push(h('h2', { text: layerName(layer) }),
         this.#field('Name', { matches: same, read: (l) => l.name ?? '', write: this.#patch('name', (v) => cleanText(v, 512)) }),
-        h('div', { class: 'field-grid' }, [num('X', 'x'), num('Y', 'y'), num('Width', 'width', { min: 0 }), num('Height', 'height', { min: 0 })]),
+        h('div', { class: 'field-grid' }, [num('X', 'x'), num('Y', 'y'), num('W', 'width', { min: 0 }), num('H', 'height', { min: 0 })]),
         h('div', { class: 'field-grid' }, [num('Rotation', 'rotation', { min: -360, max: 360, absent: '0' }), num('Opacity', 'opacity', { step: 0.05, min: 0, max: 1, absent: '1' })]));
       if (layer.type === 'text') {
         content.push(

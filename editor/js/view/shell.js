@@ -5,7 +5,7 @@ import { h } from './dom.js';
 
 export function mountShell(root) {
   const toolbar = h('header', { class: 'toolbar', role: 'toolbar', 'aria-label': 'Tools' });
-  const pages = h('div', { class: 'page-tabs', role: 'tablist', 'aria-label': 'Pages' });
+  const pages = h('div', { class: 'page-tabs pages-list', role: 'tablist', 'aria-label': 'Pages' });
   const pageActions = h('div', { class: 'section-actions' });
   const layers = h('ul', { class: 'layer-list', 'aria-label': 'Layers' });
   const layerActions = h('div', { class: 'section-actions' });
