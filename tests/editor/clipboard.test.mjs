@@ -85,6 +85,10 @@ test('pasting text or an image makes a layer; an empty clipboard says so', async
   page.native.clipboard = { kind: 'text', data: 'Pasted words' };
   await page.native.command(page.window, 'paste');
   assert.equal(page.editor.page.nodes.at(-1).text, 'Pasted words');
+  assert.equal(page.editor.page.nodes.at(-1).name, 'Pasted words', 'named by its words');
+  page.native.clipboard = { kind: 'text', data: '\n  Two \u65e5\u672c lines  \nsecond' };
+  await page.native.command(page.window, 'paste');
+  assert.equal(page.editor.page.nodes.at(-1).name, 'Two \u65e5\u672c lines', 'by its first line with words');
   page.native.clipboard = { kind: 'image', data: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAAA==' };
   await page.native.command(page.window, 'paste');
   const image = page.editor.page.nodes.at(-1);

@@ -109,7 +109,9 @@ export function clipboardCommands({ editor, host, ui }) {
           return false;
         }
         if (isSvgDocument(text)) return pasteSvg(text);
-        const layer = createLayer('text', { id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, text });
+        // Named by its words, as the layer list shows pasted text.
+        const name = [...text.split('\n').find((line) => line.trim())?.trim() ?? ''].slice(0, 64).join('');
+        const layer = createLayer('text', { id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, text, ...(name ? { name } : {}) });
         return pasteLayers([layer], [layer.id]);
       }
       case 'fig':
