@@ -31,6 +31,4 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   unavailable(*this, "acceptance");
 }
 
-void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>&) { unavailable(*this, "clipboard"); }
-
 }  // namespace zorla

@@ -243,6 +243,14 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // times 25 ms apart, then continues; a condition that never holds ends the
   // run with the script's error.
   void clipboardWait(DocumentWindow& window, std::string_view condition, std::function<void()> then);
+  // A 3 by 2 image of (204, 51, 102) at half alpha, encoded as the MIME type
+  // `type` (default: TIFF when rotated, else PNG); rotated images carry EXIF
+  // orientation 6, so they stand 2 by 3. None when encoding failed; HEIC is
+  // empty when this build cannot encode it.
+  static std::optional<std::string> clipboardRasterFixture(bool rotated,
+                                                           std::optional<std::string_view> type = std::nullopt);
+  // Empties the private board of self-test runs, then puts exactly `item` on it.
+  void clipboardPut(PasteboardItem item);
   // The integration run (main/selftest/integration/): its fixture project,
   // a page command that continues once it resolved, and its steps.
   static std::string integrationProject(std::string_view name = "Integration", std::string_view fontFamily = "Inter");

@@ -27,8 +27,6 @@ while IFS='|' read -r flags want; do
   if [ "$reports" -ne 0 ]; then echo "FAIL: $flags: printed a report line"; failures=1; fi
 done <<'EOF'
 --acceptance-smoke-test|Native smoke failed: acceptance self-test is not available in this build
---clipboard-smoke-test|Native smoke failed: clipboard self-test is not available in this build
---smoke-test --lifecycle-smoke-test --clipboard-smoke-test|Native smoke failed: clipboard self-test is not available in this build
 EOF
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

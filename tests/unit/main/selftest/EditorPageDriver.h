@@ -54,6 +54,11 @@ class EditorPageDriver {
   Faults faults;
   // Every script body the pages were asked to run, in order.
   std::vector<std::string> scripts;
+  // Pages played beside this one (ClipboardPage): extraScript answers a
+  // script it knows and returns true; extraStep does idle work and returns
+  // true when it did any.
+  std::function<bool(const std::shared_ptr<DocumentWindow>&, const std::string&, PageCompletion&)> extraScript;
+  std::function<bool()> extraStep;
 
   // Plays the pages and the clock until the process has ended or `limit` of
   // fake time has passed. Idle turns move the clock 10 ms at a time.
@@ -97,6 +102,7 @@ class EditorPageDriver {
 
   bool step() {
     bool busy = f_.queue.runUntilIdle() > 0;
+    if (extraStep && extraStep()) busy = true;
     auto windows = f_.studio->documents();
     for (const auto& w : windows) {
       if (f_.app.exitStatus) return true;
@@ -256,6 +262,7 @@ class EditorPageDriver {
     auto finish = [done](PageResult r) {
       if (done) done(std::move(r));
     };
+    if (extraScript && extraScript(w, body, done)) return;
     auto& page = pages_[w.get()];
     auto state = [this, w] { return json::Value(stateOf(*pages_[w.get()].doc)); };
     if (body.starts_with("!!document.activeElement")) return finish(value(false));

@@ -122,10 +122,7 @@ TEST(SmokeRunTest, runsNotInThisBuildEndWithAFailureLineOnTheirFirstWindow) {
   const Case cases[] = {
       {{"zorla", "--acceptance-smoke-test"},
        "Native smoke failed: acceptance self-test is not available in this build\n"},
-      {{"zorla", "--clipboard-smoke-test"}, "Native smoke failed: clipboard self-test is not available in this build\n"},
       // The order of the flags decides, also against runs this build has.
-      {{"zorla", "--lifecycle-smoke-test", "--clipboard-smoke-test", "--smoke-test"},
-       "Native smoke failed: clipboard self-test is not available in this build\n"},
       {{"zorla", "--fig-import-smoke-test", "--acceptance-smoke-test"},
        "Native smoke failed: acceptance self-test is not available in this build\n"},
   };
