@@ -90,13 +90,7 @@ auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F
 void finish(Studio& studio, const std::shared_ptr<DocumentWindow>& imported, const FigRun& run) {
   auto& hooks = studio.hooks();
   hooks.smokeFinishing = true;
-  json::Array checks;
-  for (const auto& label : hooks.smokeChecks) checks.emplace_back(label);
-  json::Object report;
-  report[smokeReportKey(SmokeRun::figImport)] = true;
-  report["count"] = hooks.smokeChecks.size();
-  report["checks"] = std::move(checks);
-  studio.smokeReport(report);
+  studio.smokeReport(smokeRunReport(SmokeRun::figImport, hooks.smokeChecks));
   imported->closeApproved();
   if (auto first = run.first.lock()) first->closeApproved();
   std::error_code ec;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "main/selftest/LifecycleSmoke.h"
+#include "main/selftest/SmokeFiles.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -29,24 +30,7 @@ using Window = std::shared_ptr<DocumentWindow>;
 constexpr off_t kOversize = 50'000'000;
 constexpr std::string_view kWrongIdentity = "wrong-window-identity";
 
-// A new file holding `bytes`: created exclusively, 0600, never through a
-// symbolic link.
-Result<void> writeNew(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Error::posix(errno);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return Error::posix(err);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return Error::posix(errno);
-  return {};
-}
+using SmokeFiles::writeNew;
 
 // A sparse file of exactly `size` bytes.
 Result<void> writeSparse(const std::filesystem::path& file, off_t size) {

@@ -306,13 +306,7 @@ void Studio::lifecycleQuitWhenIdle(const std::shared_ptr<DocumentWindow>& window
 
 void Studio::finishLifecycleSmoke() {
   if (hooks_.smokeFinishing && hooks_.smokeChecks.size() == LifecycleSmoke::kCheckCount && documents_.empty()) {
-    json::Array checks;
-    for (const auto& label : hooks_.smokeChecks) checks.emplace_back(label);
-    json::Object report;
-    report[smokeReportKey(SmokeRun::lifecycle)] = true;
-    report["checks"] = std::move(checks);
-    report["count"] = hooks_.smokeChecks.size();
-    return smokeReport(report);
+    return smokeReport(smokeRunReport(SmokeRun::lifecycle, hooks_.smokeChecks));
   }
   smokeFail("Lifecycle terminated before completion (" + std::to_string(hooks_.smokeChecks.size()) + "/" +
             std::to_string(LifecycleSmoke::kCheckCount) + " checks, stage " + std::to_string(hooks_.smokeStage) + ")");

@@ -59,12 +59,8 @@ void Studio::runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& wind
         s->smokeJS(*r, kFreshPage, [weak](json::Value fresh) {
           auto run = weak.lock();
           if (!run || !run->check(fresh == json::Value(true), kFreshRenderer)) return;
-          json::Array checks;
-          for (const auto& label : run->hooks().smokeChecks) checks.emplace_back(label);
-          json::Object report;
-          report[smokeReportKey(SmokeRun::rendererRestart)] = true;
-          report["checks"] = std::move(checks);
-          run->smokeReport(report);
+          // This run's report has no count.
+          run->smokeReport(smokeRunReport(SmokeRun::rendererRestart, run->hooks().smokeChecks, false));
           run->smokeTerminate();
         });
       };

@@ -17,4 +17,14 @@ std::string_view smokeReportKey(SmokeRun run) {
   return {};
 }
 
+json::Object smokeRunReport(SmokeRun run, const std::vector<std::string>& checks, bool counted) {
+  json::Array labels;
+  for (const auto& label : checks) labels.emplace_back(label);
+  json::Object report;
+  report[smokeReportKey(run)] = true;
+  report["checks"] = std::move(labels);
+  if (counted) report["count"] = checks.size();
+  return report;
+}
+
 }  // namespace zorla

@@ -4,9 +4,12 @@
 // "--smoke-test" alone (it only makes the launch a self-test run) selects
 // the standard run.
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/studio/LaunchArguments.h"
+#include "projectmodel/Json.h"
 
 namespace zorla {
 
@@ -33,5 +36,9 @@ SmokeRun smokeRunFor(const LaunchArguments& arguments);
 
 // The report key of a run; empty for the standard run and none.
 std::string_view smokeReportKey(SmokeRun run);
+
+// A run's report: its key true, the passed labels in order and, when
+// `counted`, their number.
+json::Object smokeRunReport(SmokeRun run, const std::vector<std::string>& checks, bool counted = true);
 
 }  // namespace zorla

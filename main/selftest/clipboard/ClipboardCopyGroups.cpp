@@ -7,6 +7,7 @@
 
 #include "main/clipboard/NodePasteboard.h"
 #include "main/menus/MenuModel.h"
+#include "main/selftest/SmokeFiles.h"
 #include "main/selftest/clipboard/ClipboardSmoke.h"
 #include "projectmodel/render/ImageEncoder.h"
 #include "projectmodel/render/ImageProbe.h"
@@ -190,7 +191,7 @@ void finder(Studio& studio, const Window& d, std::int64_t baseline) {
   for (const auto& [name, bytes] : {std::pair<const char*, std::string_view>{"Copied.png", *blank},
                                     {"Copied.svg", kSvg},
                                     {"Notes.txt", "plain"}}) {
-    if (auto written = writeFile(folder / name, bytes); !written) {
+    if (auto written = SmokeFiles::writeNew(folder / name, bytes); !written) {
       return studio.smokeFail(written.error().localizedDescription());
     }
   }

@@ -4,11 +4,8 @@
 // groups work in.
 #include "main/selftest/clipboard/ClipboardSmoke.h"
 
-#include <fcntl.h>
 #include <libheif/heif.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <system_error>
 
@@ -278,23 +275,6 @@ Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file) 
   return nodes;
 }
 
-Result<void> writeFile(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Error::posix(errno);
-  while (!bytes.empty()) {
-    auto n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return Error::posix(err);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return Error::posix(errno);
-  return {};
-}
-
 void present(Studio& studio, DocumentWindow& window) {
   window.window().present();
   studio.services().app.activate();
@@ -316,13 +296,7 @@ void finish(Studio& studio) {
     std::error_code ec;
     std::filesystem::remove_all(*hooks.smokeDirectory, ec);
   }
-  json::Array checks;
-  for (const auto& label : hooks.smokeChecks) checks.emplace_back(label);
-  json::Object report;
-  report[smokeReportKey(SmokeRun::clipboard)] = true;
-  report["count"] = hooks.smokeChecks.size();
-  report["checks"] = std::move(checks);
-  studio.smokeReport(report);
+  studio.smokeReport(smokeRunReport(SmokeRun::clipboard, hooks.smokeChecks));
   studio.smokeTerminate();
 }
 

@@ -60,9 +60,6 @@ std::string richText();
 // The layers of every page of a saved project, in order.
 Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file);
 
-// A plain write into the run's own scratch folder.
-Result<void> writeFile(const std::filesystem::path& file, std::string_view bytes);
-
 // Makes the window key and front, and the application active.
 void present(Studio& studio, DocumentWindow& window);
 // Binds the window to a file, as a save would have.
