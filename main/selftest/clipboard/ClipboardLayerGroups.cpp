@@ -85,17 +85,17 @@ void checkSavedPaste(Studio& studio, const Window& d, const Window& s) {
   studio.smokeJS(*d, std::string(kTwoUndos), on(studio, d, [s](Studio& self, const Window& dw, json::Value) {
     self.clipboardWait(*dw, layerRows(0), on(self, dw, [s](Studio& st, const Window& dw2) {
       if (!st.check(true, kOneUndo)) return;
-      present(st, *s);
-      auto count = st.nodePasteboard().changeCount();
-      s->command("cut");
-      st.clipboardWait(*s, layerRows(0), on(st, dw2, [count](Studio& st2, const Window& dw3) {
-        // The cut's own write must have landed: the board moved and holds layers.
-        auto types = st2.nodePasteboard().types();
-        bool written = st2.nodePasteboard().changeCount() > count && !types.empty() &&
-                       std::find(types.begin(), types.end(), NodePasteboard::nodes) != types.end();
-        if (!st2.check(written, kCutAfterWrite)) return;
-        present(st2, *dw3);
-        external(st2, dw3);
+      present(st, s, on(st, dw2, [s](Studio& st1, const Window& dw3) {
+        auto count = st1.nodePasteboard().changeCount();
+        s->command("cut");
+        st1.clipboardWait(*s, layerRows(0), on(st1, dw3, [count](Studio& st2, const Window& dw4) {
+          // The cut's own write must have landed: the board moved and holds layers.
+          auto types = st2.nodePasteboard().types();
+          bool written = st2.nodePasteboard().changeCount() > count && !types.empty() &&
+                         std::find(types.begin(), types.end(), NodePasteboard::nodes) != types.end();
+          if (!st2.check(written, kCutAfterWrite)) return;
+          external(st2, dw4);
+        }));
       }));
     }));
   }));
@@ -186,26 +186,28 @@ void pngOverText(Studio& studio, const Window& d, std::string png) {
 }  // namespace
 
 void destination(Studio& studio, const Window& d, const Window& s) {
-  present(studio, *d);
-  d->command("paste");
-  studio.clipboardWait(*d, layerRows(2), on(studio, d, [s](Studio& self, const Window& w) {
-    self.smokeJS(*w, std::string(kRotate), on(self, w, [s](Studio& st, const Window& w2, json::Value) {
-      bindToFile(*w2, pastedFile(st));
-      st.smokeJS(*w2, std::string(kSave), on(st, w2, [s](Studio& st2, const Window& w3, json::Value saved) {
-        if (!st2.check(saved == json::Value(true), kSaved)) return;
-        checkSavedPaste(st2, w3, s);
+  present(studio, d, on(studio, d, [s](Studio& self0, const Window& d0) {
+    d0->command("paste");
+    self0.clipboardWait(*d0, layerRows(2), on(self0, d0, [s](Studio& self, const Window& w) {
+      self.smokeJS(*w, std::string(kRotate), on(self, w, [s](Studio& st, const Window& w2, json::Value) {
+        bindToFile(*w2, pastedFile(st));
+        st.smokeJS(*w2, std::string(kSave), on(st, w2, [s](Studio& st2, const Window& w3, json::Value saved) {
+          if (!st2.check(saved == json::Value(true), kSaved)) return;
+          checkSavedPaste(st2, w3, s);
+        }));
       }));
     }));
   }));
 }
 
 void external(Studio& studio, const Window& d) {
-  present(studio, *d);
-  studio.smokeJS(*d, std::string(kUngrantedRead), on(studio, d, [](Studio& self, const Window& w, json::Value refused) {
-    if (!self.check(refused == json::Value(true), kUngranted)) return;
-    self.smokeJS(*w, std::string(kForgedRead), on(self, w, [](Studio& st, const Window& w2, json::Value forged) {
-      if (!st.check(forged == json::Value(true), kForged)) return;
-      outsideText(st, w2);
+  present(studio, d, on(studio, d, [](Studio& self0, const Window& d0) {
+    self0.smokeJS(*d0, std::string(kUngrantedRead), on(self0, d0, [](Studio& self, const Window& w, json::Value refused) {
+      if (!self.check(refused == json::Value(true), kUngranted)) return;
+      self.smokeJS(*w, std::string(kForgedRead), on(self, w, [](Studio& st, const Window& w2, json::Value forged) {
+        if (!st.check(forged == json::Value(true), kForged)) return;
+        outsideText(st, w2);
+      }));
     }));
   }));
 }

@@ -275,9 +275,19 @@ Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file) 
   return nodes;
 }
 
-void present(Studio& studio, DocumentWindow& window) {
-  window.window().present();
+void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+  window->window().present();
   studio.services().app.activate();
+  // The window manager gives the focus a moment later; clipboard access
+  // needs it.
+  std::weak_ptr<DocumentWindow> weak = window;
+  studio.until(
+      "clipboard window becomes key",
+      [&studio, weak] {
+        auto w = weak.lock();
+        return w && studio.isKey(*w);
+      },
+      std::move(then));
 }
 
 void bindToFile(DocumentWindow& window, const std::filesystem::path& file) {
@@ -339,9 +349,10 @@ void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window) {
   hooks_.smokeDirectory = folder;
   std::filesystem::create_directories(folder, ec);
   if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
-  present(*this, *window);
-  smokeJS(*window, "return await window.__studioDocument(" + json(json::Value(fixture())) + ");",
-          on(*this, window, [](Studio& self, const auto& w, json::Value v) { sourceOpened(self, w, std::move(v)); }));
+  present(*this, window, on(*this, window, [](Studio& self, const auto& w) {
+    self.smokeJS(*w, "return await window.__studioDocument(" + json(json::Value(fixture())) + ");",
+                 on(self, w, [](Studio& s, const auto& source, json::Value v) { sourceOpened(s, source, std::move(v)); }));
+  }));
 }
 
 }  // namespace zorla

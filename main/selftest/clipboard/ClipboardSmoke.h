@@ -60,8 +60,9 @@ std::string richText();
 // The layers of every page of a saved project, in order.
 Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file);
 
-// Makes the window key and front, and the application active.
-void present(Studio& studio, DocumentWindow& window);
+// Makes the window key and front and the application active, then runs
+// `then` once the window is key.
+void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
 // Binds the window to a file, as a save would have.
 void bindToFile(DocumentWindow& window, const std::filesystem::path& file);
 
