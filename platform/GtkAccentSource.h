@@ -12,6 +12,7 @@
 #include "main/ports/AccentSource.h"
 #include "main/ports/MainQueue.h"
 #include "platform/GRef.h"
+#include "platform/PortalSetting.h"
 
 namespace zorla {
 
@@ -32,21 +33,16 @@ class GtkAccentSource final : public AccentSource {
   static std::optional<ScreenColor> fromPortal(GVariant* value);
 
  private:
-  static void busReady(GObject*, GAsyncResult* result, gpointer self) noexcept;
-  static void readDone(GObject* source, GAsyncResult* result, gpointer self) noexcept;
-  static void settingChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
-                             GVariant* parameters, gpointer self) noexcept;
   static void gtkSettingChanged(GObject*, GParamSpec*, gpointer self) noexcept;
   void announce();
 
   MainQueue& queue_;
   std::function<void()> changed_;
-  GRef<GCancellable> cancellable_;
-  GRef<GDBusConnection> bus_;
-  guint subscription_ = 0;
   GtkSettings* settings_ = nullptr;
   // What the portal said last; nullopt when it has no accent or never answered.
   std::optional<ScreenColor> portal_;
+  // Last: its callbacks use the members above.
+  PortalSetting portalSetting_;
 };
 
 }  // namespace zorla

@@ -99,8 +99,47 @@ constexpr std::string_view kSource = R"JS((() => {
     onNative: register('native'),
   });
 
+  // Pinch gestures arrive from the native side as begin, change and end of
+  // one scale; the page sees them as GestureEvents, defined here where this
+  // web view has none.
+  const Gesture = typeof window.GestureEvent === 'function' ? window.GestureEvent
+    : typeof window.UIEvent !== 'function' ? null
+    : class GestureEvent extends window.UIEvent {
+      #scale; #rotation; #clientX; #clientY;
+      constructor(type, init = {}) {
+        super(type, init);
+        this.#scale = Number(init.scale ?? 1);
+        this.#rotation = Number(init.rotation ?? 0);
+        this.#clientX = Number(init.clientX ?? 0);
+        this.#clientY = Number(init.clientY ?? 0);
+      }
+      get scale() { return this.#scale; }
+      get rotation() { return this.#rotation; }
+      get clientX() { return this.#clientX; }
+      get clientY() { return this.#clientY; }
+    };
+  if (Gesture && typeof window.GestureEvent !== 'function') {
+    defineProperty(window, 'GestureEvent', { value: Gesture, writable: true, enumerable: false, configurable: true });
+  }
+  const GESTURE_PHASES = { begin: 'gesturestart', change: 'gesturechange', end: 'gestureend' };
+  // The element under the centre when the pinch began gets the whole pinch.
+  let gestureTarget = null;
+
   const define = (name, value) => defineProperty(window, name, { value, writable: false, enumerable: false, configurable: false });
   define('desktop', desktop);
+  // True when the page prevented the event's default action.
+  define('__studioGesture', (phase, scale, x, y) => {
+    const type = Object.hasOwn(GESTURE_PHASES, phase) ? GESTURE_PHASES[phase] : null;
+    if (!Gesture || !type) return false;
+    if (phase === 'begin' || !gestureTarget || !gestureTarget.isConnected) {
+      gestureTarget = document.elementFromPoint(x, y) || document.documentElement;
+    }
+    const target = gestureTarget;
+    if (phase === 'end') gestureTarget = null;
+    if (!target) return false;
+    const event = new Gesture(type, { bubbles: true, cancelable: true, composed: true, view: window, scale, clientX: x, clientY: y });
+    return !target.dispatchEvent(event);
+  });
   define('__studioCommand', (id, token) => {
     const kind = grantKind(id);
     if (token && kind !== null) grant = { token, kind, expires: now() + LIFETIME, ready: Promise.resolve(true) };

@@ -2,7 +2,9 @@
 // The script injected at the start of every main-frame load of a window's
 // page. It gives the page `window.desktop` and defines the page functions the
 // native side calls (`__studioCommand`, `__studioDocument`, `__studioSave`,
-// `__studioState`, `__studioNative`). Every post it makes is wrapped as
+// `__studioState`, `__studioNative`, and `__studioGesture`, which hands a
+// pinch to the page as GestureEvents, defined where the web view lacks
+// them). Every post it makes is wrapped as
 // {"token": <window secret>, "body": <message>}: only this script knows the
 // secret, so a post from any other frame (a sandboxed iframe can reach the
 // handler too) is told apart and refused.

@@ -32,6 +32,10 @@ enum class NavigationType { linkClicked, formSubmitted, backForward, reload, for
 // cancels it.
 using FileChooserAnswer = std::function<void(std::vector<std::filesystem::path>)>;
 
+// A pinch on the view: its scale since it began (1 at the start), about a
+// point in the view's coordinates.
+enum class PinchPhase { begin, change, end };
+
 class WebPortDelegate {
  public:
   // A post to the bridge's message handler, converted to a JSON value. Every
@@ -51,6 +55,8 @@ class WebPortDelegate {
   virtual void webRunAlert(std::string message, std::function<void()> done) = 0;
   // A file input of the page wants files; `answer` runs exactly once.
   virtual void webRunFileChooser(bool multiple, FileChooserAnswer answer) = 0;
+  // A pinch the view took for the page instead of zooming itself.
+  virtual void webPinch(PinchPhase phase, double scale, double x, double y) = 0;
 
  protected:
   ~WebPortDelegate() = default;

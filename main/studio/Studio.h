@@ -18,6 +18,7 @@
 #include "main/menus/MenuModel.h"
 #include "main/menus/StudioMenuBar.h"
 #include "main/ports/AccentSource.h"
+#include "main/ports/Appearance.h"
 #include "main/ports/AppHost.h"
 #include "main/ports/ColorSampler.h"
 #include "main/ports/BackgroundQueue.h"
@@ -79,6 +80,9 @@ struct StudioServices {
   // sampling reports that it cannot run and the page keeps its own accent.
   ColorSampler* colorSampler = nullptr;
   AccentSource* accentSource = nullptr;
+  // The application's light or dark appearance; without it the appearance
+  // cannot be forced and stays the desktop's.
+  Appearance* appearance = nullptr;
   // The worker that encodes and writes live-context sidecars; without it
   // nothing is published.
   BackgroundQueue* background = nullptr;
@@ -262,6 +266,15 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void integrationMenus(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   void integrationAccelerators(std::function<void()> next);
   void integrationMenuState(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  // Fonts installed and removed while the page shows the project: for this
+  // process, then in the user's font folder (integrationUserFont).
+  void integrationFonts(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void integrationUserFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& probe,
+                           std::function<void()> next);
+  // Pinch gestures zooming the canvas, and the page following the
+  // application's appearance (IntegrationGestures.cpp).
+  void integrationPinch(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void integrationAppearance(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

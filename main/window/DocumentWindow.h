@@ -49,6 +49,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   static constexpr std::chrono::seconds kLoadTimeout{60};
   static constexpr std::string_view kTabbingIdentifier = "com.dravenholt.cadrix.document";
   static constexpr std::string_view kInitialTitle = "Zorla";
+  // A pinch goes to the page as GestureEvents, in the order it happened.
+  static constexpr std::string_view kGestureScript = "return window.__studioGesture(phase,scale,x,y);";
 
   // The lower-case file-name extensions the page may save; "ixa" is the
   // project format, every other one an export.
@@ -213,6 +215,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void webRequestsNewWindow(std::string_view url) override;
   void webRunAlert(std::string message, std::function<void()> done) override;
   void webRunFileChooser(bool multiple, FileChooserAnswer answer) override;
+  void webPinch(PinchPhase phase, double scale, double x, double y) override;
   // Offers the editor bundle's helper archive through a save panel.
   void saveHelperArchive();
   // WindowPortDelegate

@@ -2,6 +2,7 @@
 // the editor origin, comes back after its process dies, saves the helper
 // archive through a panel, sends new windows to the browser, and gets native
 // alerts and file panels.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,6 +147,12 @@ void DocumentWindow::webRunFileChooser(bool multiple, FileChooserAnswer answer) 
         answer(chosen.ok ? std::move(chosen.files) : std::vector<std::filesystem::path>{});
       });
   if (studio_.smoke()) cancelOnNextTurn(studio_, panel);
+}
+
+void DocumentWindow::webPinch(PinchPhase phase, double scale, double x, double y) {
+  if (closed_ || !ready_ || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) return;
+  const char* name = phase == PinchPhase::begin ? "begin" : phase == PinchPhase::change ? "change" : "end";
+  web_->callAsync(kGestureScript, {{"phase", name}, {"scale", scale}, {"x", x}, {"y", y}}, nullptr);
 }
 
 }  // namespace zorla

@@ -56,6 +56,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.background = &background_;
   services.colorSampler = &colorSampler_;
   services.accentSource = &accentSource_;
+  services.appearance = &appearance_;
   services.printing = &printing_;
   services.sharePicker = &sharePicker_;
   services.links = &links_;
@@ -88,6 +89,8 @@ void StudioApplication::onStartup(GApplication* application, gpointer data) noex
   // The application keeps running with no window open.
   g_application_hold(application);
   self->quitRequests_ = std::make_unique<QuitRequests>(self->application_.get(), self->studio_);
+  // The desktop's dark preference reaches the pages from the start.
+  self->appearance_.start();
   self->studio_->applicationWillFinishLaunching();
   self->studio_->applicationDidFinishLaunching();
 }

@@ -16,6 +16,7 @@
 #include "main/studio/WindowNativeServices.h"
 #include "platform/GRef.h"
 #include "platform/GtkAccentSource.h"
+#include "platform/GtkAppearance.h"
 #include "platform/GtkColorSampler.h"
 #include "platform/GtkMainQueue.h"
 #include "platform/GtkMenuBar.h"
@@ -82,6 +83,7 @@ class StudioApplication {
   MemoryPasteboard smokePasteboard_{queue_};
   GtkColorSampler colorSampler_{queue_};
   GtkAccentSource accentSource_{queue_};
+  GtkAppearance appearance_;
   // Links among the command line's arguments and the desktop's open requests.
   DesktopLinks links_{queue_};
   std::shared_ptr<Studio> studio_;

@@ -37,6 +37,13 @@ GtkWebPort::GtkWebPort(MainQueue& queue, WebKitNetworkSession* session)
   g_signal_connect(view_.get(), "create", G_CALLBACK(&GtkWebPort::onCreate), this);
   g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&GtkWebPort::onScriptDialog), this);
   g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(&GtkWebPort::onRunFileChooser), this);
+  zoom_ = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(zoom_), GTK_PHASE_CAPTURE);
+  g_signal_connect(zoom_, "begin", G_CALLBACK(&GtkWebPort::onZoomBegin), this);
+  g_signal_connect(zoom_, "scale-changed", G_CALLBACK(&GtkWebPort::onZoomScale), this);
+  g_signal_connect(zoom_, "end", G_CALLBACK(&GtkWebPort::onZoomEnd), this);
+  g_signal_connect(zoom_, "cancel", G_CALLBACK(&GtkWebPort::onZoomEnd), this);
+  gtk_widget_add_controller(GTK_WIDGET(view_.get()), GTK_EVENT_CONTROLLER(zoom_));
 }
 
 GtkWebPort::~GtkWebPort() {
@@ -44,6 +51,34 @@ GtkWebPort::~GtkWebPort() {
   g_cancellable_cancel(cancellable_.get());
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
+  g_signal_handlers_disconnect_by_data(zoom_, this);
+}
+
+void GtkWebPort::deliverPinch(PinchPhase phase, double scale, double x, double y) {
+  pinchScale_ = scale;
+  pinchX_ = x;
+  pinchY_ = y;
+  if (delegate_) delegate_->webPinch(phase, scale, x, y);
+}
+
+void GtkWebPort::onZoomBegin(GtkGesture* gesture, GdkEventSequence*, gpointer data) noexcept {
+  // Claimed: the pinch is the page's, and WebKit's page zoom stays out of it.
+  gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_CLAIMED);
+  double x = 0, y = 0;
+  gtk_gesture_get_bounding_box_center(gesture, &x, &y);
+  static_cast<GtkWebPort*>(data)->deliverPinch(PinchPhase::begin, 1, x, y);
+}
+
+void GtkWebPort::onZoomScale(GtkGestureZoom* gesture, double scale, gpointer data) noexcept {
+  auto* self = static_cast<GtkWebPort*>(data);
+  double x = self->pinchX_, y = self->pinchY_;
+  gtk_gesture_get_bounding_box_center(GTK_GESTURE(gesture), &x, &y);
+  self->deliverPinch(PinchPhase::change, scale, x, y);
+}
+
+void GtkWebPort::onZoomEnd(GtkGesture*, GdkEventSequence*, gpointer data) noexcept {
+  auto* self = static_cast<GtkWebPort*>(data);
+  self->deliverPinch(PinchPhase::end, self->pinchScale_, self->pinchX_, self->pinchY_);
 }
 
 void GtkWebPort::installBridge(std::string_view handler, std::string script) {

@@ -43,6 +43,10 @@ class GtkWebPort final : public WebPort {
   Result<void> signalWebProcess(int pid, int signal) override;
   // Points WebKit at that extension; once, before the first web view.
   static void prepareWebProcesses();
+  // Where the view's pinch gesture delivers: the phase, the scale since the
+  // pinch began and its centre in the view's coordinates, to the delegate.
+  // Test displays have no touch devices, so GUI tests feed pinches here.
+  void deliverPinch(PinchPhase phase, double scale, double x, double y);
 
  private:
   struct Pending;
@@ -57,6 +61,11 @@ class GtkWebPort final : public WebPort {
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) noexcept;
   static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept;
   static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) noexcept;
+  // The pinch gesture, taken in the capture phase so the view's own zoom
+  // never sees it.
+  static void onZoomBegin(GtkGesture* gesture, GdkEventSequence*, gpointer self) noexcept;
+  static void onZoomScale(GtkGestureZoom* gesture, double scale, gpointer self) noexcept;
+  static void onZoomEnd(GtkGesture* gesture, GdkEventSequence*, gpointer self) noexcept;
   static void finishCall(GObject* source, GAsyncResult* result, gpointer data) noexcept;
   static void finishEvaluate(GObject* source, GAsyncResult* result, gpointer data) noexcept;
   void cancelLoadTimer();
@@ -66,6 +75,9 @@ class GtkWebPort final : public WebPort {
   GRef<WebKitWebView> view_;
   GRef<GCancellable> cancellable_;
   WebPortDelegate* delegate_ = nullptr;
+  // Owned by the view; the last scale and centre end the pinch.
+  GtkGesture* zoom_ = nullptr;
+  double pinchScale_ = 1, pinchX_ = 0, pinchY_ = 0;
   std::string handler_;
   std::optional<TimerId> loadTimer_;
   // Tasks posted by this port check it is still alive through this token.

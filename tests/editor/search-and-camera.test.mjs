@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { findText, replaceText } from '../../editor/js/model/text-search.js';
-import { zoomAt, fitRect, cameraTransform, MAX_ZOOM } from '../../editor/js/model/camera.js';
+import { zoomAt, fitRect, cameraTransform, MAX_ZOOM, MIN_ZOOM, Pinch } from '../../editor/js/model/camera.js';
 import { project } from './helpers.mjs';
 
 const text = (id, value) => ({ id, type: 'text', x: 0, y: 0, width: 10, height: 10, text: value });
@@ -33,6 +33,30 @@ test('zooming keeps the point under the cursor in place and stops at the limits'
   assert.ok(Math.abs(zoomed.panY + under.y * zoomed.zoom - point.y) < 1e-3);
   assert.equal(zoomAt({ zoom: 60, panX: 0, panY: 0 }, 2, 0, 0).zoom, MAX_ZOOM);
   assert.equal(cameraTransform({ zoom: 1, panX: -0, panY: 0 }), 'translate(0 0) scale(1)');
+});
+
+test('a pinch zooms by each change\'s ratio about its point and skips scales that are not finite and above 0', () => {
+  const pinch = new Pinch();
+  let camera = { zoom: 1, panX: 0, panY: 0 };
+  pinch.start(1);
+  camera = pinch.change(camera, 1.5, 300, 200);
+  camera = pinch.change(camera, 2, 300, 200);
+  assert.deepEqual(camera, { zoom: 2, panX: -300, panY: -200 }, 'twice as large, (300, 200) kept in place');
+
+  pinch.end();
+  pinch.start(1);
+  camera = pinch.change(camera, 1e-9, 300, 200);
+  assert.equal(camera.zoom, MIN_ZOOM);
+  for (const scale of [NaN, Infinity, -Infinity, 0, -2, undefined, '2']) {
+    assert.equal(pinch.change(camera, scale, 300, 200), camera, String(scale));
+  }
+  assert.equal(pinch.change(camera, 2, NaN, 200), camera, 'a point that is not finite');
+  assert.doesNotMatch(cameraTransform(camera), /NaN|Infinity/);
+  // The ratio is taken to the last usable scale, not to the skipped ones.
+  assert.equal(pinch.change(camera, 2e-9, 0, 0).zoom, MIN_ZOOM * 2);
+
+  const unstarted = new Pinch();
+  assert.equal(unstarted.change({ zoom: 1, panX: 0, panY: 0 }, 3, 0, 0).zoom, 3, 'a change without a start counts from 1');
 });
 
 test('fitting a rectangle centres it with a margin', () => {

@@ -98,7 +98,8 @@ class FakeFontRegistry final : public FontRegistry {
     ++settles;
     if (onSettle) onSettle();
   }
-  std::filesystem::path userFolder() const override { return "/home/user/.local/share/fonts"; }
+  std::filesystem::path userFolder() const override { return userFonts; }
+  std::filesystem::path userFonts = "/home/user/.local/share/fonts";
   std::vector<std::string> familyNames;
   std::map<std::string, std::vector<FontMember>> familyMembers;
   std::vector<std::string> asked;

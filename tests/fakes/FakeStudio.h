@@ -11,6 +11,7 @@
 #include "main/clipboard/MemoryPasteboard.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "tests/fakes/FakeAppearance.h"
 #include "tests/fakes/FakeBackgroundQueue.h"
 #include "tests/fakes/FakeMainQueue.h"
 #include "tests/fakes/FakePanels.h"
@@ -38,6 +39,7 @@ class FakeStudio {
                        }},
         std::move(arguments), std::move(resources));
     studio->services().background = &background;
+    studio->services().appearance = &appearance;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -76,6 +78,7 @@ class FakeStudio {
   MemoryPasteboard generalBoard{queue};
   MemoryPasteboard smokeBoard{queue};
   FakeBackgroundQueue background{queue};
+  FakeAppearance appearance;
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;

@@ -111,6 +111,10 @@ class FakeWebPort final : public WebPort {
     if (delegate_) delegate_->webRunAlert(std::move(message), [done] { *done = true; });
     return done;
   }
+  // A pinch on the view as its gesture reports it.
+  void pinch(PinchPhase phase, double scale, double x, double y) {
+    if (delegate_) delegate_->webPinch(phase, scale, x, y);
+  }
   // What a file input receives; unset until it is answered.
   struct FileAnswer {
     int answers = 0;

@@ -2,7 +2,9 @@
 # One self-test run of the real application: exit status 0 and exactly one
 # report line whose run key is true, whose "checks" are the labels of LABELS
 # (one per line) in that order and whose "count" is their number ("none" for
-# a report that has no count). Runs inside scripts/gui-run.
+# a report that has no count). A line "re:PATTERN" stands for a label that
+# carries measured values: the pattern must match that label whole. Runs
+# inside scripts/gui-run.
 #   smoke-report.sh ZORLA FLAG KEY LABELS COUNT|none
 set -u
 zorla=$1
@@ -37,8 +39,11 @@ const checks = report.checks;
 if (!Array.isArray(checks)) {
   problems.push("no checks list");
 } else {
+  const matches = (check, label) => label.startsWith("re:")
+    ? typeof check === "string" && new RegExp(`^(?:${label.slice(3)})$`).test(check)
+    : check === label;
   expected.forEach((label, i) => {
-    if (checks[i] !== label) problems.push(`check ${i + 1} is ${JSON.stringify(checks[i])}, expected ${JSON.stringify(label)}`);
+    if (!matches(checks[i], label)) problems.push(`check ${i + 1} is ${JSON.stringify(checks[i])}, expected ${JSON.stringify(label)}`);
   });
   if (checks.length !== expected.length) problems.push(`${checks.length} checks, expected ${expected.length}`);
 }

@@ -26,6 +26,33 @@ export function zoomAt(camera, factor, sx, sy) {
   return normal({ zoom, panX: sx - (sx - camera.panX) * k, panY: sy - (sy - camera.panY) * k });
 }
 
+// A pinch: its events report the scale since the pinch began, and each
+// usable one zooms by its ratio to the last usable one. A scale that is not
+// a finite number above 0 is skipped, so the camera stays finite.
+export class Pinch {
+  #last = null;
+
+  static usable(scale) {
+    return Number.isFinite(scale) && scale > 0;
+  }
+
+  start(scale) {
+    this.#last = Pinch.usable(scale) ? scale : 1;
+  }
+
+  // The camera after a change of the pinch to `scale` about (sx, sy).
+  change(camera, scale, sx, sy) {
+    if (!Pinch.usable(scale) || !Number.isFinite(sx) || !Number.isFinite(sy)) return camera;
+    const last = this.#last ?? 1;
+    this.#last = scale;
+    return zoomAt(camera, scale / last, sx, sy);
+  }
+
+  end() {
+    this.#last = null;
+  }
+}
+
 export function panBy(camera, dx, dy) {
   return normal({ ...camera, panX: camera.panX + dx, panY: camera.panY + dy });
 }

@@ -1,5 +1,6 @@
-// View preferences kept in the browser's storage: which view toggles are on
-// and the colour theme.
+// View preferences kept in the browser's storage: which view toggles are on.
+// Older versions kept the colour theme here too; it is still read, once, as
+// the default of the theme's own key (model/theme.js).
 
 const KEY = 'zorla.preferences';
 

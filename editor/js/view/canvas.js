@@ -1,10 +1,11 @@
 // The design canvas: an SVG whose camera group holds the page's drawing.
-// Pointer input selects and moves layers, plain wheel input pans and wheel
-// input with Ctrl or Command zooms.
+// Pointer input selects and moves layers, plain wheel input pans, wheel
+// input with Ctrl or Command zooms, and pinch gestures zoom about their
+// centre.
 
 import { s, fromShape } from './dom.js';
 import { pageBackground, pageDrawing } from '../model/shapes.js';
-import { cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
+import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
 import { nudge } from '../actions/editor-commands.js';
@@ -27,6 +28,7 @@ export class CanvasView {
   #rulers;
   #drag = null;
   #fitted = false;
+  #pinch = new Pinch();
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -52,6 +54,9 @@ export class CanvasView {
     this.#svg.addEventListener('pointerup', (event) => this.#pointerUp(event));
     this.#svg.addEventListener('pointercancel', () => this.#cancelDrag());
     this.#svg.addEventListener('wheel', (event) => this.#wheel(event), { passive: false });
+    this.#svg.addEventListener('gesturestart', (event) => this.#gesture(event));
+    this.#svg.addEventListener('gesturechange', (event) => this.#gesture(event));
+    this.#svg.addEventListener('gestureend', (event) => this.#gesture(event));
     new ResizeObserver(() => this.#resized()).observe(container);
 
     editor.subscribe((change) => {
@@ -232,6 +237,20 @@ export class CanvasView {
       this.#editor.setCamera(zoomAt(this.#editor.camera, Math.exp(-event.deltaY * unit * 0.0025), point.sx, point.sy));
     } else {
       this.#editor.setCamera(panBy(this.#editor.camera, -event.deltaX * unit, -event.deltaY * unit));
+    }
+  }
+
+  // The page handles the pinch itself: the view's own zoom must not run.
+  #gesture(event) {
+    event.preventDefault();
+    if (event.type === 'gesturestart') {
+      this.#pinch.start(event.scale);
+    } else if (event.type === 'gestureend') {
+      this.#pinch.end();
+    } else {
+      const point = this.#pagePoint(event);
+      const camera = this.#pinch.change(this.#editor.camera, event.scale, point.sx, point.sy);
+      if (camera !== this.#editor.camera) this.#editor.setCamera(camera);
     }
   }
 }

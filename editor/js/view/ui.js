@@ -9,6 +9,7 @@ import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
 import { readPreferences, writePreferences } from '../model/preferences.js';
+import { ThemeView } from './theme.js';
 import { withRecentColour } from '../model/recent-colours.js';
 import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
 
@@ -25,11 +26,14 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
   const root = document.documentElement;
   let recent = [];
   const preferences = readPreferences(storage);
-  root.classList.toggle('theme-dark', preferences.theme === 'dark');
-  const save = () => writePreferences(storage, {
-    checked: CHECKABLE.filter((id) => editor.prefs.has(id)),
-    theme: root.classList.contains('theme-dark') ? 'dark' : 'light',
+  const theme = new ThemeView({
+    storage,
+    targets: [root, document.getElementById('app')].filter(Boolean),
+    media: window.matchMedia?.('(prefers-color-scheme: dark)') ?? null,
+    legacy: preferences.theme,
   });
+  window.addEventListener('storage', (event) => theme.storageChanged(event.key));
+  const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)) });
   editor.subscribe((change) => { if (change.prefs) save(); });
 
   const ui = {
@@ -131,9 +135,11 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
             return h('label', { class: 'check' }, [box, h('span', { text: label })]);
           }),
           (() => {
-            const box = h('input', { type: 'checkbox', checked: root.classList.contains('theme-dark'), 'aria-label': 'Dark appearance' });
-            box.addEventListener('input', () => { root.classList.toggle('theme-dark', box.checked); save(); });
-            return h('label', { class: 'check' }, [box, h('span', { text: 'Dark appearance' })]);
+            const choices = [['system', 'Match the desktop'], ['light', 'Light'], ['dark', 'Dark']];
+            const select = h('select', { 'aria-label': 'Appearance' },
+              choices.map(([value, label]) => h('option', { value, text: label, selected: theme.theme === value })));
+            select.addEventListener('input', () => theme.choose(select.value));
+            return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Appearance' }), select]);
           })(),
         ],
       });
@@ -154,8 +160,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     },
 
     toggleTheme: () => {
-      root.classList.toggle('theme-dark');
-      save();
+      theme.toggle();
       return true;
     },
 

@@ -12,6 +12,7 @@
 
 #include "main/menus/MenuModel.h"
 #include "main/menus/SystemMenuResponder.h"
+#include "main/selftest/integration/IntegrationFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -37,38 +38,12 @@ const MenuState* menuState(const DocumentWindow& window) {
   return state && state->menu ? &*state->menu : nullptr;
 }
 
-using Weak = std::weak_ptr<DocumentWindow>;
-using WindowPtr = std::shared_ptr<DocumentWindow>;
-using Next = std::function<void()>;
-using Then = std::function<void(Studio&, const WindowPtr&)>;
-
-// A continuation that runs `then` with the window while it and the Studio
-// are there.
-Next resume(Studio& studio, const WindowPtr& window, Then then) {
-  return [weak = studio.weak_from_this(), held = Weak(window), then = std::move(then)] {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w) return self->smokeFail("Integration window closed");
-    then(*self, w);
-  };
-}
-
-// Polls the window's reported state until `holds`, then goes on.
-void when(Studio& studio, const WindowPtr& window, std::string label, std::function<bool(const DocumentWindow&)> holds,
-          Then then) {
-  studio.until(std::move(label), [held = Weak(window), holds = std::move(holds)] {
-    auto w = held.lock();
-    return w && holds(*w);
-  }, resume(studio, window, std::move(then)));
-}
-
-// Runs a page script, then goes on.
-void script(Studio& studio, const WindowPtr& window, std::string body, Then then) {
-  studio.js(*window, std::move(body), [next = resume(studio, window, std::move(then))](std::optional<json::Value>) {
-    next();
-  });
-}
+using integration::Next;
+using integration::resume;
+using integration::script;
+using integration::Then;
+using integration::when;
+using integration::WindowPtr;
 
 bool selected(const DocumentWindow& w) { return menuState(w) && menuState(w)->selection; }
 bool dirty(const DocumentWindow& w) { return w.state() && w.state()->dirty; }

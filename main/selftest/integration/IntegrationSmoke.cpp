@@ -122,8 +122,10 @@ void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, 
       step([](Studio& s, const auto& w, auto next) { s.integrationMenus(w, std::move(next)); }),
       step([](Studio& s, const auto&, auto next) { s.integrationAccelerators(std::move(next)); }),
       step([](Studio& s, const auto& w, auto next) { s.integrationMenuState(w, std::move(next)); }),
+      step([](Studio& s, const auto& w, auto next) { s.integrationFonts(w, std::move(next)); }),
+      step([](Studio& s, const auto& w, auto next) { s.integrationPinch(w, std::move(next)); }),
+      step([](Studio& s, const auto& w, auto next) { s.integrationAppearance(w, std::move(next)); }),
       // The runs of the desktop services follow here as they arrive.
-      step([](Studio& s, const auto&, auto) { s.smokeFail("integration fonts step is not available in this build"); }),
   };
   runSteps(std::move(steps), [weak, held, project, folder] {
     auto self = weak.lock();

@@ -59,7 +59,30 @@ function page() {
       get eventPhase() { return this.#phase; }
       dispatch(handler) { this.#phase = 2; try { return handler(this); } finally { this.#phase = 0; } }
     }
-    window.Event = Event;`, sandbox);
+    window.Event = Event;
+    // Just enough of the DOM for gestures: events that bubble from a target
+    // through its parents, and one element under every point but (0, 0).
+    class UIEvent {
+      #type; #init; #prevented = false;
+      constructor(type, init = {}) { this.#type = type; this.#init = init; }
+      get type() { return this.#type; }
+      get bubbles() { return !!this.#init.bubbles; }
+      get defaultPrevented() { return this.#prevented; }
+      preventDefault() { if (this.#init.cancelable) this.#prevented = true; }
+    }
+    window.UIEvent = UIEvent;
+    class Element {
+      constructor(name, parent) { this.name = name; this.parent = parent; this.listeners = {}; this.isConnected = true; }
+      addEventListener(type, fn) { (this.listeners[type] ??= []).push(fn); }
+      dispatchEvent(event) {
+        for (let at = this; at; at = event.bubbles ? at.parent : null) for (const fn of at.listeners[event.type] ?? []) fn(event);
+        return !event.defaultPrevented;
+      }
+    }
+    const root = new Element('html', null);
+    const canvas = new Element('svg', root);
+    const layer = new Element('rect', canvas);
+    window.document = { documentElement: root, elementFromPoint: (x, y) => (x === 0 && y === 0 ? null : layer), canvas, layer };`, sandbox);
   vm.runInContext(source, sandbox);
   const w = sandbox;
   const trusted = () => vm.runInContext('new Event(true)', sandbox);
@@ -116,6 +139,30 @@ const tests = {
     check(p.w.desktop === desktop && typeof p.w.desktop.save === 'function', 'window.desktop stays as injected');
     vm.runInContext('try { window.__studioState = () => 1; } catch (_) {}', p.w);
     check(thrown(() => p.w.__studioState()) === UNINITIALIZED, '__studioState stays as injected');
+  },
+
+  async pinchReachesTheElementUnderItsCentreAsGestureEvents() {
+    const p = page();
+    check(typeof p.w.GestureEvent === 'function', 'GestureEvent is defined where the view has none');
+    const seen = [];
+    const { canvas, layer, documentElement } = p.w.document;
+    canvas.addEventListener('gesturestart', (e) => { seen.push(['canvas', e.type, e.scale, e.clientX, e.clientY, e instanceof p.w.GestureEvent]); e.preventDefault(); });
+    canvas.addEventListener('gesturechange', (e) => { seen.push(['canvas', e.type, e.scale]); e.preventDefault(); });
+    canvas.addEventListener('gestureend', (e) => { seen.push(['canvas', e.type, e.scale]); });
+    check(p.w.__studioGesture('begin', 1, 300, 200) === true, 'a prevented gesturestart answers true');
+    check(p.w.__studioGesture('change', 1.5, 300, 200) === true, 'a prevented gesturechange answers true');
+    check(p.w.__studioGesture('end', 1.5, 300, 200) === false, 'a gestureend left alone answers false');
+    check(same(seen, [['canvas', 'gesturestart', 1, 300, 200, true], ['canvas', 'gesturechange', 1.5], ['canvas', 'gestureend', 1.5]]),
+      'begin, change and end bubble from the element under the centre as GestureEvents');
+    const rooted = [];
+    documentElement.addEventListener('gesturestart', (e) => rooted.push(e.type));
+    p.w.__studioGesture('begin', 1, 0, 0);
+    check(same(rooted, ['gesturestart']), 'with nothing under the centre the document element gets it');
+    check(p.w.__studioGesture('spin', 1, 300, 200) === false && p.w.__studioGesture('constructor', 1, 300, 200) === false,
+      'an unknown phase dispatches nothing');
+    layer.listeners = {};
+    const kept = new p.w.GestureEvent('gesturechange', { scale: 2 });
+    check(kept.scale === 2 && kept.clientX === 0, 'a page can make its own GestureEvent');
   },
 
   async beginClipboardNeedsAFreshTrustedGesture() {

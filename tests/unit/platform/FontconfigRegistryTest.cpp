@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 
 #include "main/fonts/FontFaces.h"
 #include "tests/support/ProbeFont.h"
@@ -80,6 +81,28 @@ TEST_F(PrivateFonts, facesOfAFamilyByWeightAndItalicWithoutCondensedOrRepeatedFa
     EXPECT_TRUE(registry.members(other).empty()) << other;
   }
   ASSERT_EQ(registry.members("DejaVu Serif").size(), 1u);
+}
+
+// The integration run's probe, made from the font the editor bundle ships:
+// fontconfig must see the new family only, or the run's missing-font checks
+// would find "Caveat" installed instead.
+TEST_F(PrivateFonts, shippedFixtureRenamedRegistersOnlyTheProbeFamily) {
+  registry.rebuild();
+  auto fixture = testing::readFile(fs::path(ZORLA_SOURCE_DIR) / "editor" / ProbeFont::kFixture);
+  auto probe = testing::writeFile(tmp / "Probe.ttf", ProbeFont::renamed(fixture));
+  auto before = registry.families();
+  ASSERT_TRUE(registry.registerProcessFont(probe));
+  auto after = registry.families();
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  EXPECT_EQ(added, std::vector<std::string>{"Qorvin"});
+  auto members = registry.members("Qorvin");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].postscript, "Qorvin-Regular");
+  ASSERT_TRUE(registry.unregisterProcessFont(probe));
+  EXPECT_FALSE(lists("Qorvin"));
 }
 
 TEST_F(PrivateFonts, processFontsComeAndGoAndOutliveARebuild) {

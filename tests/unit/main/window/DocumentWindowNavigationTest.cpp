@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "main/server/EditorLocation.h"
@@ -288,6 +290,30 @@ TEST(DocumentWindowNavigationTest, selfTestFileInputsAreCountedAndAnsweredFromTh
   f.queue.runUntilIdle();
   EXPECT_TRUE(f.panels.shown[0].cancelledByProgram) << "cancelled on the next turn";
   EXPECT_EQ(second->files, std::vector<std::filesystem::path>{});
+}
+
+TEST(DocumentWindowNavigationTest, aPinchReachesAReadyPageInOrderAndNothingElseDoes) {
+  StudioFixture f;
+  f.launch();
+  f.web().pinch(PinchPhase::begin, 1, 10, 20);
+  EXPECT_TRUE(f.web().calls().empty()) << "no page to take it yet";
+  f.makeReady(f.window(), StudioFixture::state("d"));
+  f.web().calls().clear();
+  f.web().pinch(PinchPhase::begin, 1, 300, 200);
+  f.web().pinch(PinchPhase::change, 1.5, 300.5, 200);
+  f.web().pinch(PinchPhase::change, std::nan(""), 300, 200);
+  f.web().pinch(PinchPhase::change, 2, 300, std::numeric_limits<double>::infinity());
+  f.web().pinch(PinchPhase::end, 1.5, 300, 200);
+  std::vector<json::Object> sent;
+  for (const auto& call : f.web().calls()) {
+    EXPECT_EQ(call.body, DocumentWindow::kGestureScript);
+    sent.push_back(call.arguments);
+  }
+  EXPECT_EQ(sent, (std::vector<json::Object>{
+                      {{"phase", "begin"}, {"scale", 1.0}, {"x", 300.0}, {"y", 200.0}},
+                      {{"phase", "change"}, {"scale", 1.5}, {"x", 300.5}, {"y", 200.0}},
+                      {{"phase", "end"}, {"scale", 1.5}, {"x", 300.0}, {"y", 200.0}},
+                  }));
 }
 
 }  // namespace
