@@ -35,6 +35,8 @@ export function fromShape(shape) {
   return node;
 }
 
+// Text fields, choice lists and anything contenteditable (any value but "false").
 export function isEditable(node) {
-  return !!(node && node instanceof Element && node.closest('input, textarea, select, [contenteditable=true]'));
+  return !!(node && node instanceof Element
+    && (node.closest('input, textarea, select') || node.isContentEditable || node.closest('[contenteditable]:not([contenteditable="false"])')));
 }

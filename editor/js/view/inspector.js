@@ -1,6 +1,7 @@
 // Properties of the selection, or of the page when nothing is selected,
 // under an arrange bar that is always there and enabled with a selection.
-// Fields apply on every input; typing into one field undoes as one step.
+// Fields apply on every input; typing into one field undoes as one step and
+// keeps that field, its caret and its selection while the document follows.
 
 import { h } from './dom.js';
 import { mapPage, patchLayers } from '../model/edits.js';
@@ -38,14 +39,22 @@ export class Inspector {
   #fonts = ['DejaVu Sans', 'DejaVu Serif', 'DejaVu Sans Mono'];
   #catalog = [];
   #fields = [];
+  #labels = [];
+  #shown = null;
+  // Each input's current write, so an input kept across renders applies to what is shown now.
+  #apply = new WeakMap();
+  #kept = null;
 
   constructor(panel, editor, registry) {
     this.#panel = panel;
     this.#editor = editor;
     this.#registry = registry;
+    // Every commit reports the selection; only a different set of layers
+    // (or page) needs new fields, and new fields would take the caret away.
     editor.subscribe((change) => {
-      if (change.selection || change.page || change.loaded) this.render();
-      else if (change.document) this.refresh();
+      if (change.loaded) this.#shown = null;
+      if (this.#shown === null || ((change.selection || change.page) && this.#subject() !== this.#shown)) this.render();
+      else if (change.document || change.selection) this.refresh();
     });
     this.render();
   }
@@ -61,37 +70,64 @@ export class Inspector {
     this.render();
   }
 
+  // What the fields are for: the page shown and the selected layers' ids and kinds.
+  #subject() {
+    const editor = this.#editor;
+    return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}`).join(',')}`;
+  }
+
   // Field values follow the document, except in the field being typed into.
   refresh() {
-    const layers = this.#editor.selectedLayers;
-    if (this.#fields.some((field) => !field.matches(layers, this.#editor.page))) {
+    if (this.#subject() !== this.#shown) {
+      this.render();
+      return;
+    }
+    const source = this.#editor.selectedLayers[0] ?? this.#editor.page;
+    if (this.#fields.some((field) => !field.fits(source))) {
       this.render();
       return;
     }
     for (const field of this.#fields) {
-      if (field.input !== document.activeElement) field.show(field.read(layers[0] ?? this.#editor.page));
+      if (field.input !== document.activeElement) field.show(field.read(source));
     }
+    for (const label of this.#labels) label.node.textContent = label.text();
   }
 
-  #field(label, { read, write, type = 'text', step, min, max, options, matches = () => true, merge }) {
+  #label(tag, text) {
+    const node = h(tag, { text: text() });
+    this.#labels.push({ node, text });
+    return node;
+  }
+
+  #field(label, { read, write, type = 'text', step, min, max, options }) {
     const editor = this.#editor;
-    let input;
-    if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
-    else if (type === 'select') {
-      const option = (o) => h('option', { value: o, text: o });
-      input = h('select', { 'aria-label': label }, options.map((o) => (typeof o === 'string' ? option(o)
-        : h('optgroup', { label: o.group }, o.options.map(option)))));
+    const kept = this.#kept?.label === label && this.#kept.input.type === (type === 'select' ? 'select-one' : type) ? this.#kept.input : null;
+    let input = kept;
+    if (input) {
+      // The input being typed into stays: its value, caret and own undo.
+      if (type === 'select') input.replaceChildren(...this.#optionNodes(options));
+    } else {
+      if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
+      else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
+      else input = h('input', { type, 'aria-label': label, step, min, max });
+      input.addEventListener(type === 'select' ? 'change' : 'input', () => this.#apply.get(input)?.());
     }
-    else input = h('input', { type, 'aria-label': label, step, min, max });
+    const values = type === 'select' ? new Set(options.flatMap((o) => (typeof o === 'string' ? [o] : o.options))) : null;
     const field = {
-      input, read, matches,
+      input, read, label,
       show(value) { input.value = value ?? ''; },
+      // A choice list must hold the value it shows.
+      fits: (source) => !values || values.has(read(source)) || !read(source),
     };
-    const apply = () => write(input.value, merge ?? `${label}:${editor.selection.join(',') || editor.pageId}`);
-    input.addEventListener(type === 'select' ? 'change' : 'input', apply);
-    field.show(read(editor.selectedLayers[0] ?? editor.page));
+    this.#apply.set(input, () => write(input.value, `${label}:${editor.selection.join(',') || editor.pageId}`));
+    if (!kept) field.show(read(editor.selectedLayers[0] ?? editor.page));
     this.#fields.push(field);
     return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: label }), input]);
+  }
+
+  #optionNodes(options) {
+    const option = (o) => h('option', { value: o, text: o });
+    return options.map((o) => (typeof o === 'string' ? option(o) : h('optgroup', { label: o.group }, o.options.map(option))));
   }
 
   #patch(key, transform) {
@@ -130,10 +166,16 @@ export class Inspector {
   render() {
     const editor = this.#editor;
     const layers = editor.selectedLayers;
+    const active = document.activeElement;
+    // Only fields for the same layers keep their input; others show new values.
+    const focused = this.#shown === this.#subject() ? this.#fields.find((f) => f.input === active) : null;
+    this.#kept = focused ? { label: focused.label, input: focused.input } : null;
+    const caret = focused ? selectionOf(focused.input) : null;
     this.#fields = [];
+    this.#labels = [];
+    this.#shown = this.#subject();
     const content = [this.#arrangeBar(layers.length > 0)];
     if (layers.length === 0) {
-      const page = editor.page;
       content.push(h('h2', { text: 'Page' }),
         this.#field('Page name', {
           read: (p) => p.name,
@@ -149,32 +191,31 @@ export class Inspector {
             }), { merge });
           },
         }),
-        h('p', { class: 'hint', text: `${page.nodes.length} layer${page.nodes.length === 1 ? '' : 's'} on this page` }));
+        h('p', { class: 'hint' }, this.#label('span', () => {
+          const count = editor.page.nodes.length;
+          return `${count} layer${count === 1 ? '' : 's'} on this page`;
+        })));
     } else if (layers.length > 1) {
-      const ids = layers.map((l) => l.id).join(',');
-      const same = (list) => list.map((l) => l.id).join(',') === ids;
       content.push(h('h2', { text: `${layers.length} layers` }), ...this.#colourFields('Fill', 'fill'));
-      this.#fields.forEach((f) => { f.matches = same; });
     } else {
       const layer = layers[0];
-      const same = (list) => list.length === 1 && list[0].id === layer.id && list[0].type === layer.type;
       const num = (label, key, options = {}) => this.#field(label, {
-        type: 'number', step: options.step ?? 1, min: options.min, max: options.max, matches: same,
+        type: 'number', step: options.step ?? 1, min: options.min, max: options.max,
         // An absent rotation or opacity draws as 0 and 1; show what is drawn.
         read: (l) => (typeof l[key] === 'number' ? String(l[key]) : options.absent ?? ''),
         write: this.#patch(key, (v) => finite(v, options)),
       });
-      content.push(h('h2', { text: layerName(layer) }),
-        this.#field('Name', { matches: same, read: (l) => l.name ?? '', write: this.#patch('name', (v) => cleanText(v, 512)) }),
+      content.push(this.#label('h2', () => layerName(editor.selectedLayers[0] ?? layer)),
+        this.#field('Name', { read: (l) => l.name ?? '', write: this.#patch('name', (v) => cleanText(v, 512)) }),
         h('div', { class: 'field-grid' }, [num('X', 'x'), num('Y', 'y'), num('W', 'width', { min: 0 }), num('H', 'height', { min: 0 })]),
         h('div', { class: 'field-grid' }, [num('Rotation', 'rotation', { min: -360, max: 360, absent: '0' }), num('Opacity', 'opacity', { step: 0.05, min: 0, max: 1, absent: '1' })]));
       if (layer.type === 'text') {
         content.push(
-          this.#field('Text content', { type: 'textarea', matches: same, read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
+          this.#field('Text content', { type: 'textarea', read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
           h('div', { class: 'field-grid' }, [
             num('Font size', 'fontSize', { min: 1, max: 2048 }),
             this.#field('Font family', {
-              type: 'select', matches: same, options: this.#fontOptions(layer.fontFamily),
+              type: 'select', options: this.#fontOptions(layer.fontFamily),
               read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
             }),
           ]));
@@ -184,8 +225,32 @@ export class Inspector {
       } else {
         content.push(...this.#colourFields('Fill', 'fill'));
       }
-      this.#fields.forEach((f) => { f.matches = same; });
     }
+    const kept = this.#kept?.input;
+    this.#kept = null;
     this.#panel.replaceChildren(...content);
+    // Moving the kept input blurs it; give it back the focus and the caret.
+    if (kept?.isConnected && document.activeElement !== kept) {
+      kept.focus({ preventScroll: true });
+      restoreSelection(kept, caret);
+    }
+  }
+}
+
+// Number and colour inputs have no text selection to keep.
+function selectionOf(input) {
+  try {
+    return input.selectionStart === null ? null : [input.selectionStart, input.selectionEnd, input.selectionDirection];
+  } catch {
+    return null;
+  }
+}
+
+function restoreSelection(input, caret) {
+  if (!caret) return;
+  try {
+    input.setSelectionRange(...caret);
+  } catch {
+    // The input kind has no selection.
   }
 }

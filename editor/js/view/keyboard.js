@@ -26,9 +26,16 @@ export function keyCommand(event) {
   return PLAIN[key] ?? null;
 }
 
+// Keys typed into a field or a dialog are text, wherever the event lands:
+// the focus is checked too, since a view may have moved it during the key.
+function typing(event) {
+  const inside = (node) => isEditable(node) || !!(node instanceof Element && node.closest('[role=dialog]'));
+  return inside(event.target) || inside(document.activeElement);
+}
+
 export function bindKeyboard({ editor, registry, desktop, ui }) {
   document.addEventListener('keydown', (event) => {
-    if (event.defaultPrevented || isEditable(event.target) || event.target.closest?.('[role=dialog]')) return;
+    if (event.defaultPrevented || typing(event)) return;
     if (ARROWS[event.key] && !event.metaKey && !event.ctrlKey && !event.altKey) {
       const step = editor.prefs.has('snap') ? 8 : event.shiftKey ? 10 : 1;
       const [dx, dy] = ARROWS[event.key];

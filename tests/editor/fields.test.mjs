@@ -1,0 +1,156 @@
+// Typing into the properties panel: words land whole in the field's value,
+// the field keeps its caret through the edits it makes, and single-letter
+// tool keys never act while a text field or dialog has the focus.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { installDom, type, field } from './dom.mjs';
+import { editorWith, rect } from './helpers.mjs';
+
+installDom();
+const { Inspector } = await import('../../editor/js/view/inspector.js');
+const { bindKeyboard } = await import('../../editor/js/view/keyboard.js');
+const { CommandRegistry } = await import('../../editor/js/command-registry.js');
+const { editorCommands, nudge } = await import('../../editor/js/actions/editor-commands.js');
+
+const textLayer = (id) => ({ id, type: 'text', name: 'Title', x: 0, y: 40, width: 200, height: 40, text: 'Old', fontSize: 16, fontFamily: 'DejaVu Sans', fill: '#000000' });
+
+// A fresh document per test: the panel, the page's key handling and its commands.
+function page(nodes = [rect('Rectangle 1', 0, 0), textLayer('t1')]) {
+  installDom();
+  const editor = editorWith(nodes);
+  const registry = new CommandRegistry().registerAll(editorCommands(editor));
+  const panel = document.createElement('aside');
+  document.body.append(panel);
+  const inspector = new Inspector(panel, editor, registry);
+  bindKeyboard({ editor, registry, desktop: { available: false }, ui: { notify() {} } });
+  return { editor, panel, inspector };
+}
+
+const layer = (editor, id) => editor.page.nodes.find((l) => l.id === id);
+
+test('a word typed into Name, Text content or a number field lands whole and adds no layer', () => {
+  const cases = [
+    { id: 'Rectangle 1', label: 'Name', words: 'Hello Zorla', key: 'name', expect: 'Hello Zorla' },
+    { id: 't1', label: 'Text content', words: 'Hello Zorla, rotate left', key: 'text', expect: 'Hello Zorla, rotate left' },
+    { id: 't1', label: 'Name', words: 'draft of', key: 'name', expect: 'draft of' },
+    { id: 'Rectangle 1', label: 'X', words: '125', key: 'x', expect: 125 },
+  ];
+  for (const { id, label, words, key, expect } of cases) {
+    const { editor, panel } = page();
+    editor.select([id]);
+    const input = field(panel, label);
+    input.focus();
+    input.value = '';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    type(words);
+    assert.equal(layer(editor, id)[key], expect, `${label} of ${id}`);
+    assert.equal(editor.page.nodes.length, 2, `typing into ${label} adds no layer`);
+    assert.equal(document.activeElement, input, `${label} keeps the focus`);
+    assert.equal(field(panel, label), input, `${label} is the same field`);
+    assert.deepEqual(editor.selection, [id]);
+  }
+});
+
+test('the caret stays where it was: typing in the middle of a name inserts there', () => {
+  const { editor, panel } = page();
+  editor.select(['Rectangle 1']);
+  const input = field(panel, 'Name');
+  input.focus();
+  input.setSelectionRange(9, 9);
+  type('ar');
+  assert.equal(layer(editor, 'Rectangle 1').name, 'Rectanglear 1');
+  assert.equal(input.selectionStart, 11);
+  // A selected run of text is replaced by what is typed.
+  input.setSelectionRange(0, 11);
+  type('Box');
+  assert.equal(layer(editor, 'Rectangle 1').name, 'Box 1');
+});
+
+test('a word typed into one field undoes as one step, and the panel follows undo', async () => {
+  const { editor, panel } = page();
+  editor.select(['t1']);
+  const input = field(panel, 'Text content');
+  input.focus();
+  input.select();
+  type('Hello');
+  assert.equal(layer(editor, 't1').text, 'Hello');
+  input.blur();
+  editor.undo();
+  assert.equal(layer(editor, 't1').text, 'Old', 'one undo takes the whole word back');
+  assert.equal(field(panel, 'Text content').value, 'Old', 'the unfocused field shows the document again');
+  assert.equal(editor.canUndo, false);
+});
+
+test('the field being typed into keeps its text while other fields and the heading follow the document', () => {
+  const { editor, panel } = page();
+  editor.select(['Rectangle 1']);
+  const name = field(panel, 'Name');
+  name.focus();
+  name.select();
+  type('Door ');
+  // A move made elsewhere (arrow keys in the canvas, the desktop) while typing.
+  nudge(editor, 30, 0);
+  assert.equal(field(panel, 'X').value, '30', 'X follows the move');
+  assert.equal(name.value, 'Door ', 'the trailing space being typed stays');
+  assert.equal(document.activeElement, name);
+  assert.deepEqual([...panel.querySelectorAll('h2')].map((h) => h.textContent), ['Door '], 'the heading shows the new name');
+});
+
+test('a render while typing (fonts arriving) keeps the field, its focus and caret', () => {
+  const { editor, panel, inspector } = page();
+  editor.select(['t1']);
+  const input = field(panel, 'Text content');
+  input.focus();
+  input.select();
+  type('Hel');
+  inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
+  inspector.setCatalog(['Inter']);
+  assert.equal(field(panel, 'Text content'), input, 'the same element is shown');
+  assert.equal(document.activeElement, input);
+  assert.equal(input.selectionStart, 3);
+  type('lo Ron');
+  assert.equal(layer(editor, 't1').text, 'Hello Ron');
+  assert.equal(editor.page.nodes.length, 2);
+  assert.ok([...field(panel, 'Font family').options].some((o) => o.value === 'Noto Sans'), 'the render did happen');
+});
+
+test('choosing another layer gives fresh fields; tool keys act again once the focus leaves the fields', () => {
+  const { editor, panel } = page();
+  editor.select(['Rectangle 1']);
+  const name = field(panel, 'Name');
+  name.focus();
+  editor.select(['t1']);
+  assert.notEqual(field(panel, 'Name'), name, 'the old layer\'s field is gone');
+  assert.equal(field(panel, 'Name').value, 'Title');
+  assert.equal(layer(editor, 'Rectangle 1').name, 'Rectangle 1');
+  document.body.focus();
+  type('r');
+  assert.equal(editor.page.nodes.length, 3, 'r on the page inserts a rectangle');
+});
+
+test('single-letter tool keys do nothing while focus is in an editable element or a dialog', () => {
+  const element = (tag, attrs = {}) => {
+    const node = document.createElement(tag);
+    for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, v);
+    return node;
+  };
+  const places = {
+    input: () => document.body.appendChild(element('input', { type: 'search' })),
+    textarea: () => document.body.appendChild(element('textarea')),
+    contenteditable: () => document.body.appendChild(element('div', { contenteditable: '', tabindex: '0' })),
+    'a plain-text contenteditable child': () => document.body.appendChild(element('div', { contenteditable: 'plaintext-only' }))
+      .appendChild(element('span', { tabindex: '0' })),
+    'a button in a dialog': () => document.body.appendChild(element('div', { role: 'dialog' })).appendChild(element('button')),
+  };
+  for (const [where, make] of Object.entries(places)) {
+    const { editor } = page([]);
+    const node = make();
+    node.focus();
+    assert.equal(document.activeElement, node, where);
+    type('roltf');
+    assert.equal(editor.page.nodes.length, 0, `no layer from keys typed into ${where}`);
+    node.blur();
+    type('r');
+    assert.equal(editor.page.nodes.length, 1, `r outside ${where} still inserts`);
+  }
+});
