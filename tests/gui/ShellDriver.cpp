@@ -3,7 +3,7 @@
 // checks one behaviour by looking at the window and by running scripts in
 // its page, the way a user or the self-tests would. Prints what it saw;
 // exits 0 when the behaviour held, 3 when it did not.
-//   gui_shell_driver title | sandboxed-iframe | values | frames | port-alert
+//   gui_shell_driver title | sandboxed-iframe | values | frames | toolbar | port-alert
 // In port-alert mode the driver holds the editor port itself, so the launch
 // fails; it answers the alert, and the application then ends the process.
 #include <arpa/inet.h>
@@ -56,6 +56,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (mode_ == "sandboxed-iframe") return sandboxedIframe();
     if (mode_ == "values") return values();
     if (mode_ == "frames") return frames();
+    if (mode_ == "toolbar") return toolbar();
     finish(false, "unknown mode " + mode_);
   }
 
@@ -210,6 +211,38 @@ class Driver : public zorla::gui::GuiDriver {
                   finish(true, "windows cascade, and moves are recorded and stored");
                 });
               });
+    });
+  }
+
+  // At the window's minimum size every shown toolbar control lies inside the
+  // page and is what a click at its centre reaches.
+  void toolbar() {
+    window().window().setFrame({40, 40, DocumentWindow::kMinWidth, DocumentWindow::kMinHeight});
+    toolbarAt(0);
+  }
+
+  void toolbarAt(int tries) {
+    const std::string body = R"JS(
+      const width = document.documentElement.clientWidth;
+      const height = document.documentElement.clientHeight;
+      const controls = [...document.querySelectorAll('header.toolbar button')].filter((b) => !b.hidden);
+      const unreachable = controls.filter((b) => {
+        const r = b.getBoundingClientRect();
+        if (r.width < 1 || r.height < 1 || r.left < 0 || r.top < 0 || r.right > width || r.bottom > height) return true;
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !(hit && b.contains(hit));
+      }).map((b) => b.getAttribute('aria-label'));
+      return { width, controls: controls.length, unreachable };
+    )JS";
+    page(body, {}, [this, tries](json::Value v) {
+      const auto* o = v.if_object();
+      const bool shrunk = o && o->at("width").to_number<double>() <= DocumentWindow::kMinWidth;
+      if (!shrunk && tries < 100) return after(100ms, [this, tries] { toolbarAt(tries + 1); });
+      std::printf("at the minimum size: %s\n", zorla::Studio::json(v).c_str());
+      if (!shrunk) return finish(false, "the page did not shrink with the window");
+      bool ok = o->at("controls").to_number<double>() >= 20 && o->at("unreachable").as_array().empty();
+      finish(ok, ok ? "every toolbar control is reachable at the minimum window size"
+                    : "toolbar controls are cut off at the minimum window size");
     });
   }
 
