@@ -32,6 +32,7 @@
 #include "main/ports/Panels.h"
 #include "main/ports/Pasteboard.h"
 #include "main/ports/Printing.h"
+#include "main/ports/ProcessRunner.h"
 #include "main/ports/RecentDocuments.h"
 #include "main/ports/RecentProjects.h"
 #include "main/ports/SharePicker.h"
@@ -95,6 +96,9 @@ struct StudioServices {
   LinkSource* links = nullptr;
   // The version browser's window; without it versions cannot be browsed.
   VersionBrowserViews* versionBrowsers = nullptr;
+  // Child processes, which only the integration run starts (its outside
+  // automation tool); without it the tool cannot be started.
+  ProcessRunner* processes = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -275,6 +279,18 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // application's appearance (IntegrationGestures.cpp).
   void integrationPinch(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   void integrationAppearance(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  // The outside automation tool and careless outside writers
+  // (AutomationTool.cpp). runCli starts the tool from the checkout named by
+  // ZORLA_SMOKE_REPO with `arguments` and `input` on its standard input, and
+  // hands its JSON object answer to `completion` on the main queue; every
+  // failure ends the run. writeExternal and writeExternal2 rewrite a project
+  // file's top-level keys atomically, without the lock or a revision check.
+  static constexpr std::string_view kSmokeRepoVariable = "ZORLA_SMOKE_REPO";
+  void runCli(std::vector<std::string> arguments, std::string input,
+              std::function<void(zorla::json::Object)> completion);
+  void writeExternal(const std::filesystem::path& url, const std::function<void(zorla::json::Object&)>& change);
+  void writeExternal2(const std::filesystem::path& url, std::string_view data,
+                      const std::function<void(zorla::json::Object&)>& change);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

@@ -31,6 +31,7 @@
 #include "platform/app/QuitRequests.h"
 #include "platform/delivery/GtkPrinting.h"
 #include "platform/delivery/GtkSharePicker.h"
+#include "platform/process/GioProcessRunner.h"
 #include "platform/versions/GtkVersionBrowser.h"
 
 namespace zorla {
@@ -74,6 +75,7 @@ class StudioApplication {
   WindowNativeServices nativeServices_;
   GtkPrinting printing_{queue_};
   GtkSharePicker sharePicker_{queue_};
+  GioProcessRunner processes_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;
