@@ -52,18 +52,28 @@ Result<std::string> read(const std::filesystem::path& path, const Limit& limit) 
   adviseHugePages(buffer);
   // At most maxBytes + 2 requested in all: just enough to see the limit passed.
   const std::size_t maxRead = limit.maxBytes + 2;
+  // Once the reported size is in, the read that finds the end (or a file
+  // that grew) goes to a chunk of its own: growing the buffer for it would
+  // copy the whole file to a buffer twice its size.
+  std::string spill;
   for (;;) {
     const std::size_t before = buffer.size();
     const std::size_t want = std::min(kChunk, maxRead - before);
-    buffer.resize(before + want);
-    ssize_t n = ::read(fd, buffer.data() + before, want);
-    if (n < 0 && errno == EINTR) {
-      buffer.resize(before);
-      continue;
+    const bool inPlace = buffer.capacity() - before >= want;
+    char* into = buffer.data() + before;
+    if (inPlace) {
+      buffer.resize(before + want);
+      into = buffer.data() + before;
+    } else {
+      spill.resize(want);
+      into = spill.data();
     }
+    ssize_t n = ::read(fd, into, want);
+    if (inPlace) buffer.resize(n > 0 ? before + static_cast<std::size_t>(n) : before);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Error::posix(errno);
-    buffer.resize(before + static_cast<std::size_t>(n));
     if (n == 0) break;
+    if (!inPlace) buffer.append(spill.data(), static_cast<std::size_t>(n));
     if (buffer.size() > limit.maxBytes) return limit.overLimit;
   }
   return buffer;

@@ -2,7 +2,10 @@
 // What a search index needs of a project: names, fonts, text and the layer
 // count, every list and the text bounded.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "projectmodel/IxaProject.h"
@@ -30,6 +33,28 @@ struct IxaSummary {
 
   IxaSummary() = default;
   explicit IxaSummary(const IxaProject& project);
+
+  // Adds raw layer objects, in file order, to a summary's layer names, fonts
+  // and text; each reader of project files feeds it what it found.
+  class Collector {
+   public:
+    explicit Collector(IxaSummary& summary) : summary_(summary) {}
+    // One layer object's "name", whether its "type" is "text", and its
+    // "fontFamily" and "text", each when it is a string.
+    void layer(std::optional<std::string_view> name, bool isText, std::optional<std::string_view> family,
+               std::optional<std::string_view> text);
+    // Whether a later layer's name, font or text can still change the summary.
+    bool wantsName() const { return summary_.layers.size() < IxaProject::listLimit; }
+    bool wantsFont() const { return summary_.fonts.size() < fontLimit; }
+    bool wantsText() const { return textSize_ < IxaProject::textLimit; }
+
+   private:
+    IxaSummary& summary_;
+    std::unordered_set<std::string> seenLayers_;
+    std::unordered_set<std::string> seenFonts_;
+    // UTF-8 bytes plus one per piece (see layer()).
+    std::size_t textSize_ = 0;
+  };
 };
 
 }  // namespace zorla

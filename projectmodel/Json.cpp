@@ -5,19 +5,25 @@
 
 namespace zorla::json {
 
-namespace {
-Result<Value> parseWith(std::string_view text, std::size_t maxDepth, bool allowScalar,
-                        boost::json::storage_ptr storage = {}) {
+Error scalarTopLevel() { return Error::json("top-level value is neither an object nor an array"); }
+
+boost::json::parse_options parseOptions(std::size_t maxDepth) {
   boost::json::parse_options options;
   options.max_depth = maxDepth;
   options.allow_comments = false;
   options.allow_trailing_commas = false;
   options.allow_invalid_utf8 = false;
+  return options;
+}
+
+namespace {
+Result<Value> parseWith(std::string_view text, std::size_t maxDepth, bool allowScalar,
+                        boost::json::storage_ptr storage = {}) {
   boost::system::error_code ec;
-  Value value = boost::json::parse(text, ec, std::move(storage), options);
+  Value value = boost::json::parse(text, ec, std::move(storage), parseOptions(maxDepth));
   if (ec) return Error::json(ec.message());
   if (!allowScalar && !value.is_object() && !value.is_array()) {
-    return Error::json("top-level value is neither an object nor an array");
+    return scalarTopLevel();
   }
   return value;
 }

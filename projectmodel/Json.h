@@ -24,6 +24,10 @@ inline constexpr std::size_t kDefaultMaxDepth = 512;
 Result<Value> parse(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
 // The same, allocating the value from `storage` (see JsonArena.h).
 Result<Value> parse(std::string_view text, std::size_t maxDepth, boost::json::storage_ptr storage);
+// parse()'s error for a document whose top level is a scalar.
+Error scalarTopLevel();
+// The reader options every parse above uses: strict JSON, strict UTF-8.
+boost::json::parse_options parseOptions(std::size_t maxDepth);
 // Any JSON value, scalars included.
 Result<Value> parseFragment(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
 

@@ -67,8 +67,8 @@ void write(ZorlaAttributeSink& sink, const Prepared& entry) {
 
 }  // namespace
 
-std::vector<Attribute> projectAttributes(const IxaProject& project) {
-  const IxaSummary summary = project.summary();
+std::vector<Attribute> projectAttributes(const IxaIndexEntry& entry) {
+  const IxaSummary& summary = entry.summary;
   std::vector<Attribute> attributes;
   attributes.reserve(9);
   auto add = [&attributes](const char* key, auto&& value) {
@@ -81,9 +81,9 @@ std::vector<Attribute> projectAttributes(const IxaProject& project) {
   if (!summary.pages.empty()) add(kMDItemKeywords, summary.pages);
   if (!summary.layers.empty()) add(kMDItemLayerNames, summary.layers);
   if (!summary.fonts.empty()) add(kMDItemFonts, summary.fonts);
-  add(kMDItemNumberOfPages, static_cast<double>(project.pages.size()));
+  add(kMDItemNumberOfPages, static_cast<double>(entry.pageCount));
   add(kMDItemCreator, std::string("Zorla"));
-  if (project.updated) add(kMDItemContentModificationDate, *project.updated);
+  if (entry.updated) add(kMDItemContentModificationDate, *entry.updated);
   add(kMDItemTextContent, textContent(summary));
   return attributes;
 }
@@ -98,9 +98,10 @@ bool ZorlaImportMetadata(ZorlaAttributeSink* attributes, const char* path) {
   try {
     auto bytes = ProjectFileSafety::readBounded(path);
     if (!bytes) return false;
-    auto project = IxaProject::parse(*bytes);
-    if (!project) return false;
-    const std::vector<importer::Attribute> computed = importer::projectAttributes(*project);
+    // The index needs no document: one pass over the bytes gives its summary.
+    auto indexed = IxaIndexEntry::read(*bytes);
+    if (!indexed) return false;
+    const std::vector<importer::Attribute> computed = importer::projectAttributes(*indexed);
     const std::vector<importer::Prepared> prepared = importer::prepare(computed);
     for (const importer::Prepared& entry : prepared) importer::write(*attributes, entry);
     return true;

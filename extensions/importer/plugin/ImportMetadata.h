@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "extensions/importer/ImporterAbi.h"
-#include "projectmodel/IxaProject.h"
+#include "projectmodel/IxaIndexReader.h"
 
 namespace zorla::importer {
 
@@ -19,9 +19,9 @@ struct Attribute {
   AttributeValue value;
 };
 
-// The attributes of a parsed project, in the order they are written, each
-// present only under its condition.
-std::vector<Attribute> projectAttributes(const IxaProject& project);
+// The attributes of a project read for the index, in the order they are
+// written, each present only under its condition.
+std::vector<Attribute> projectAttributes(const IxaIndexEntry& entry);
 
 }  // namespace zorla::importer
 
