@@ -6,9 +6,16 @@
 
 namespace zorla {
 
-IxaNode::IxaNode(json::Object raw_, std::string type_, double x_, double y_, double width_, double height_,
-                 double rotation_)
-    : raw(std::move(raw_)), type(std::move(type_)), x(x_), y(y_), width(width_), height(height_), rotation(rotation_) {}
+IxaNode::IxaNode(std::shared_ptr<const json::Object> raw_, std::string type_, double x_, double y_, double width_,
+                 double height_, double rotation_)
+    : rawOwner_(std::move(raw_)),
+      raw(*rawOwner_),
+      type(std::move(type_)),
+      x(x_),
+      y(y_),
+      width(width_),
+      height(height_),
+      rotation(rotation_) {}
 
 std::optional<double> IxaNode::number(const json::Value* value) {
   if (!value) return std::nullopt;
@@ -22,6 +29,12 @@ std::optional<double> IxaNode::number(const json::Object& object, std::string_vi
 }
 
 std::shared_ptr<IxaNode> IxaNode::make(json::Object raw) {
+  return make(std::make_shared<const json::Object>(std::move(raw)));
+}
+
+std::shared_ptr<IxaNode> IxaNode::make(std::shared_ptr<const json::Object> owned) {
+  if (!owned) return nullptr;
+  const json::Object& raw = *owned;
   auto type = json::stringMember(raw, "type");
   if (!type) return nullptr;
   auto x = number(raw, "x");
@@ -31,7 +44,7 @@ std::shared_ptr<IxaNode> IxaNode::make(json::Object raw) {
   if (!x || !y || !width || !height || *width < 0 || *height < 0) return nullptr;
   double rotation = number(raw, "rotation").value_or(0);
   std::string typeText(*type);
-  return std::make_shared<IxaNode>(std::move(raw), std::move(typeText), *x, *y, *width, *height, rotation);
+  return std::make_shared<IxaNode>(std::move(owned), std::move(typeText), *x, *y, *width, *height, rotation);
 }
 
 bool IxaNode::visible() const { return json::boolMember(raw, "visible").value_or(true); }

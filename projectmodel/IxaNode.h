@@ -23,6 +23,9 @@ class IxaNode {
   // Nothing when "type" is not a string or "x", "y", "width", "height" are not
   // all geometry numbers with a width and height of at least 0.
   static std::shared_ptr<IxaNode> make(json::Object raw);
+  // The same for a layer object read in place, which `raw` keeps alive (a
+  // page's list shares its objects this way, see IxaNodeList).
+  static std::shared_ptr<IxaNode> make(std::shared_ptr<const json::Object> raw);
 
   // A JSON number (never a Boolean) that is finite and within ±coordinateLimit.
   static std::optional<double> number(const json::Value* value);
@@ -30,7 +33,11 @@ class IxaNode {
   // number() of this node's raw key.
   std::optional<double> number(std::string_view key) const { return number(raw, key); }
 
-  json::Object raw;
+ private:
+  std::shared_ptr<const json::Object> rawOwner_;
+
+ public:
+  const json::Object& raw;
   std::string type;
   double x = 0;
   double y = 0;
@@ -54,8 +61,8 @@ class IxaNode {
   // (0, 0, width, height) in local coordinates.
   Rect bounds() const { return Rect(0, 0, width, height); }
 
-  IxaNode(json::Object raw, std::string type, double x, double y, double width, double height,
-          double rotation);
+  IxaNode(std::shared_ptr<const json::Object> raw, std::string type, double x, double y, double width,
+          double height, double rotation);
 };
 
 }  // namespace zorla

@@ -33,8 +33,10 @@ IxaPage parsePage(json::Object& page) {
   result.name = IxaProject::clean(stringOr(page, "name", ""), IxaProject::nameLimit);
   if (json::Value* nodes = page.if_contains("nodes"); nodes && nodes->is_array() && allObjects(nodes->get_array())) {
     json::Array& array = nodes->get_array();
-    result.nodes.reserve(array.size());
-    for (json::Value& node : array) result.nodes.push_back(std::move(node.get_object()));
+    IxaNodeList::Objects objects;
+    objects.reserve(array.size());
+    for (json::Value& node : array) objects.push_back(std::move(node.get_object()));
+    result.nodes = IxaNodeList(std::move(objects));
   }
   return result;
 }

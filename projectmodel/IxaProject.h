@@ -4,6 +4,8 @@
 // builder, the renderer and the summary to read.
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +21,43 @@ struct IxaSummary;
 
 using IxaDate = std::chrono::sys_time<std::chrono::milliseconds>;
 
+// A page's layer objects. Copies of a list share its objects, and scenes keep
+// them alive while their nodes read them in place, so a drawing never copies
+// a layer; changing a list that is shared copies it first.
+class IxaNodeList {
+ public:
+  using Objects = std::vector<json::Object>;
+
+  IxaNodeList() : objects_(std::make_shared<Objects>()) {}
+  IxaNodeList(Objects objects) : objects_(std::make_shared<Objects>(std::move(objects))) {}
+  IxaNodeList(std::initializer_list<json::Object> objects) : objects_(std::make_shared<Objects>(objects)) {}
+
+  std::size_t size() const { return objects_->size(); }
+  bool empty() const { return objects_->empty(); }
+  const json::Object& operator[](std::size_t i) const { return (*objects_)[i]; }
+  Objects::const_iterator begin() const { return objects_->begin(); }
+  Objects::const_iterator end() const { return objects_->end(); }
+
+  void push_back(json::Object object) { mutate().push_back(std::move(object)); }
+  void reserve(std::size_t n) { mutate().reserve(n); }
+  void clear() { mutate().clear(); }
+
+  // The objects, alive for as long as this pointer (or one made from it) is.
+  std::shared_ptr<const Objects> shared() const { return objects_; }
+
+ private:
+  Objects& mutate() {
+    if (objects_.use_count() > 1) objects_ = std::make_shared<Objects>(*objects_);
+    return *objects_;
+  }
+
+  std::shared_ptr<Objects> objects_;
+};
+
 struct IxaPage {
   std::string id;
   std::string name;
-  std::vector<json::Object> nodes;
+  IxaNodeList nodes;
   std::optional<std::string> background;
 };
 

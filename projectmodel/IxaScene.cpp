@@ -51,9 +51,10 @@ IxaScene::IxaScene(const IxaPage& page, std::optional<std::string_view> focus, s
 
   const std::size_t count = page.nodes.size();
   const std::size_t examined = std::min(budget, count);
+  // Nodes read their layer objects in place and keep the page's list alive.
+  const std::shared_ptr<const IxaNodeList::Objects> objects = page.nodes.shared();
   for (std::size_t i = 0; i < examined; ++i) {
-    const json::Object& raw = page.nodes[i];
-    auto node = IxaNode::make(raw);
+    auto node = IxaNode::make(std::shared_ptr<const json::Object>(objects, &(*objects)[i]));
     if (!node) {
       ++skipped;
       continue;
