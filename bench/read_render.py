@@ -141,6 +141,16 @@ def clean(text, limit):
     return _DROP.sub("", text)[:limit]
 
 
+def add_distinct(found, seen, value, count, length):
+    """Appends a cleaned text once per canonical form, while there is room."""
+    if isinstance(value, str) and value and len(found) < count:
+        c = clean(value, length)
+        k = unicodedata.normalize("NFC", c)
+        if k not in seen:
+            seen.add(k)
+            found.append(c)
+
+
 def summary(path):
     with open(path, "rb") as f:
         root = json.load(f)
@@ -161,22 +171,10 @@ def summary(path):
             continue
         count += len(nodes)
         for n in nodes:
-            name = n.get("name")
-            if isinstance(name, str) and name and len(layers) < 1024:
-                c = clean(name, 512)
-                k = unicodedata.normalize("NFC", c)
-                if k not in seen_layers:
-                    seen_layers.add(k)
-                    layers.append(c)
+            add_distinct(layers, seen_layers, n.get("name"), 1024, 512)
             if n.get("type") != "text":
                 continue
-            family = n.get("fontFamily")
-            if isinstance(family, str) and family and len(fonts) < 64:
-                c = clean(family, 128)
-                k = unicodedata.normalize("NFC", c)
-                if k not in seen_fonts:
-                    seen_fonts.add(k)
-                    fonts.append(c)
+            add_distinct(fonts, seen_fonts, n.get("fontFamily"), 64, 128)
             t = n.get("text")
             if size < 256000 and isinstance(t, str) and t:
                 piece = clean(t, 256000 - size)
