@@ -23,6 +23,7 @@ import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
 import { bindKeyboard } from './view/keyboard.js';
 import { createUi } from './view/ui.js';
+import { isLargeBootstrap, markShown, showLoading } from './view/loading.js';
 
 function browserStorage() {
   try {
@@ -40,9 +41,18 @@ const recovery = new RecoveryStore(storage);
 let editor = null;
 const ids = randomIds(() => editor?.doc ?? null);
 
-const start = await resolveBootstrap(await desktop.bootstrap(), { ids, recovery });
+const boot = await desktop.bootstrap();
+performance.mark('zorla-bootstrap');
+const loading = isLargeBootstrap(boot) ? await showLoading(shell.canvas, boot.name) : null;
+const start = await resolveBootstrap(boot, { ids, recovery });
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
-keepRecoveryCopy(editor, recovery, serializeProject);
+// The copy is written when the page is idle, and at once when it goes away.
+const idle = globalThis.requestIdleCallback
+  ? (fn) => requestIdleCallback(fn, { timeout: 1000 })
+  : (fn) => setTimeout(fn, 200);
+const recoveryCopy = keepRecoveryCopy(editor, recovery, serializeProject, { schedule: idle });
+window.addEventListener('pagehide', () => recoveryCopy.flush());
+document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') recoveryCopy.flush(); });
 
 const registry = new CommandRegistry();
 const layerList = new LayerList(shell.layers, editor);
@@ -61,6 +71,8 @@ shell.toolbar.append(missingFonts.element);
 new CanvasView(shell.canvas, editor);
 bindKeyboard({ editor, registry, desktop, ui });
 if (start.notice) notices.show(start.notice, { error: true });
+loading?.remove();
+markShown();
 
 await desktop.connect({ editor, registry, files, answerNative: nativeRequests({ editor, files, ui }), ui });
 ui.refreshFonts();

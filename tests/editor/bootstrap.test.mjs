@@ -79,17 +79,31 @@ test('restoring the active document takes the copy written last when it has unsa
   assert.deepEqual([result.doc.name, result.dirty], ['Untitled', false], 'a saved document is not brought back as a copy');
 });
 
-test('the recovery copy follows every edit and the saved state', () => {
+test('the recovery copy follows the edits and the saved state, written once per burst and never during an edit', () => {
   const store = new RecoveryStore(new MemoryStorage(), { limit: 2 });
+  const writes = [];
+  const write = store.write.bind(store);
+  store.write = (...args) => { writes.push(args[0]); return write(...args); };
+  const due = [];
   const doc = JSON.parse(raw);
   const editor = new Editor(doc, { ids: counterIds() });
-  keepRecoveryCopy(editor, store, serializeProject);
+  const copy = keepRecoveryCopy(editor, store, serializeProject, { schedule: (fn) => due.push(fn) });
+  const runDue = () => { for (const fn of due.splice(0)) fn(); };
+  assert.equal(store.read('project-1'), null, 'the first copy waits too');
+  runDue();
   assert.deepEqual(store.read('project-1'), { raw: serializeProject(doc), dirty: false });
   editor.commit({ ...editor.doc, name: 'Renamed' });
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed');
+  editor.commit({ ...editor.doc, name: 'Renamed again' });
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'From disk', 'nothing is written while edits are handled');
+  assert.equal(due.length, 1, 'a burst of edits asks for one write');
+  runDue();
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed again');
   assert.equal(store.read('project-1').dirty, true);
   editor.markSaved();
-  assert.equal(store.read('project-1').dirty, false);
+  copy.flush();
+  assert.equal(store.read('project-1').dirty, false, 'a flush writes a stale copy at once');
+  runDue();
+  assert.equal(writes.length, 3, 'a flushed copy is not written again');
 
   store.write('b', raw, false);
   store.write('c', raw, false);

@@ -5,6 +5,18 @@
 import { History } from './history.js';
 import { CameraHistory, initialCamera, sameCamera } from './camera.js';
 import { findPage } from './document.js';
+import { layerChanges } from './patch.js';
+
+// The ids of a layer list, computed once per list: lists are never changed in place.
+const idSets = new WeakMap();
+export function layerIds(nodes) {
+  let ids = idSets.get(nodes);
+  if (!ids) {
+    ids = new Set(nodes.map((layer) => layer.id));
+    idSets.set(nodes, ids);
+  }
+  return ids;
+}
 
 // Command ids that show a check mark in the menus.
 export const CHECKABLE = ['grid', 'snap', 'rulers', 'outlines', 'frame-names', 'section-names',
@@ -93,7 +105,7 @@ export class Editor {
   markSaved(version) {
     const wasDirty = this.dirty;
     this.#history.markSaved(version);
-    if (wasDirty !== this.dirty) this.#emit({ document: true, saved: true });
+    if (wasDirty !== this.dirty) this.#emit({ document: true, saved: true, layers: new Map() });
   }
 
   #afterDocumentChange(selection) {
@@ -104,9 +116,11 @@ export class Editor {
       page = this.page;
       pageChanged = true;
     }
-    const present = new Set(page.nodes.map((layer) => layer.id));
+    const present = layerIds(page.nodes);
     this.#selection = (selection ?? this.#selection).filter((id) => present.has(id));
-    this.#emit({ document: true, selection: true, page: pageChanged });
+    // Views update the layers named here by id; null asks them to redraw.
+    const last = this.#history.lastChange;
+    this.#emit({ document: true, selection: true, page: pageChanged, layers: last ? layerChanges(last) : null });
   }
 
   setPage(pageId) {
@@ -118,7 +132,7 @@ export class Editor {
   }
 
   select(ids) {
-    const present = new Set(this.page.nodes.map((layer) => layer.id));
+    const present = layerIds(this.page.nodes);
     const next = [...new Set(ids)].filter((id) => present.has(id));
     if (next.length === this.#selection.length && next.every((id, i) => id === this.#selection[i])) return;
     this.#selection = next;

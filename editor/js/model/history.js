@@ -1,15 +1,23 @@
 // Undo history with a saved mark. Every state of the document gets a version
 // number; the document is dirty when the version shown is not the one last
-// saved, so undoing back to the saved state makes it clean again.
+// saved, so undoing back to the saved state makes it clean again. Only the
+// present state is kept whole: each step is the patch between two states, so
+// a long history of small edits to a large page costs little.
+
+import { applyPatch, diffDocument } from './patch.js';
 
 export class History {
-  #entries = [];
+  #present;
+  #versions = [];
+  #patches = [];
   #index = 0;
   #nextVersion = 1;
   #saved = null;
   #revision = 0;
   #limit;
   #mergeKey = null;
+  #mergeBase = null;
+  #last = null;
 
   constructor(doc, { dirty = false, limit = 200 } = {}) {
     this.#limit = Math.max(1, limit);
@@ -18,52 +26,76 @@ export class History {
 
   #start(doc, dirty) {
     this.#mergeKey = null;
+    this.#mergeBase = null;
+    this.#present = doc;
     const version = this.#nextVersion++;
-    this.#entries = [{ doc, version }];
+    this.#versions = [version];
+    this.#patches = [];
     this.#index = 0;
     this.#saved = dirty ? null : version;
+    this.#last = null;
   }
 
-  get present() { return this.#entries[this.#index].doc; }
-  get version() { return this.#entries[this.#index].version; }
+  get present() { return this.#present; }
+  get version() { return this.#versions[this.#index]; }
   // Counts every change of the document shown, undo and redo included.
   get revision() { return this.#revision; }
   get dirty() { return this.#saved !== this.version; }
   get canUndo() { return this.#index > 0; }
-  get canRedo() { return this.#index < this.#entries.length - 1; }
+  get canRedo() { return this.#index < this.#versions.length - 1; }
+  // The patch between the state before the last commit, undo or redo and the
+  // present; null after a reset.
+  get lastChange() { return this.#last; }
 
   // Successive commits with the same merge key (typing into one field, say)
   // replace each other and undo as one step.
   commit(doc, mergeKey = null) {
-    if (doc === this.present) return false;
-    if (mergeKey !== null && mergeKey === this.#mergeKey && this.#index > 0 && this.#index === this.#entries.length - 1) {
-      this.#entries[this.#index] = { doc, version: this.#nextVersion++ };
-      this.#revision += 1;
-      return true;
+    if (doc === this.#present) return false;
+    this.#last = diffDocument(this.#present, doc);
+    if (mergeKey !== null && mergeKey === this.#mergeKey && this.#index > 0 && this.#index === this.#versions.length - 1) {
+      this.#patches[this.#index - 1] = diffDocument(this.#mergeBase, doc);
+      this.#versions[this.#index] = this.#nextVersion++;
+    } else {
+      this.#mergeKey = mergeKey;
+      this.#mergeBase = this.#present;
+      this.#patches.splice(this.#index);
+      this.#versions.splice(this.#index + 1);
+      this.#patches.push(this.#last);
+      this.#versions.push(this.#nextVersion++);
+      const over = this.#versions.length - this.#limit;
+      if (over > 0) {
+        this.#versions.splice(0, over);
+        this.#patches.splice(0, over);
+      }
+      this.#index = this.#versions.length - 1;
     }
-    this.#mergeKey = mergeKey;
-    this.#entries.splice(this.#index + 1);
-    this.#entries.push({ doc, version: this.#nextVersion++ });
-    if (this.#entries.length > this.#limit) this.#entries.splice(0, this.#entries.length - this.#limit);
-    this.#index = this.#entries.length - 1;
+    this.#present = doc;
     this.#revision += 1;
     return true;
   }
 
   undo() {
     if (!this.canUndo) return false;
-    this.#mergeKey = null;
-    this.#index -= 1;
-    this.#revision += 1;
+    this.#step(-1);
     return true;
   }
 
   redo() {
     if (!this.canRedo) return false;
-    this.#mergeKey = null;
-    this.#index += 1;
-    this.#revision += 1;
+    this.#step(1);
     return true;
+  }
+
+  #step(direction) {
+    this.#mergeKey = null;
+    this.#mergeBase = null;
+    const before = this.#present;
+    const patch = this.#patches[direction < 0 ? this.#index - 1 : this.#index];
+    this.#present = applyPatch(before, patch, direction > 0);
+    // What a patch changed reads the same in either direction.
+    this.#last = patch;
+    this.#index += direction;
+    this.#revision += 1;
   }
 
   // Replaces the whole history, as opening another project text does.

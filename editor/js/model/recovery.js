@@ -73,14 +73,26 @@ export class MemoryStorage {
   get length() { return this.#map.size; }
 }
 
-// Keeps the recovery copy of the editor's document current: written now and
-// after every change of the document or of its saved state.
-export function keepRecoveryCopy(editor, store, serialize) {
+// Keeps the recovery copy of the editor's document current. Writing it means
+// the whole project text, so it is not done while an edit is being handled:
+// changes mark the copy stale and `schedule` (a timer, or the browser's idle
+// callback) writes the latest state once, however many edits came meanwhile.
+// `flush` writes a stale copy at once, for a page about to go away.
+export function keepRecoveryCopy(editor, store, serialize, { schedule = (fn) => setTimeout(fn, 200) } = {}) {
+  let stale = false;
   const write = () => {
+    if (!stale) return;
+    stale = false;
     if (!editor.placeholder) store.write(editor.doc.id, serialize(editor.doc), editor.dirty);
   };
-  write();
-  return editor.subscribe((change) => {
-    if (change.document || change.loaded) write();
+  const markStale = () => {
+    if (stale) return;
+    stale = true;
+    schedule(write);
+  };
+  markStale();
+  const unsubscribe = editor.subscribe((change) => {
+    if (change.document || change.loaded) markStale();
   });
+  return { flush: write, stop: unsubscribe };
 }

@@ -156,26 +156,32 @@ function matrixText(m) {
   return `matrix(${m.map(n).join(' ')})`;
 }
 
+// A layer's group without its children: its transform (relative to its
+// parent's position), opacity and own drawing. Null when the layer and
+// everything under it is not drawn.
+export function layerGroup(layer, parent, { outlines = false } = {}) {
+  if (layer.visible === false) return null;
+  const matrix = layerMatrix(layer, parent);
+  if (!matrix) return null;
+  const opacity = layerNumber(layer.opacity);
+  if (opacity !== null && opacity <= 0) return null;
+  const attrs = { transform: matrixText(matrix), 'data-node-id': layer.id };
+  if (opacity !== null && opacity < 1) attrs.opacity = n(opacity);
+  const own = shapeOf(layer, { outlines });
+  return { tag: 'g', attrs, children: own ? [own] : [] };
+}
+
 // The drawing of a whole page: one group per visible layer, nested like the
 // layers, each carrying its layer id.
 export function pageDrawing(nodes, { outlines = false } = {}) {
   const draw = (item, parent) => {
-    const { layer } = item;
-    if (layer.visible === false) return null;
-    const matrix = layerMatrix(layer, parent);
-    if (!matrix) return null;
-    const opacity = layerNumber(layer.opacity);
-    if (opacity !== null && opacity <= 0) return null;
-    const attrs = { transform: matrixText(matrix), 'data-node-id': layer.id };
-    if (opacity !== null && opacity < 1) attrs.opacity = n(opacity);
-    const children = [];
-    const own = shapeOf(layer, { outlines });
-    if (own) children.push(own);
+    const group = layerGroup(item.layer, parent, { outlines });
+    if (!group) return null;
     for (const child of item.children) {
-      const drawn = draw(child, layer);
-      if (drawn) children.push(drawn);
+      const drawn = draw(child, item.layer);
+      if (drawn) group.children.push(drawn);
     }
-    return { tag: 'g', attrs, children };
+    return group;
   };
   return layerTree(nodes).map((item) => draw(item, null)).filter(Boolean);
 }

@@ -3,8 +3,9 @@
 // input with Ctrl or Command zooms, and pinch gestures zoom about their
 // centre.
 
-import { s, fromShape } from './dom.js';
-import { pageBackground, pageDrawing } from '../model/shapes.js';
+import { s } from './dom.js';
+import { DrawnLayers } from './drawn-layers.js';
+import { pageBackground } from '../model/shapes.js';
 import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
@@ -21,12 +22,14 @@ export class CanvasView {
   #svg;
   #camera;
   #content;
+  #drawn;
   #selection;
   #labels;
   #grid;
   #gridPattern;
   #rulers;
   #drag = null;
+  #background = null;
   #fitted = false;
   #pinch = new Pinch();
 
@@ -37,6 +40,7 @@ export class CanvasView {
     ]);
     this.#grid = s('rect', { class: 'canvas-grid', width: '100%', height: '100%', fill: 'url(#zorla-grid)' });
     this.#content = s('g', { class: 'canvas-content' });
+    this.#drawn = new DrawnLayers(this.#content);
     this.#selection = s('g', { class: 'canvas-selection' });
     this.#camera = s('g', { 'data-camera': '', transform: cameraTransform(editor.camera) }, [this.#content, this.#selection]);
     this.#labels = s('g', { class: 'canvas-labels' });
@@ -61,7 +65,7 @@ export class CanvasView {
 
     editor.subscribe((change) => {
       if (change.loaded) this.#fitted = false;
-      if (change.document || change.page || change.prefs) this.#drawContent();
+      if (change.document || change.page || change.prefs) this.#drawContent(change);
       if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
       if (change.camera || change.prefs) this.#placeCamera();
       if (change.loaded) this.#fitOnce();
@@ -89,16 +93,28 @@ export class CanvasView {
     this.#editor.setCamera(camera ?? { zoom: 1, panX: width / 2, panY: height / 2 });
   }
 
-  #drawContent() {
+  // Redraws the page when it was replaced, reordered or drawn another way;
+  // otherwise only the layers the edit changed.
+  #drawContent(change = null) {
     const page = this.#editor.page;
-    const prefs = this.#editor.prefs;
-    this.#content.replaceChildren(...pageDrawing(page.nodes, { outlines: prefs.has('outlines') }).map(fromShape));
-    this.#svg.style.backgroundColor = pageBackground(page) ?? '';
-    this.#svg.classList.toggle('outlines', prefs.has('outlines'));
+    const outlines = this.#editor.prefs.has('outlines');
+    const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines;
+    if (fresh || (change.document && !change.layers)) {
+      this.#drawn.redraw(page.nodes, { outlines });
+    } else if (change.document) {
+      const edit = change.layers.get(page.id);
+      if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines });
+      else if (edit) this.#drawn.update(page.nodes, edit.changed);
+    }
+    const background = pageBackground(page) ?? '';
+    if (this.#background !== background) this.#svg.style.backgroundColor = background;
+    this.#background = background;
+    this.#svg.classList.toggle('outlines', outlines);
   }
 
   #drawSelection() {
     const wanted = new Set(this.#editor.selection);
+    if (wanted.size === 0 && !this.#selection.firstChild) return;
     const boxes = this.#editor.page.nodes.filter((layer) => wanted.has(layer.id)).map(layerBounds).filter(Boolean)
       .map((b) => s('rect', { class: 'selection-box', x: b.x, y: b.y, width: b.width, height: b.height, 'vector-effect': 'non-scaling-stroke' }));
     this.#selection.replaceChildren(...boxes);
@@ -158,9 +174,8 @@ export class CanvasView {
 
   #layerAt(target) {
     let node = target instanceof Element ? target.closest('[data-node-id]') : null;
-    const byId = new Map(this.#editor.page.nodes.map((layer) => [layer.id, layer]));
     while (node) {
-      const layer = byId.get(node.getAttribute('data-node-id'));
+      const layer = this.#drawn.entry(node.getAttribute('data-node-id'))?.layer;
       if (layer && layer.locked !== true) return layer;
       node = node.parentElement?.closest('[data-node-id]') ?? null;
     }
@@ -199,6 +214,11 @@ export class CanvasView {
     const snapOn = this.#editor.prefs.has('snap');
     drag.dx = snap(point.x - drag.start.x, snapOn);
     drag.dy = snap(point.y - drag.start.y, snapOn);
+    this.#shift(drag.dx, drag.dy);
+  }
+
+  // Shows the selected layers moved by (dx, dy) before the move is made.
+  #shift(dx, dy) {
     const moving = new Set(this.#editor.selection);
     // Children move with their parent's group; only the outermost moving groups shift.
     const movingAbove = (node) => {
@@ -207,26 +227,27 @@ export class CanvasView {
       }
       return false;
     };
-    for (const node of this.#content.querySelectorAll('[data-node-id]')) {
-      if (moving.has(node.getAttribute('data-node-id')) && !movingAbove(node)) node.style.translate = `${drag.dx}px ${drag.dy}px`;
+    const translate = dx === 0 && dy === 0 ? '' : `${dx}px ${dy}px`;
+    for (const id of moving) {
+      const node = this.#drawn.entry(id)?.node;
+      if (node && !movingAbove(node)) node.style.translate = translate;
     }
-    this.#selection.style.translate = `${drag.dx}px ${drag.dy}px`;
+    this.#selection.style.translate = translate;
   }
 
   #pointerUp(event) {
     const drag = this.#drag;
     this.#drag = null;
     if (this.#svg.hasPointerCapture(event.pointerId)) this.#svg.releasePointerCapture(event.pointerId);
-    this.#selection.style.translate = '';
+    if (drag?.kind === 'move') this.#shift(0, 0);
     if (drag?.kind === 'move' && (drag.dx !== 0 || drag.dy !== 0)) {
-      if (!nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100)) this.#drawContent();
+      nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100);
     }
   }
 
   #cancelDrag() {
+    if (this.#drag?.kind === 'move') this.#shift(0, 0);
     this.#drag = null;
-    this.#selection.style.translate = '';
-    this.#drawContent();
   }
 
   #wheel(event) {
