@@ -3,6 +3,8 @@
 // after every change, declares the page ready, and answers the desktop's
 // command, document, save, state and native requests.
 
+import { mark, markInput } from './marks.js';
+
 const UNAVAILABLE = 'The desktop bridge is not available';
 
 export class Desktop {
@@ -52,6 +54,7 @@ export class Desktop {
     if (text === this.#lastState) return this.#lastReport;
     this.#lastState = text;
     if (!this.#desktop) return Promise.resolve(true);
+    mark('zorla-report');
     this.#lastReport = this.#desktop.reportDocument(state).catch(() => {
       this.#lastState = null;
       return false;
@@ -75,7 +78,10 @@ export class Desktop {
     });
     if (!this.#desktop) return false;
     const d = this.#desktop;
-    d.onCommand((id) => registry.run(id));
+    d.onCommand((id) => {
+      markInput();
+      return registry.run(id);
+    });
     d.onDocument((raw) => files.loadProjectText(raw));
     d.onSaveRequested(() => files.saveProject());
     d.onStateRequested(() => editor.documentState());

@@ -24,6 +24,7 @@ import { MissingFonts } from './view/missing-fonts.js';
 import { bindKeyboard } from './view/keyboard.js';
 import { createUi } from './view/ui.js';
 import { isLargeBootstrap, markShown, showLoading } from './view/loading.js';
+import { mark, markInteractions } from './marks.js';
 
 function browserStorage() {
   try {
@@ -42,7 +43,7 @@ let editor = null;
 const ids = randomIds(() => editor?.doc ?? null);
 
 const boot = await desktop.bootstrap();
-performance.mark('zorla-bootstrap');
+mark('zorla-bootstrap');
 const loading = isLargeBootstrap(boot) ? await showLoading(shell.canvas, boot.name) : null;
 const start = await resolveBootstrap(boot, { ids, recovery });
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
@@ -73,6 +74,7 @@ bindKeyboard({ editor, registry, desktop, ui });
 if (start.notice) notices.show(start.notice, { error: true });
 loading?.remove();
 markShown();
+markInteractions(window, editor);
 
 await desktop.connect({ editor, registry, files, answerNative: nativeRequests({ editor, files, ui }), ui });
 ui.refreshFonts();

@@ -18,6 +18,17 @@ export function layerIds(nodes) {
   return ids;
 }
 
+// The ids that name a layer in the list. A few are looked for directly, so a
+// click after an edit costs no set of the whole page.
+function presentIds(nodes, ids) {
+  if (ids.length === 0) return [];
+  if (ids.length > 8 || idSets.has(nodes)) {
+    const present = layerIds(nodes);
+    return ids.filter((id) => present.has(id));
+  }
+  return ids.filter((id) => nodes.some((layer) => layer.id === id));
+}
+
 // Command ids that show a check mark in the menus.
 export const CHECKABLE = ['grid', 'snap', 'rulers', 'outlines', 'frame-names', 'section-names',
   'canvas-scrollbars', 'overview-minimap', 'live-context-blocked'];
@@ -33,6 +44,7 @@ export class Editor {
   #editing = false;
   #placeholder = false;
   #listeners = new Set();
+  #selected = null;
 
   constructor(doc, { dirty = false, placeholder = false, prefs = [], ids } = {}) {
     this.ids = ids;
@@ -68,9 +80,14 @@ export class Editor {
   get editing() { return this.#editing; }
   get prefs() { return new Set(this.#prefs); }
 
+  // Worked out once per selection and layer list: views ask for it often.
   get selectedLayers() {
-    const wanted = new Set(this.#selection);
-    return this.page.nodes.filter((layer) => wanted.has(layer.id));
+    const nodes = this.page.nodes;
+    if (this.#selected?.nodes !== nodes || this.#selected.selection !== this.#selection) {
+      const wanted = new Set(this.#selection);
+      this.#selected = { nodes, selection: this.#selection, layers: wanted.size ? nodes.filter((layer) => wanted.has(layer.id)) : [] };
+    }
+    return this.#selected.layers.slice();
   }
 
   // Shows another project: the history starts again.
@@ -116,8 +133,7 @@ export class Editor {
       page = this.page;
       pageChanged = true;
     }
-    const present = layerIds(page.nodes);
-    this.#selection = (selection ?? this.#selection).filter((id) => present.has(id));
+    this.#selection = presentIds(page.nodes, selection ?? this.#selection);
     // Views update the layers named here by id; null asks them to redraw.
     const last = this.#history.lastChange;
     this.#emit({ document: true, selection: true, page: pageChanged, layers: last ? layerChanges(last) : null });
@@ -132,8 +148,7 @@ export class Editor {
   }
 
   select(ids) {
-    const present = layerIds(this.page.nodes);
-    const next = [...new Set(ids)].filter((id) => present.has(id));
+    const next = presentIds(this.page.nodes, [...new Set(ids)]);
     if (next.length === this.#selection.length && next.every((id, i) => id === this.#selection[i])) return;
     this.#selection = next;
     this.#emit({ selection: true });

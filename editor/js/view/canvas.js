@@ -113,9 +113,8 @@ export class CanvasView {
   }
 
   #drawSelection() {
-    const wanted = new Set(this.#editor.selection);
-    if (wanted.size === 0 && !this.#selection.firstChild) return;
-    const boxes = this.#editor.page.nodes.filter((layer) => wanted.has(layer.id)).map(layerBounds).filter(Boolean)
+    if (this.#editor.selection.length === 0 && !this.#selection.firstChild) return;
+    const boxes = this.#editor.selectedLayers.map(layerBounds).filter(Boolean)
       .map((b) => s('rect', { class: 'selection-box', x: b.x, y: b.y, width: b.width, height: b.height, 'vector-effect': 'non-scaling-stroke' }));
     this.#selection.replaceChildren(...boxes);
   }

@@ -25,7 +25,8 @@ export class LayerList {
   #list;
   #editor;
   #scroller;
-  // [{layer, depth}], top of the stack first.
+  // [{layer, depth}], bottom of the stack first (the list shows them the
+  // other way up), so layers put on top join at the end.
   #rows = [];
   // id -> position in #rows
   #index = new Map();
@@ -93,7 +94,7 @@ export class LayerList {
     }
     const edit = change.document ? change.layers.get(this.#editor.pageId) : null;
     if (edit && edit.changed.size > 0) {
-      if (edit.moved || !this.#replaceInPlace(edit.changed)) this.#flatten();
+      if (edit.moved || !(this.#replaceInPlace(edit.changed) || this.#onTop(edit.changed))) this.#flatten();
       this.#draw();
     } else if (change.selection) {
       this.#draw();
@@ -114,6 +115,30 @@ export class LayerList {
     return true;
   }
 
+  // Takes in top-level layers put on top of the page, or taken off its top,
+  // as inserting, pasting and undoing them do: the rows below stay.
+  #onTop(changed) {
+    const nodes = this.#editor.page.nodes;
+    const rows = this.#rows;
+    const count = changed.size;
+    const added = nodes.slice(Math.max(0, nodes.length - count));
+    if (added.length === count && added.every((l) => changed.has(l.id) && !this.#index.has(l.id) && parentOf(l) === null)
+      && !nodes.some((l) => changed.has(l.parentId))) {
+      for (const layer of added) {
+        this.#index.set(layer.id, rows.length);
+        rows.push({ layer, depth: 0 });
+      }
+      return true;
+    }
+    const removed = rows.slice(Math.max(0, rows.length - count));
+    if (removed.length === count && removed.every((row) => changed.has(row.layer.id)) && !nodes.some((l) => changed.has(l.id))) {
+      rows.length -= count;
+      for (const row of removed) this.#index.delete(row.layer.id);
+      return true;
+    }
+    return false;
+  }
+
   #flatten() {
     const rows = [];
     const add = (items, depth) => {
@@ -123,7 +148,7 @@ export class LayerList {
       }
     };
     add(layerTree(this.#editor.page.nodes), 0);
-    this.#rows = rows;
+    this.#rows = rows.reverse();
     this.#index = new Map(rows.map((row, i) => [row.layer.id, i]));
   }
 
@@ -146,8 +171,8 @@ export class LayerList {
   }
 
   #reveal(id) {
-    const at = this.#index.get(id);
-    if (at === undefined || this.#shown.has(id)) return;
+    if (!this.#index.has(id) || this.#shown.has(id)) return;
+    const at = this.#rows.length - 1 - this.#index.get(id);
     this.#measure();
     const height = this.#band.height || FIRST_BAND;
     const top = Math.max(0, at * ROW_HEIGHT - height / 2);
@@ -175,7 +200,10 @@ export class LayerList {
     this.#drawn = { first, last, count: rows.length };
 
     const wanted = new Map();
-    for (let i = first; i < last; i += 1) wanted.set(rows[i].layer.id, rows[i]);
+    for (let i = first; i < last; i += 1) {
+      const row = rows[rows.length - 1 - i];
+      wanted.set(row.layer.id, row);
+    }
     for (const [id, shown] of this.#shown) {
       const row = wanted.get(id);
       if (!row || shown.stale || shown.layer !== row.layer || shown.depth !== row.depth) {

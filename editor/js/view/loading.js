@@ -3,10 +3,9 @@
 // the indicator goes up (and is painted) before that work starts.
 
 import { h } from './dom.js';
+import { afterNextPaint, mark } from '../marks.js';
 
 const LARGE_TEXT = 64 * 1024;
-
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 export function isLargeBootstrap(boot) {
   const text = boot && typeof boot === 'object' ? boot.raw ?? boot.data : null;
@@ -21,11 +20,11 @@ export async function showLoading(container, name) {
     h('span', { text: name ? `Opening “${name}”…` : 'Opening the document…' }),
   ]);
   container.append(element);
-  await nextFrame();
+  await afterNextPaint();
   return element;
 }
 
 // Marks the first frame painted after the views were filled.
-export function markShown(mark = 'zorla-document-shown') {
-  return nextFrame().then(() => performance.mark(mark));
+export function markShown() {
+  return afterNextPaint().then(() => mark('zorla-document-shown'));
 }

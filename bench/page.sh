@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The editor page on large pages: generated projects (2,000 and 20,000 layers
+# on one page, and 4 pages of 5,000; fixed seed) opened in the real
+# application under the GUI test bed (scripts/gui-run), timed by the page's
+# own performance marks. Prints each figure (median of BENCH_ROUNDS rounds,
+# default 5) against its target. Needs a built tree (make build;
+# ZORLA_BUILD_DIR picks another) and node.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZORLA_BUILD_DIR:-$top/build/release}
+driver=$build/tests/gui/gui_page_bench_driver
+rounds=${BENCH_ROUNDS:-5}
+if [ ! -x "$driver" ]; then
+  echo "page.sh: $driver is missing (run make build)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# name pages layers-per-page shown-target-ms
+projects=("2000 1 2000 500" "20000 1 20000 1500" "4x5000 4 5000 1500")
+declare -A figure
+for row in "${projects[@]}"; do
+  set -- $row
+  node "$top/bench/page-project.mjs" "$2" "$3" "$work/$1.ixa"
+  out="$work/$1.out"
+  if ! ZORLA_EDITOR_DIR=$top/editor "$top/scripts/gui-run" --timeout 600 "$driver" "$work/$1.ixa" "$rounds" > "$out" 2>&1; then
+    echo "page.sh: the run on $1 layers failed:" >&2
+    tail -5 "$out" >&2
+    exit 1
+  fi
+  while read -r _ name value; do figure[$1.$name]=$value; done < <(grep '^BENCH ' "$out")
+  size=$(stat -c %s "$work/$1.ixa")
+  echo "$1 layers: $(awk -v s="$size" 'BEGIN { printf "%.1f MB", s / 1e6 }'), $(grep '^INFO ' "$out" | cut -d' ' -f2-)"
+done
+
+misses=0
+line() {
+  local what=$1 value=$2 target=$3 verdict
+  verdict=$(awk -v v="$value" -v t="$target" 'BEGIN { print (v != "" && v + 0 <= t + 0) ? "ok" : "MISSED" }')
+  [ "$verdict" = ok ] || misses=$((misses + 1))
+  printf '%-44s %10s ms %10s ms  %s\n' "$what" "$value" "<= $target" "$verdict"
+}
+
+printf '%-44s %13s %13s\n' "figure (median of $rounds)" "measured" "target"
+for row in "${projects[@]}"; do
+  set -- $row
+  line "$1: document shown after bootstrap" "${figure[$1.shown]:-}" "$4"
+  for action in insert move recolour undo redo; do
+    line "$1: $action, key to report and repaint" "${figure[$1.$action]:-}" 50
+  done
+  line "$1: selection change, click handled" "${figure[$1.select]:-}" 16
+  line "$1: selection change, click to repaint" "${figure[$1.select-painted]:-}" 50
+done
+# Linear or better: ten times the layers may cost at most ten times as long.
+ratio=$(awk -v a="${figure[20000.shown]:-0}" -v b="${figure[2000.shown]:-0}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r != "n/a" && r + 0 <= 10) ? "ok" : "MISSED" }')
+printf '%-44s %13s %13s  %s\n' "shown 20,000 / shown 2,000 (layers x10)" "$ratio x" "<= 10 x" "$verdict"
+[ "$verdict" = ok ] || misses=$((misses + 1))
+echo "targets missed: $misses"

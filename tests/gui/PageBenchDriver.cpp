@@ -1,0 +1,169 @@
+// The page benchmark's driver: opens one project in the real application and
+// times the page with its own performance marks: how long after the
+// bootstrap the document is shown, and how long an insert, a move, a
+// recolour, an undo and a redo take from the key to the state report and the
+// repaint; a selection change from the click to the end of its handling.
+// Keys are real key presses on the test display. Prints one "BENCH name ms"
+// line per figure (medians of the rounds), then PASS, or FAIL and status 3.
+//   gui_page_bench_driver PROJECT [ROUNDS]
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "main/studio/Studio.h"
+#include "tests/gui/GuiDriver.h"
+
+// After the application's headers: X11 defines names they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = zorla::json;
+
+constexpr auto kPatience = 120s;
+
+// Clears the marks an action leaves, so the next reading is that action's.
+constexpr const char* kClear =
+    "for (const n of ['zorla-input', 'zorla-report', 'zorla-painted']) performance.clearMarks(n);"
+    "document.activeElement?.blur?.(); document.querySelector('#zorla-design-canvas').focus(); return true;";
+
+// Null until the action has been reported and painted; then the time from
+// the input to the later of the two.
+constexpr const char* kReading =
+    "const at = (n) => performance.getEntriesByName(n, 'mark')[0]?.startTime;"
+    "const input = at('zorla-input'), report = at('zorla-report'), painted = at('zorla-painted');"
+    "if (input === undefined || report === undefined || painted === undefined) return null;"
+    "if (report < input || painted < input) return null;"
+    "return Math.max(report, painted) - input;";
+
+struct Action {
+  std::string name;
+  std::function<void()> act;
+};
+
+class Driver : public zorla::gui::GuiDriver {
+ public:
+  Driver(zorla::StudioApplication& app, int rounds) : GuiDriver(app, kPatience), rounds_(rounds) {}
+
+  void start() {
+    waitFor([this] { return !studio().documents().empty() && studio().documents().front()->ready(); },
+            "the project's window is ready", [this] { shown(0ms); });
+  }
+
+ private:
+  void shown(std::chrono::milliseconds waited) {
+    page(
+        "const at = (n) => performance.getEntriesByName(n, 'mark')[0]?.startTime;"
+        "const boot = at('zorla-bootstrap'), shown = at('zorla-document-shown');"
+        "if (boot === undefined || shown === undefined) return null;"
+        "return {shown: shown - boot, rows: document.querySelectorAll('.layer-row').length,"
+        " drawn: document.querySelectorAll('#zorla-design-canvas [data-node-id]').length};",
+        [this, waited](json::Value value) {
+          if (!value.is_object()) {
+            if (waited > kPatience) return finish(false, "the page never marked the document shown");
+            return after(100ms, [this, waited] { shown(waited + 100ms); });
+          }
+          const auto& o = value.get_object();
+          std::printf("BENCH shown %.1f\n", number(o, "shown"));
+          std::printf("INFO rows %.0f drawn %.0f\n", number(o, "rows"), number(o, "drawn"));
+          std::fflush(stdout);
+          actions_ = {
+              {"insert", [] { zorla::gui::press({}, XK_r); }},
+              {"move", [] { zorla::gui::press({}, XK_Right); }},
+              {"recolour", [this] {
+                 colour_ = (colour_ * 37 + 101) % 0xffffff;
+                 page("const f = document.querySelector('.inspector input[aria-label=\"Fill colour\"]');"
+                      "f.value = '#' + colour.toString(16).padStart(6, '0');"
+                      "f.dispatchEvent(new Event('input', {bubbles: true})); return true;",
+                      json::Object{{"colour", static_cast<std::int64_t>(colour_)}}, [](json::Value) {});
+               }},
+              {"undo", [] { zorla::gui::press({XK_Control_L}, XK_z); }},
+              {"redo", [] { zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z); }},
+          };
+          round(0);
+        });
+  }
+
+  static double number(const json::Object& o, const char* key) {
+    const auto* v = o.if_contains(key);
+    return v && v->is_number() ? v->to_number<double>() : -1;
+  }
+
+  void round(int n) {
+    if (n >= rounds_) return selection(0);
+    page(kClear, [this, n](json::Value) { action(n, 0); });
+  }
+
+  void action(int n, std::size_t i) {
+    if (i >= actions_.size()) return round(n + 1);
+    page(kClear, [this, n, i](json::Value) {
+      actions_[i].act();
+      reading(n, i, 0ms);
+    });
+  }
+
+  void reading(int n, std::size_t i, std::chrono::milliseconds waited) {
+    page(kReading, [this, n, i, waited](json::Value value) {
+      if (!value.is_number()) {
+        if (waited > 20s) return finish(false, actions_[i].name + " was never reported and painted");
+        return after(20ms, [this, n, i, waited] { reading(n, i, waited + 20ms); });
+      }
+      times_[actions_[i].name].push_back(value.to_number<double>());
+      // The state report and the recovery copy settle before the next key.
+      after(150ms, [this, n, i] { action(n, i + 1); });
+    });
+  }
+
+  // A click on another layer's row: the handler's own time, and the time to the painted frame.
+  void selection(int n) {
+    if (n >= rounds_) return report();
+    page(
+        "const rows = document.querySelectorAll('.layer-row .layer-name');"
+        "const row = rows[(round * 3 + 1) % rows.length];"
+        "const t = performance.now(); row.click(); const handled = performance.now() - t;"
+        "await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
+        "return {handled, painted: performance.now() - t};",
+        json::Object{{"round", static_cast<std::int64_t>(n)}}, [this, n](json::Value value) {
+          if (!value.is_object()) return finish(false, "the selection reading failed");
+          times_["select"].push_back(number(value.get_object(), "handled"));
+          times_["select-painted"].push_back(number(value.get_object(), "painted"));
+          after(150ms, [this, n] { selection(n + 1); });
+        });
+  }
+
+  void report() {
+    for (auto& [name, list] : times_) {
+      std::sort(list.begin(), list.end());
+      std::printf("BENCH %s %.1f\n", name.c_str(), list[list.size() / 2]);
+    }
+    finish(true, "page timed");
+  }
+
+  int rounds_;
+  long colour_ = 0x3366cc;
+  std::vector<Action> actions_;
+  std::map<std::string, std::vector<double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: gui_page_bench_driver PROJECT [ROUNDS]\n");
+    return 2;
+  }
+  int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  char* appArgv[] = {argv[0], argv[1], nullptr};
+  zorla::StudioApplication app(2, appArgv);
+  Driver driver(app, rounds);
+  return zorla::gui::runDriven(app, driver);
+}
