@@ -47,11 +47,12 @@ mark('zorla-bootstrap');
 const loading = isLargeBootstrap(boot) ? await showLoading(shell.canvas, boot.name) : null;
 const start = await resolveBootstrap(boot, { ids, recovery });
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
-// The copy is written when the page is idle, and at once when it goes away.
+// A long project's copy is written when the page is idle, and at once when it goes away.
 const idle = globalThis.requestIdleCallback
   ? (fn) => requestIdleCallback(fn, { timeout: 1000 })
   : (fn) => setTimeout(fn, 200);
-const recoveryCopy = keepRecoveryCopy(editor, recovery, serializeProject, { schedule: idle });
+const bootText = boot?.raw ?? boot?.data;
+const recoveryCopy = keepRecoveryCopy(editor, recovery, serializeProject, { schedule: idle, size: typeof bootText === 'string' ? bootText.length : 0 });
 window.addEventListener('pagehide', () => recoveryCopy.flush());
 document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') recoveryCopy.flush(); });
 

@@ -79,31 +79,40 @@ test('restoring the active document takes the copy written last when it has unsa
   assert.deepEqual([result.doc.name, result.dirty], ['Untitled', false], 'a saved document is not brought back as a copy');
 });
 
-test('the recovery copy follows the edits and the saved state, written once per burst and never during an edit', () => {
+test('the recovery copy follows the edits and the saved state: at once for a short text, once per burst and never during an edit for a long one', () => {
   const store = new RecoveryStore(new MemoryStorage(), { limit: 2 });
   const writes = [];
   const write = store.write.bind(store);
   store.write = (...args) => { writes.push(args[0]); return write(...args); };
-  const due = [];
   const doc = JSON.parse(raw);
-  const editor = new Editor(doc, { ids: counterIds() });
-  const copy = keepRecoveryCopy(editor, store, serializeProject, { schedule: (fn) => due.push(fn) });
-  const runDue = () => { for (const fn of due.splice(0)) fn(); };
-  assert.equal(store.read('project-1'), null, 'the first copy waits too');
-  runDue();
+  const short = new Editor(doc, { ids: counterIds() });
+  const shortCopy = keepRecoveryCopy(short, store, serializeProject, { schedule: () => assert.fail('a short text waits for nothing') });
   assert.deepEqual(store.read('project-1'), { raw: serializeProject(doc), dirty: false });
-  editor.commit({ ...editor.doc, name: 'Renamed' });
-  editor.commit({ ...editor.doc, name: 'Renamed again' });
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'From disk', 'nothing is written while edits are handled');
-  assert.equal(due.length, 1, 'a burst of edits asks for one write');
-  runDue();
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed again');
+  short.commit({ ...short.doc, name: 'Renamed' });
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed');
   assert.equal(store.read('project-1').dirty, true);
-  editor.markSaved();
+  short.markSaved();
+  assert.equal(store.read('project-1').dirty, false);
+  shortCopy.stop();
+
+  // The same rules with a limit the test document is over.
+  const due = [];
+  const runDue = () => { for (const fn of due.splice(0)) fn(); };
+  const long = new Editor(JSON.parse(raw), { ids: counterIds() });
+  const copy = keepRecoveryCopy(long, store, serializeProject, { schedule: (fn) => due.push(fn), size: raw.length, smallText: 10 });
+  writes.length = 0;
+  long.commit({ ...long.doc, name: 'Long 1' });
+  long.commit({ ...long.doc, name: 'Long 2' });
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed', 'nothing is written while edits are handled');
+  assert.equal(due.length, 1, 'opening and a burst of edits ask for one write');
+  runDue();
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Long 2');
+  assert.equal(store.read('project-1').dirty, true);
+  long.markSaved();
   copy.flush();
   assert.equal(store.read('project-1').dirty, false, 'a flush writes a stale copy at once');
   runDue();
-  assert.equal(writes.length, 3, 'a flushed copy is not written again');
+  assert.equal(writes.length, 2, 'a flushed copy is not written again');
 
   store.write('b', raw, false);
   store.write('c', raw, false);

@@ -73,26 +73,41 @@ export class MemoryStorage {
   get length() { return this.#map.size; }
 }
 
-// Keeps the recovery copy of the editor's document current. Writing it means
-// the whole project text, so it is not done while an edit is being handled:
-// changes mark the copy stale and `schedule` (a timer, or the browser's idle
-// callback) writes the latest state once, however many edits came meanwhile.
-// `flush` writes a stale copy at once, for a page about to go away.
-export function keepRecoveryCopy(editor, store, serialize, { schedule = (fn) => setTimeout(fn, 200) } = {}) {
+// Keeps the recovery copy of the editor's document current. A short project
+// text is written at once after every change, so a page that dies right
+// after an edit loses nothing. A long one (the last copy, or `size`, the
+// text the page started from, over `smallText` characters) is not written
+// while an edit is being handled: changes mark the copy stale and `schedule`
+// (a timer, or the browser's idle callback) writes the latest state once,
+// however many edits came meanwhile. `flush` writes a stale copy at once,
+// for a page about to go away.
+export function keepRecoveryCopy(editor, store, serialize, { schedule = (fn) => setTimeout(fn, 200), size = 0, smallText = 256 * 1024 } = {}) {
   let stale = false;
+  let scheduled = false;
+  let lastSize = size;
   const write = () => {
     if (!stale) return;
     stale = false;
-    if (!editor.placeholder) store.write(editor.doc.id, serialize(editor.doc), editor.dirty);
+    if (editor.placeholder) return;
+    const raw = serialize(editor.doc);
+    lastSize = raw.length;
+    store.write(editor.doc.id, raw, editor.dirty);
   };
-  const markStale = () => {
-    if (stale) return;
+  const changed = () => {
     stale = true;
-    schedule(write);
+    if (lastSize <= smallText) {
+      write();
+    } else if (!scheduled) {
+      scheduled = true;
+      schedule(() => {
+        scheduled = false;
+        write();
+      });
+    }
   };
-  markStale();
+  changed();
   const unsubscribe = editor.subscribe((change) => {
-    if (change.document || change.loaded) markStale();
+    if (change.document || change.loaded) changed();
   });
   return { flush: write, stop: unsubscribe };
 }
