@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "main/clipboard/NodePasteboard.h"
+#include "main/selftest/clipboard/ClipboardSmoke.h"
 #include "projectmodel/render/ImageProbe.h"
 #include "tests/unit/main/selftest/ClipboardPage.h"
 #include "tests/unit/main/selftest/SmokeRunFixture.h"
@@ -115,6 +116,23 @@ TEST(ClipboardSmokeTest, rasterFixtureTakesItsTypeAndOrientation) {
   if (!heic->empty()) {
     auto format = ImageProbe::format(std::span(reinterpret_cast<const std::uint8_t*>(heic->data()), heic->size()));
     EXPECT_EQ(format, Format::heic);
+  }
+}
+
+TEST(ClipboardSmokeTest, fileManagerItemNamesTheFileThePasteReadsBack) {
+  testing::StudioFixture f({"zorla", "--clipboard-smoke-test"});
+  for (const char* path : {"/tmp/zorla-clipboard-smoke-1/Copied.png", "/tmp/a b/100%#?.png", "/tmp/\u65e5\u672c/\u0219.svg"}) {
+    auto item = ClipboardSmoke::finderFile(*f.studio, path);
+    ASSERT_TRUE(item) << path;
+    std::vector<std::string> types;
+    for (const auto& entry : *item) types.push_back(entry.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"x-special/gnome-copied-files", "text/uri-list", "image/tiff",
+                                               "text/plain;charset=utf-8"}));
+    const auto& copied = (*item)[0].bytes;
+    ASSERT_TRUE(copied.starts_with("copy\nfile:///")) << copied;
+    EXPECT_EQ(NodePasteboard::filePath(copied.substr(5)), std::optional<std::string>(path));
+    EXPECT_EQ((*item)[1].bytes, copied.substr(5) + "\r\n");
+    EXPECT_EQ((*item)[3].bytes, std::filesystem::path(path).filename().string()) << "the name, standing for Finder's";
   }
 }
 
