@@ -32,7 +32,12 @@ function mount(layers) {
 function freshDrawing(editor) {
   const root = document.createElementNS('http://www.w3.org/2000/svg', 'g');
   new DrawnLayers(root).redraw(editor.page.nodes, { outlines: editor.prefs.has('outlines') });
-  return root.innerHTML;
+  return drawing(root);
+}
+
+// The layers' groups in order, whichever plain groups hold the top-level ones.
+function drawing(content) {
+  return content.children.map((bucket) => bucket.innerHTML).join('');
 }
 
 function freshRows(editor) {
@@ -69,7 +74,7 @@ test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000
       if (layers === 2000) {
         counts.set(name, touched);
         // Checked once: the same comparison on 20,000 layers says nothing more.
-        assert.equal(page.content.innerHTML, freshDrawing(page.editor), `${name}: the canvas matches a redraw`);
+        assert.equal(drawing(page.content), freshDrawing(page.editor), `${name}: the canvas matches a redraw`);
         assert.equal(page.list.innerHTML, freshRows(page.editor), `${name}: the rows match a fresh list`);
       } else {
         assert.deepEqual(touched, counts.get(name), `${name}: the same changes whatever the page's size`);
@@ -104,12 +109,15 @@ test('a reorder or a change of page redraws, and the drawing still matches', () 
   for (const id of ['bring-to-front', 'send-to-back']) {
     if (!page.commands[id]) continue;
     page.commands[id]();
-    assert.equal(page.content.innerHTML, freshDrawing(editor), id);
+    assert.equal(drawing(page.content), freshDrawing(editor), id);
     assert.equal(page.list.innerHTML, freshRows(editor), id);
   }
   const copy = { ...editor.page.nodes[5], id: 'copy-1', parentId: editor.page.nodes[0].id };
   editor.commit(addLayers(editor.doc, editor.pageId, [copy]));
-  assert.equal(page.content.innerHTML, freshDrawing(editor), 'a layer added under a parent');
+  assert.equal(drawing(page.content), freshDrawing(editor), 'a layer added under a parent');
+  const marked = { id: 'q"<&>', type: 'text', x: 1, y: 2, width: 90, height: 20, text: 'a < b & "c" \'d\'', fill: '#000' };
+  editor.commit(addLayers(editor.doc, editor.pageId, [marked]));
+  assert.equal(drawing(page.content), freshDrawing(editor), 'markup characters in ids and text');
   editor.setPref('outlines', true);
-  assert.equal(page.content.innerHTML, freshDrawing(editor), 'outline mode');
+  assert.equal(drawing(page.content), freshDrawing(editor), 'outline mode');
 });

@@ -224,6 +224,26 @@ export class FakeElement extends FakeNode {
     const inner = this.childNodes.map((c) => (c instanceof FakeElement ? c.outerHTML : c.textContent)).join('');
     return `<${this.localName}${attrs}>${inner}</${this.localName}>`;
   }
+  // Markup as the views write it: elements with quoted attributes, text and
+  // the five XML entities.
+  set innerHTML(markup) {
+    const unescape = (text) => text.replace(/&(amp|lt|gt|quot|apos);/g, (_, e) => ({ amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" })[e]);
+    this.replaceChildren();
+    const stack = [this];
+    for (const m of markup.matchAll(/<\/([\w:-]+)>|<([\w:-]+)((?:\s+[\w:-]+="[^"]*")*)\s*(\/?)>|([^<]+)/g)) {
+      const top = stack[stack.length - 1];
+      if (m[1]) {
+        stack.pop();
+      } else if (m[2]) {
+        const element = new FakeElement(m[2], this.namespaceURI);
+        for (const [, name, value] of m[3].matchAll(/([\w:-]+)="([^"]*)"/g)) element.setAttribute(name, unescape(value));
+        top.append(element);
+        if (!m[4]) stack.push(element);
+      } else {
+        top.append(new FakeText(unescape(m[5])));
+      }
+    }
+  }
   get innerHTML() { return this.childNodes.map((c) => (c instanceof FakeElement ? c.outerHTML : c.textContent)).join(''); }
 }
 

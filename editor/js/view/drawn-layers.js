@@ -1,12 +1,15 @@
 // The canvas's drawing of one page, kept by layer id: an edit replaces the
 // groups of the layers it changed and leaves every other node alone, so its
-// cost follows the edit, not the page.
+// cost follows the edit, not the page. Top-level layers sit in plain groups
+// of at most BUCKET, in stacking order: the engine lays out and bounds a
+// changed group's children, not the whole page's.
 
 import { fromShape } from './dom.js';
-import { layerGroup } from '../model/shapes.js';
-import { layerTree } from '../model/geometry.js';
+import { layerGroup, pageDrawing } from '../model/shapes.js';
+import { elementText } from '../export/svg.js';
 
 const parentOf = (layer) => (typeof layer.parentId === 'string' ? layer.parentId : null);
+const BUCKET = 256;
 
 export class DrawnLayers {
   #root;
@@ -23,18 +26,32 @@ export class DrawnLayers {
   // The drawn layer's group and the layer it shows, or undefined.
   entry(id) { return this.#drawn.get(id); }
 
+  // A whole page goes in as one piece of markup: the engine's parser builds
+  // the nodes far faster than one call per element would.
   redraw(nodes, { outlines = false } = {}) {
     this.#outlines = outlines;
     this.#drawn.clear();
-    const draw = (item, parent) => {
-      const node = this.#build(item.layer, parent);
-      for (const child of node ? item.children : []) {
-        const inner = draw(child, item.layer);
-        if (inner) node.append(inner);
-      }
-      return node;
-    };
-    this.#root.replaceChildren(...layerTree(nodes).map((item) => draw(item, null)).filter(Boolean));
+    const tops = pageDrawing(nodes, { outlines });
+    const buckets = [];
+    for (let i = 0; i < tops.length; i += BUCKET) buckets.push(`<g>${tops.slice(i, i + BUCKET).map(elementText).join('')}</g>`);
+    this.#root.innerHTML = buckets.join('');
+    const layers = new Map(nodes.map((layer) => [layer.id, layer]));
+    for (const node of this.#root.querySelectorAll('[data-node-id]')) {
+      const id = node.getAttribute('data-node-id');
+      this.#drawn.set(id, { node, layer: layers.get(id) });
+    }
+  }
+
+  #bucket(children = []) {
+    const bucket = document.createElementNS(this.#root.namespaceURI, 'g');
+    bucket.append(...children);
+    return bucket;
+  }
+
+  // Where a drawn layer's group sits: its parent's group, or for a top-level layer the page.
+  #inPlace(node, parentId) {
+    const holder = node.parentNode;
+    return parentId === null ? holder?.parentNode === this.#root : holder === this.#drawn.get(parentId)?.node;
   }
 
   // Brings the drawing up to date with `nodes` when only the layers in
@@ -91,7 +108,9 @@ export class DrawnLayers {
   #remove(id) {
     const entry = this.#drawn.get(id);
     if (!entry) return;
+    const holder = entry.node.parentNode;
     entry.node.remove();
+    if (holder && holder.parentNode === this.#root && !holder.firstChild) holder.remove();
     this.#drawn.delete(id);
     for (const inner of entry.node.querySelectorAll('[data-node-id]')) this.#drawn.delete(inner.getAttribute('data-node-id'));
   }
@@ -108,7 +127,7 @@ export class DrawnLayers {
       this.#remove(layer.id);
       return;
     }
-    if (entry && entry.node.parentNode === container) {
+    if (entry && this.#inPlace(entry.node, parentId)) {
       this.#refresh(entry, layer, shape);
       return;
     }
@@ -118,9 +137,18 @@ export class DrawnLayers {
     for (let j = at + 1; j < nodes.length && !next; j += 1) {
       if (parentOf(nodes[j]) !== parentId) continue;
       const sibling = this.#drawn.get(nodes[j].id)?.node;
-      if (sibling?.parentNode === container) next = sibling;
+      if (sibling && this.#inPlace(sibling, parentId)) next = sibling;
     }
-    container.insertBefore(node, next);
+    if (parentId !== null) {
+      container.insertBefore(node, next);
+    } else if (next) {
+      next.parentNode.insertBefore(node, next);
+    } else {
+      // On top of the page: into the last group while it has room.
+      let last = this.#root.lastChild;
+      if (!last || last.childNodes.length >= BUCKET) last = this.#root.appendChild(this.#bucket());
+      last.append(node);
+    }
   }
 
   // The group stays, with its children; its attributes and own drawing follow the layer.
