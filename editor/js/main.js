@@ -26,6 +26,9 @@ import { createUi } from './view/ui.js';
 import { isLargeBootstrap, markShown, showLoading } from './view/loading.js';
 import { mark, markInteractions } from './marks.js';
 
+// Start-up milestones on the page's clock, read by the cold-start benchmark.
+performance.mark('zorla:modules');
+
 function browserStorage() {
   try {
     return window.localStorage ?? new MemoryStorage();
@@ -46,6 +49,7 @@ const boot = await desktop.bootstrap();
 mark('zorla-bootstrap');
 const loading = isLargeBootstrap(boot) ? await showLoading(shell.canvas, boot.name) : null;
 const start = await resolveBootstrap(boot, { ids, recovery });
+performance.mark('zorla:bootstrap');
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
 // A long project's copy is written when the page is idle, and at once when it goes away.
 const idle = globalThis.requestIdleCallback
@@ -79,4 +83,5 @@ markInteractions(window, editor);
 
 await desktop.connect({ editor, registry, files, answerNative: nativeRequests({ editor, files, ui }), ui });
 ui.refreshFonts();
-ui.loadCatalogs();
+// The font catalogue waits until the document has been painted.
+requestAnimationFrame(() => setTimeout(() => ui.loadCatalogs(), 0));

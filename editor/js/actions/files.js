@@ -4,10 +4,14 @@
 import { parseProject, serializeProject } from '../model/document.js';
 import { fileBaseName } from '../model/text.js';
 import { bytesToBase64, textToBase64 } from '../model/base64.js';
-import { documentPdf } from '../export/pdf.js';
 import { layersSvg, pageSvg } from '../export/svg.js';
 
-export const PROJECT_MIME = 'application/vnd.zorla.project+json';
+export // The PDF writer loads on the first PDF asked for, not with the page.
+async function documentPdf(doc) {
+  return (await import('../export/pdf.js')).documentPdf(doc);
+}
+
+const PROJECT_MIME = 'application/vnd.zorla.project+json';
 
 function messageOf(error) {
   return error instanceof Error ? error.message : String(error);
@@ -75,7 +79,7 @@ export class Files {
       case 'svg':
         return { name: `${base}.svg`, mime: 'image/svg+xml', base64: textToBase64(pageSvg(page).text) };
       case 'pdf':
-        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(documentPdf(doc)) };
+        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf(doc)) };
       case 'project':
         return { name: `${base}.ixa`, mime: PROJECT_MIME, base64: textToBase64(serializeProject(doc)) };
       default:
@@ -99,7 +103,7 @@ export class Files {
   async delivery(kind) {
     const editor = this.#editor;
     const base = fileBaseName(editor.doc.name);
-    const pdf = (doc) => ({ name: base, mime: 'application/pdf', data: bytesToBase64(documentPdf(doc)) });
+    const pdf = async (doc) => ({ name: base, mime: 'application/pdf', data: bytesToBase64(await documentPdf(doc)) });
     switch (kind) {
       case 'print':
       case 'share-pdf':

@@ -4,7 +4,6 @@
 
 import { isWindowCommand, newDocument, parseProject } from './document.js';
 import { base64ToBytes } from './base64.js';
-import { importFig } from './fig-import.js';
 
 function placeholderDocument(ids, notice) {
   const doc = newDocument('new', ids);
@@ -34,6 +33,8 @@ export async function resolveBootstrap(boot, { ids, recovery }) {
     } catch {
       return placeholderDocument(ids, 'The .fig file arrived damaged and cannot be imported.');
     }
+    // The importer loads only when a ".fig" file is opened.
+    const { importFig } = await import('./fig-import.js');
     return { doc: await importFig(bytes, boot.name, ids), dirty: true, placeholder: false };
   }
 

@@ -2,7 +2,6 @@
 // the query and selects it, so typing replaces the last search.
 
 import { h } from './dom.js';
-import { openDialog } from './dialogs.js';
 import { findText, replaceText } from '../model/text-search.js';
 
 export class TextSearch {
@@ -21,14 +20,18 @@ export class TextSearch {
     });
   }
 
-  open() {
-    if (!this.#dialog) this.#build();
+  async open() {
+    // The dialog code loads on the first Find.
+    if (!this.#dialog) {
+      const { openDialog } = await import('./dialogs.js');
+      if (!this.#dialog) this.#build(openDialog);
+    }
     this.#query.focus();
     this.#query.select();
     return true;
   }
 
-  #build() {
+  #build(openDialog) {
     this.#query = h('input', { type: 'search', 'aria-label': 'Find text', placeholder: 'Find text' });
     this.#replacement = h('textarea', { rows: 2, 'aria-label': 'Replace with', placeholder: 'Replace with' });
     this.#results = h('ol', { class: 'search-results', 'aria-label': 'Matches' });

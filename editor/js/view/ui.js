@@ -2,9 +2,6 @@
 // dialogs, theme and accent colour.
 
 import { h } from './dom.js';
-import { askName, openDialog } from './dialogs.js';
-import { renderPng } from './png.js';
-import { reviewSvgImport } from './svg-import-dialog.js';
 import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
@@ -12,6 +9,10 @@ import { readPreferences, writePreferences } from '../model/preferences.js';
 import { ThemeView } from './theme.js';
 import { withRecentColour } from '../model/recent-colours.js';
 import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
+
+// Dialogs, the picture renderer and the SVG review load when first used,
+// so the first paint waits for none of them.
+const dialogs = () => import('./dialogs.js');
 
 const PREFERENCE_LABELS = {
   grid: 'Show grid',
@@ -38,8 +39,9 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
 
   const ui = {
     notify: (text, options) => notices.show(text, options),
-    renderPng: (svg, width, height, options) => renderPng(svg, width, height, options),
-    reviewSvgImport: (text) => reviewSvgImport(text, (message, options) => notices.show(message, options)),
+    renderPng: async (svg, width, height, options) => (await import('./png.js')).renderPng(svg, width, height, options),
+    reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
+      .reviewSvgImport(text, (message, options) => notices.show(message, options)),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
     // The colour fields offer these as suggestions.
     addRecentColour: (hex) => {
@@ -76,6 +78,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
         notices.show(`The web feature list could not be read: ${error.message}`, { error: true });
         return false;
       }
+      const { openDialog } = await dialogs();
       const query = h('input', { type: 'search', 'aria-label': 'Find a web feature', placeholder: 'Find a web feature' });
       const summary = h('p', { class: 'hint' });
       const list = h('ul', { class: 'feature-list', 'aria-label': 'Web features' });
@@ -105,12 +108,14 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     renamePage: async (pageId) => {
       const page = editor.doc.pages.find((p) => p.id === pageId);
       if (!page) return false;
+      const { askName } = await dialogs();
       const name = await askName('Rename page', page.name);
       if (!name) return false;
       return editor.commit(mapPage(editor.doc, pageId, (p) => ({ ...p, name: cleanText(name, 512) })));
     },
 
-    openAbout: () => {
+    openAbout: async () => {
+      const { openDialog } = await dialogs();
       const doc = editor.doc;
       const layers = doc.pages.reduce((n, p) => n + p.nodes.length, 0);
       openDialog({
@@ -124,7 +129,8 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
-    openPreferences: () => {
+    openPreferences: async () => {
+      const { openDialog } = await dialogs();
       openDialog({
         title: 'Preferences',
         className: 'preferences-dialog',
@@ -147,7 +153,8 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     },
 
     // The saved versions of the project, with the one a version link names.
-    openVersionHistory: (snapshotId) => {
+    openVersionHistory: async (snapshotId) => {
+      const { openDialog } = await dialogs();
       openDialog({
         title: 'Version history',
         className: 'version-history-dialog',
@@ -164,7 +171,8 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
-    openExport: () => {
+    openExport: async () => {
+      const { openDialog } = await dialogs();
       const dialog = openDialog({
         title: 'Export',
         className: 'export-dialog',
@@ -186,6 +194,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
         return false;
       }
       const menus = [...new Set(rows.map((row) => row[2]))];
+      const { openDialog } = await dialogs();
       openDialog({
         title: 'Keyboard Shortcuts',
         className: 'shortcuts-dialog',
