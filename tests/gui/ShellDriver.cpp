@@ -3,7 +3,7 @@
 // checks one behaviour by looking at the window and by running scripts in
 // its page, the way a user or the self-tests would. Prints what it saw;
 // exits 0 when the behaviour held, 3 when it did not.
-//   gui_shell_driver title | sandboxed-iframe | values | frames | toolbar | port-alert
+//   gui_shell_driver title | sandboxed-iframe | values | frames | toolbar | typing | port-alert
 // In port-alert mode the driver holds the editor port itself, so the launch
 // fails; it answers the alert, and the application then ends the process.
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -57,6 +58,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (mode_ == "values") return values();
     if (mode_ == "frames") return frames();
     if (mode_ == "toolbar") return toolbar();
+    if (mode_ == "typing") return typing();
     finish(false, "unknown mode " + mode_);
   }
 
@@ -245,6 +247,60 @@ class Driver : public zorla::gui::GuiDriver {
                     : "toolbar controls are cut off at the minimum window size");
     });
   }
+
+  // Real key presses into the properties panel: a new text layer's Name and
+  // Text content fields take a whole phrase each, and no key becomes a tool.
+  void typing() {
+    page("await window.__studioCommand('insert-text'); return document.querySelectorAll('.layer-row').length;",
+         [this](json::Value rows) {
+           if (rows != json::Value(1)) return finish(false, "inserting a text layer did not give one layer row");
+           typeInto("Name", [this] { typeInto("Text content", [this] { typed(); }); });
+         });
+  }
+
+  void typeInto(const std::string& label, std::function<void()> then) {
+    const std::string body =
+        "const f = document.querySelector(`.inspector [aria-label=\"${label}\"]`);"
+        "if (!f) return false; f.focus(); f.select(); return document.activeElement === f;";
+    page(body, json::Object{{"label", label}}, [this, label, then](json::Value focused) {
+      if (focused != json::Value(true)) return finish(false, "the " + label + " field could not be focused");
+      for (char c : std::string(kPhrase)) {
+        if (c == ' ') zorla::gui::press({}, XK_space);
+        else if (std::isupper(static_cast<unsigned char>(c))) zorla::gui::press({XK_Shift_L}, XK_a + (std::tolower(c) - 'a'));
+        else zorla::gui::press({}, XK_a + (c - 'a'));
+      }
+      // The keys are queued in order; the field's value shows when the last arrived.
+      waitForValue(label, 0, then);
+    });
+  }
+
+  void waitForValue(const std::string& label, int tries, std::function<void()> then) {
+    page("return document.querySelector(`.inspector [aria-label=\"${label}\"]`)?.value ?? null;",
+         json::Object{{"label", label}}, [this, label, tries, then](json::Value value) {
+           if (value == json::Value(kPhrase)) return then();
+           if (tries >= 100) return finish(false, label + " shows " + zorla::Studio::json(value) + " after typing");
+           after(100ms, [this, label, tries, then] { waitForValue(label, tries + 1, then); });
+         });
+  }
+
+  void typed() {
+    const std::string body = R"JS(
+      return {
+        rows: [...document.querySelectorAll('.layer-row .layer-name')].map((b) => b.textContent),
+        drawn: [...document.querySelectorAll('.canvas-area text')].map((t) => t.textContent).join(' '),
+      };
+    )JS";
+    page(body, {}, [this](json::Value v) {
+      std::printf("after typing: %s\n", zorla::Studio::json(v).c_str());
+      const auto* o = v.if_object();
+      const bool ok = o && o->at("rows") == json::Value(json::Array{kPhrase}) &&
+                      std::string_view(o->at("drawn").as_string()).find(kPhrase) != std::string_view::npos;
+      finish(ok, ok ? "typed phrases land whole in Name and Text content and add no layer"
+                    : "typing into the properties panel changed more than the field");
+    });
+  }
+
+  static constexpr const char* kPhrase = "Hello Zorla";
 
   // A normal launch that finds the port taken shows the alert and, once it
   // is answered, exits with status 1 (from inside the application).
