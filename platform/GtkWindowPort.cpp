@@ -20,6 +20,7 @@ GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, cons
   gtk_window_set_child(window_.get(), content_.widget());
   updateTitle();
   configured_ = [this] { frameMayHaveChanged(); };
+  activeChanged_ = [this](bool active) { reportKey(active && isVisible()); };
   g_signal_connect(window_.get(), "close-request", G_CALLBACK(&GtkWindowPort::onCloseRequest), this);
   g_signal_connect(window_.get(), "notify::is-active", G_CALLBACK(&GtkWindowPort::onActive), this);
   g_signal_connect(window_.get(), "map", G_CALLBACK(&GtkWindowPort::onMap), this);
@@ -30,6 +31,7 @@ GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, cons
 GtkWindowPort::~GtkWindowPort() {
   if (settle_) queue_.cancel(*settle_);
   X11Windows::unwatch(window_.get(), xevents_);
+  X11Windows::unwatch(window_.get(), activeEvents_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   if (!closed_) gtk_window_destroy(window_.get());
 }
@@ -76,18 +78,31 @@ std::vector<WindowFrame> GtkWindowPort::screens() const {
   return X11Windows::screens(gtk_widget_get_display(GTK_WIDGET(window_.get())));
 }
 
-void GtkWindowPort::show() { gtk_widget_set_visible(GTK_WIDGET(window_.get()), TRUE); }
+void GtkWindowPort::show() {
+  const bool hidden = !gtk_widget_get_visible(GTK_WIDGET(window_.get()));
+  gtk_widget_set_visible(GTK_WIDGET(window_.get()), TRUE);
+  if (hidden) shown();
+}
 
 void GtkWindowPort::present() {
+  const bool hidden = !gtk_widget_get_visible(GTK_WIDGET(window_.get()));
   // Bringing a window to the front includes bringing it back from the dock.
   if (isMinimized()) gtk_window_unminimize(window_.get());
   gtk_window_present(window_.get());
+  if (hidden) shown();
+}
+
+void GtkWindowPort::shown() {
+  if (delegate_ && !closed_) delegate_->windowDidShow();
 }
 
 void GtkWindowPort::close() { doClose(); }
 
 void GtkWindowPort::hide() {
-  if (!closed_) gtk_widget_set_visible(GTK_WIDGET(window_.get()), FALSE);
+  if (closed_) return;
+  gtk_widget_set_visible(GTK_WIDGET(window_.get()), FALSE);
+  // A hidden window cannot be key, whatever focus report is still to come.
+  reportKey(false);
 }
 
 struct GtkWindowPort::TabClick {
@@ -175,11 +190,17 @@ void GtkWindowPort::doClose() {
 
 void GtkWindowPort::onActive(GObject*, GParamSpec*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowPort*>(data);
-  if (!self->delegate_ || self->closed_) return;
-  if (gtk_window_is_active(self->window_.get())) {
-    self->delegate_->windowDidBecomeKey();
+  self->reportKey(gtk_window_is_active(self->window_.get()));
+}
+
+void GtkWindowPort::reportKey(bool key) {
+  if (closed_ || key == key_) return;
+  key_ = key;
+  if (!delegate_) return;
+  if (key) {
+    delegate_->windowDidBecomeKey();
   } else {
-    self->delegate_->windowDidResignKey();
+    delegate_->windowDidResignKey();
   }
 }
 
@@ -189,6 +210,7 @@ void GtkWindowPort::onMap(GtkWidget*, gpointer data) noexcept {
   // we were asked to.
   X11Windows::moveResize(self->window_.get(), self->pending_);
   if (!self->xevents_) self->xevents_ = X11Windows::watchConfigure(self->window_.get(), &self->configured_);
+  if (!self->activeEvents_) self->activeEvents_ = X11Windows::watchActive(self->window_.get(), &self->activeChanged_);
 }
 
 void GtkWindowPort::onSize(GObject*, GParamSpec*, gpointer data) noexcept {

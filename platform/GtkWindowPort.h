@@ -64,6 +64,11 @@ class GtkWindowPort final : public WindowPort {
   static void onTabClicked(GtkButton*, gpointer click) noexcept;
   void tabClicked(std::size_t index, bool close);
   void doClose();
+  // The window was hidden and is shown again.
+  void shown();
+  // Tells the delegate when the window becomes or stops being key; reports
+  // from GTK and from the window manager may repeat each other.
+  void reportKey(bool key);
   void updateTitle();
   void frameMayHaveChanged();
   void reportFrame();
@@ -84,6 +89,9 @@ class GtkWindowPort final : public WindowPort {
   bool closed_ = false;
   std::function<void()> configured_;
   gulong xevents_ = 0;
+  std::function<void(bool)> activeChanged_;
+  gulong activeEvents_ = 0;
+  bool key_ = false;
   std::optional<TimerId> settle_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   std::string tabbingIdentifier_;

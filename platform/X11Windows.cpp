@@ -115,6 +115,57 @@ gulong watchConfigure(GtkWindow* window, std::function<void()>* changed) {
                                GConnectFlags(0));
 }
 
+namespace {
+struct ActiveWatch {
+  ::Window xid;
+  ::Window root;
+  Atom property;
+  std::function<void(bool)>* changed;
+};
+
+gboolean onRootEvent(GdkX11Display* display, const XEvent* event, gpointer closure) noexcept {
+  auto* watch = static_cast<ActiveWatch*>(closure);
+  if (event->type != PropertyNotify || event->xproperty.window != watch->root ||
+      event->xproperty.atom != watch->property || !*watch->changed) {
+    return FALSE;
+  }
+  Display* x = gdk_x11_display_get_xdisplay(GDK_DISPLAY(display));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window active = 0;
+  if (XGetWindowProperty(x, watch->root, watch->property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32 && count == 1) {
+    active = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  (*watch->changed)(active == watch->xid);
+  return FALSE;
+}
+
+void dropActiveWatch(gpointer data, GClosure*) noexcept {
+  std::unique_ptr<ActiveWatch> watch(static_cast<ActiveWatch*>(data));
+}
+}  // namespace
+
+gulong watchActive(GtkWindow* window, std::function<void(bool active)>* changed) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return 0;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  ::Window root = DefaultRootWindow(x);
+  Atom property = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  // Added to what GDK already listens for on the root window.
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x, root, &attributes)) return 0;
+  XSelectInput(x, root, attributes.your_event_mask | PropertyChangeMask);
+  auto watch = std::make_unique<ActiveWatch>(ActiveWatch{gdk_x11_surface_get_xid(surface), root, property, changed});
+  return g_signal_connect_data(display, "xevent", G_CALLBACK(&onRootEvent), watch.release(), &dropActiveWatch,
+                               GConnectFlags(0));
+}
+
 void unwatch(GtkWindow* window, gulong handler) {
   if (!handler) return;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));

@@ -24,5 +24,10 @@ std::vector<WindowFrame> screens(GdkDisplay* display);
 // the signal handler id on the display (0 off X11).
 gulong watchConfigure(GtkWindow* window, std::function<void()>* changed);
 void unwatch(GtkWindow* window, gulong handler);
+// Calls `changed` with whether the window is the one the window manager
+// names active (_NET_ACTIVE_WINDOW) each time that changes; GTK's own focus
+// state misses a window that was focused, hidden and shown again. Returns
+// the signal handler id on the display (0 off X11 or before it is realized).
+gulong watchActive(GtkWindow* window, std::function<void(bool active)>* changed);
 
 }  // namespace zorla::X11Windows

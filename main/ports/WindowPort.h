@@ -33,6 +33,10 @@ class WindowPortDelegate {
   // The window is closing (after a permitted request, or close()).
   virtual void windowWillClose() = 0;
   virtual void windowDidBecomeKey() = 0;
+  // A hidden window was shown again (present() or show()), before any focus
+  // report: a background tab brought forward this way becomes its group's
+  // selected tab.
+  virtual void windowDidShow() = 0;
   virtual void windowDidResignKey() = 0;
   virtual void windowDidMove() = 0;
   virtual void windowDidResize() = 0;
@@ -60,7 +64,8 @@ class WindowPort {
   // The usable areas of the connected screens, the primary one first.
   virtual std::vector<WindowFrame> screens() const = 0;
 
-  // Maps the window without asking for focus.
+  // Maps the window without asking for focus. Both tell the delegate when
+  // the window was hidden.
   virtual void show() = 0;
   // Makes the window key and brings it to the front.
   virtual void present() = 0;

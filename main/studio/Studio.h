@@ -291,6 +291,19 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void writeExternal(const std::filesystem::path& url, const std::function<void(zorla::json::Object&)>& change);
   void writeExternal2(const std::filesystem::path& url, std::string_view data,
                       const std::function<void(zorla::json::Object&)>& change);
+  // Live-context sharing (IntegrationLive.cpp): its helpers.
+  // The sidecar of `project` as an object; none when it is missing,
+  // unreadable, not JSON or not an object.
+  static std::optional<zorla::json::Object> liveRecord(const std::filesystem::path& project);
+  // The pixel size of an image record {"data": strict Base64 PNG, "width",
+  // "height"} whose integers match the decoded image; none otherwise.
+  static std::optional<std::pair<int, int>> decodedPng(const zorla::json::Value* value);
+  // Sets the window's sharing directly (no consent sheet) and makes the next
+  // publish a whole snapshot.
+  void session(DocumentWindow& window, bool share);
+  // Window tabs (IntegrationTabs.cpp), continued by integrationTabRestore.
+  void integrationTabs(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void integrationTabRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

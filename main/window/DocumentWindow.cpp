@@ -146,6 +146,11 @@ void DocumentWindow::windowDidBecomeKey() {
 
 void DocumentWindow::windowDidResignKey() { studio_.windowResignedKey(*this); }
 
+void DocumentWindow::windowDidShow() {
+  // The focus report comes later, if at all: the tab is selected now.
+  if (!closed_) studio_.tabs().select(*window_);
+}
+
 void DocumentWindow::windowDidMove() { frameChanged(); }
 
 void DocumentWindow::windowDidResize() { frameChanged(); }

@@ -223,6 +223,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void windowWillClose() override;
   void windowDidBecomeKey() override;
   void windowDidResignKey() override;
+  void windowDidShow() override;
   void windowDidMove() override;
   void windowDidResize() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // A window that keeps what it is told and lets a test play the user's and the
 // window manager's part (close button, focus, moves).
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,18 @@ class FakeWindowPort final : public WindowPort {
     frames_.push_back(frame);
   }
   std::vector<WindowFrame> screens() const override { return screens_; }
-  void show() override { visible_ = true; }
-  void present() override {
+  void show() override {
+    const bool hidden = !visible_;
     visible_ = true;
+    if (hidden && delegate_ && !closed_) delegate_->windowDidShow();
+  }
+  void present() override {
+    const bool hidden = !visible_;
+    visible_ = true;
+    if (hidden && delegate_ && !closed_) delegate_->windowDidShow();
     minimized = false;
     ++presented_;
+    presentedAt_ = ++presentations_;
   }
   void close() override {
     if (closed_) return;
@@ -69,6 +77,9 @@ class FakeWindowPort final : public WindowPort {
 
   const std::vector<WindowFrame>& frames() const { return frames_; }
   int presented() const { return presented_; }
+  // When it was last presented, counted over every fake window: the window
+  // manager focuses the last one.
+  std::uint64_t presentedAt() const { return presentedAt_; }
   bool closed() const { return closed_; }
   bool attached() const { return delegate_ != nullptr; }
 
@@ -82,6 +93,8 @@ class FakeWindowPort final : public WindowPort {
   std::vector<WindowFrame> frames_;
   bool visible_ = false;
   int presented_ = 0;
+  std::uint64_t presentedAt_ = 0;
+  static inline std::uint64_t presentations_ = 0;
   bool closed_ = false;
   std::string tabbingIdentifier_;
   std::optional<TabStrip> strip_;

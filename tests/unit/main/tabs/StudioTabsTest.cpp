@@ -133,6 +133,30 @@ TEST(StudioTabsTest, tabItemsFollowTheGroupsAndActOnTheKeyWindow) {
   EXPECT_EQ(item("View", "Show Tab Bar")->state, 1);
 }
 
+TEST(StudioTabsTest, presentingABackgroundTabSelectsItBeforeAnyFocusReport) {
+  StudioFixture f;
+  f.launch();
+  f.studio->createWindow(WindowSession::fresh(), json::Object{{"kind", "new"}});
+  f.queue.runUntilIdle();
+  auto& front = f.windowPort(0);
+  auto& back = f.windowPort(1);
+  front.present();
+  f.studio->tabs().addTabbedWindow(front, back);
+  ASSERT_FALSE(back.isVisible());
+  // The focus may have stayed with the tab that was hidden; no report comes.
+  back.present();
+  EXPECT_TRUE(back.isVisible());
+  EXPECT_FALSE(front.isVisible()) << "one tab of a group shows";
+  EXPECT_EQ(back.tabStrip()->selected, 1u);
+  // And back; presenting the tab already shown changes nothing.
+  front.present();
+  front.present();
+  EXPECT_TRUE(front.isVisible());
+  EXPECT_FALSE(back.isVisible());
+  EXPECT_EQ(front.tabStrip()->selected, 0u);
+  EXPECT_EQ(f.studio->tabs().tabbedWindows(front)->size(), 2u);
+}
+
 TEST(StudioTabsTest, everyWindowCarriesTheDocumentTabbingIdentifier) {
   StudioFixture f;
   f.launch();
