@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/X11Windows.h"
+#include "platform/drops/PageDrags.h"
 
 namespace zorla {
 
@@ -13,6 +14,7 @@ GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, cons
     : queue_(queue),
       window_(GRef<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
       content_(web),
+      drops_(content_.widget(), web),
       title_(spec.title),
       pending_{0, 0, double(spec.width), double(spec.height)} {
   gtk_window_set_default_size(window_.get(), spec.width, spec.height);
@@ -29,11 +31,17 @@ GtkWindowPort::GtkWindowPort(MainQueue& queue, GtkApplication* application, cons
 }
 
 GtkWindowPort::~GtkWindowPort() {
+  PageDrags::attach(window_.get(), nullptr);
   if (settle_) queue_.cancel(*settle_);
   X11Windows::unwatch(window_.get(), xevents_);
   X11Windows::unwatch(window_.get(), activeEvents_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   if (!closed_) gtk_window_destroy(window_.get());
+}
+
+void GtkWindowPort::setDragDropDelegate(DragDropDelegate* delegate) {
+  drops_.setDelegate(delegate);
+  PageDrags::attach(window_.get(), delegate);
 }
 
 std::string GtkWindowPort::displayedTitle() const {

@@ -15,6 +15,7 @@
 #include "main/ports/WindowPort.h"
 #include "platform/GRef.h"
 #include "platform/GtkContentContainer.h"
+#include "platform/drops/GtkDropRouter.h"
 
 namespace zorla {
 
@@ -54,6 +55,7 @@ class GtkWindowPort final : public WindowPort {
   void setTabStrip(std::optional<TabStrip> strip) override;
   // The strip as drawn, for tests: none when hidden.
   const std::optional<TabStrip>& tabStrip() const { return strip_; }
+  void setDragDropDelegate(DragDropDelegate* delegate) override;
 
  private:
   static gboolean onCloseRequest(GtkWindow*, gpointer self) noexcept;
@@ -76,6 +78,7 @@ class GtkWindowPort final : public WindowPort {
   MainQueue& queue_;
   GRef<GtkWindow> window_;
   GtkContentContainer content_;
+  GtkDropRouter drops_;
   WindowPortDelegate* delegate_ = nullptr;
   std::string title_;
   bool edited_ = false;

@@ -67,7 +67,7 @@ sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
 const inspector = new Inspector(shell.inspector, editor, registry);
 const textSearch = new TextSearch(editor, registry);
 const missingFonts = new MissingFonts(editor, notices);
-const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts });
+const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas: shell.canvas });
 const files = new Files({ editor, host: desktop, ui });
 registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
 ui.run = (id) => registry.run(id);

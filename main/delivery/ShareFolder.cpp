@@ -11,12 +11,11 @@
 
 namespace zorla::ShareFolder {
 
-Result<std::filesystem::path> write(const std::filesystem::path& root, std::string_view fileName,
-                                    std::string_view bytes) {
+Result<std::filesystem::path> create(const std::filesystem::path& root, std::string_view prefix) {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) return Error::posix(ec.value());
-  std::filesystem::path folder = root / (std::string(kPrefix) + Uuid::random());
+  std::filesystem::path folder = root / (std::string(prefix) + Uuid::random());
   // mkdir never follows a link at its last component and fails on anything
   // already there, so the folder is ours alone; the mode is set again in
   // case the umask took bits from it.
@@ -26,6 +25,14 @@ Result<std::filesystem::path> write(const std::filesystem::path& root, std::stri
     ShareFolder::remove(folder);
     return Error::posix(err);
   }
+  return folder;
+}
+
+Result<std::filesystem::path> write(const std::filesystem::path& root, std::string_view fileName,
+                                    std::string_view bytes) {
+  auto created = create(root);
+  if (!created) return created.error();
+  const std::filesystem::path& folder = *created;
   std::filesystem::path file = folder / std::string(fileName);
   auto written = AtomicFile::write(bytes, file, AtomicFile::Options{0600, true});
   if (!written) {

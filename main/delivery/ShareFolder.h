@@ -10,6 +10,10 @@ namespace zorla::ShareFolder {
 
 inline constexpr std::string_view kPrefix = "zorla-share-";
 
+// Makes `root`/`prefix`UUID (and `root` when missing), mode 0700, new and
+// ours alone. Drags use it for the files they offer too.
+Result<std::filesystem::path> create(const std::filesystem::path& root, std::string_view prefix = kPrefix);
+
 // Makes `root`/zorla-share-UUID (and `root` when missing) and writes `bytes`
 // there as `fileName`, atomically and durably, created exclusively. Returns
 // the file's path; on failure nothing of the new folder is left.

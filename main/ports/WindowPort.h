@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/ports/DragDrop.h"
 #include "main/window/WindowFrame.h"
 
 namespace zorla {
@@ -82,6 +83,8 @@ class WindowPort {
   virtual void hide() = 0;
   // None removes the strip.
   virtual void setTabStrip(std::optional<TabStrip> strip) = 0;
+  // Drops onto the window and drags out of its page; nullptr detaches.
+  virtual void setDragDropDelegate(DragDropDelegate* delegate) = 0;
 };
 
 }  // namespace zorla

@@ -5,6 +5,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeScript.h"
+#include "main/drops/WindowDrops.h"
 #include "main/live/LiveContextFile.h"
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
@@ -49,12 +50,17 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   web_->installBridge(BridgeScript::kHandlerName, BridgeScript::forWindow(clipboardNonce_, bridgeToken_));
   web_->setDelegate(this);
   window_->setDelegate(this);
+  drops_ = std::make_unique<WindowDrops>(*this);
+  window_->setDragDropDelegate(drops_.get());
   place();
 }
 
 DocumentWindow::~DocumentWindow() {
   if (web_) web_->setDelegate(nullptr);
-  if (window_) window_->setDelegate(nullptr);
+  if (window_) {
+    window_->setDelegate(nullptr);
+    window_->setDragDropDelegate(nullptr);
+  }
 }
 
 void DocumentWindow::place() {
@@ -133,6 +139,8 @@ void DocumentWindow::windowWillClose() {
   auto self = shared_from_this();
   if (session_.shareLive && session_.file) LiveContextFile::remove(*session_.file);
   endDeliveries();
+  window_->setDragDropDelegate(nullptr);
+  drops_->close();
   web_->stopLoading();
   web_->removeBridge(BridgeScript::kHandlerName);
   web_->setDelegate(nullptr);

@@ -36,6 +36,7 @@ namespace zorla {
 
 class Studio;
 class VersionBrowser;
+class WindowDrops;
 
 class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>,
                              private WebPortDelegate,
@@ -72,6 +73,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   WindowPort& window() { return *window_; }
   const WindowPort& window() const { return *window_; }
   WebPort& web() { return *web_; }
+  // Drops onto the window and drags out of its page (main/drops/).
+  WindowDrops& drops() { return *drops_; }
 
   const std::string& clipboardNonce() const { return clipboardNonce_; }
   // The secret every post of this window's bridge script carries.
@@ -243,6 +246,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   Studio& studio_;
   std::unique_ptr<WindowPort> window_;
   std::unique_ptr<WebPort> web_;
+  std::unique_ptr<WindowDrops> drops_;
   std::string clipboardNonce_;
   std::string bridgeToken_;
   std::optional<ClipboardGrant> clipboardGrant_;

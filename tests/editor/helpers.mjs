@@ -145,6 +145,12 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
     openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },
+    // The view's point is the page's; a PNG's size is its header's.
+    pagePoint: (x, y) => ({ x, y }),
+    imageSize: async (url) => {
+      const { base64ToBytes, pngSize } = await import('../../editor/js/model/base64.js');
+      return url.startsWith('data:image/png;base64,') ? pngSize(base64ToBytes(url.slice(22))) : null;
+    },
   };
   const desktop = new Desktop(window.desktop);
   const ids = counterIds(1000);

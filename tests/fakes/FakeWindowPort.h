@@ -55,6 +55,9 @@ class FakeWindowPort final : public WindowPort {
   void hide() override { visible_ = false; }
   void setTabStrip(std::optional<TabStrip> strip) override { strip_ = std::move(strip); }
   const std::optional<TabStrip>& tabStrip() const { return strip_; }
+  void setDragDropDelegate(DragDropDelegate* delegate) override { dragDrop = delegate; }
+  // What a drag over this window, or one the page starts, reaches.
+  DragDropDelegate* dragDrop = nullptr;
 
   // The close button: the delegate may refuse.
   void userClose() {

@@ -5,6 +5,7 @@ import { liveContextSnapshot } from '../model/live-context.js';
 import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
 import { drawingBounds, layersSvg, pageSvg } from '../export/svg.js';
+import { importDrop } from './dropped-files.js';
 
 const HEX = /^#[0-9a-f]{6}$/;
 const MAX_ARTWORK_BASE64 = 14_666_668;
@@ -102,6 +103,9 @@ export function nativeRequests({ editor, files, ui }) {
       await ui.refreshFonts();
       return true;
     },
+
+    // Local files dropped on the window (the web view hands the page none).
+    'drop-files': (drop) => importDrop({ editor, ui }, drop),
 
     'drag-asset-name': () => {
       const base = fileBaseName(editor.doc.name);

@@ -23,7 +23,7 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, version = '0.1.0' }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0' }) {
   const root = document.documentElement;
   let recent = [];
   const preferences = readPreferences(storage);
@@ -43,6 +43,25 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
+    // The page point under a point of the window's view, such as a drop's.
+    pagePoint: (x, y) => {
+      const box = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
+      const { zoom, panX, panY } = editor.camera;
+      return { x: (x - box.left - panX) / zoom, y: (y - box.top - panY) / zoom };
+    },
+    // An image's own size, or null when it does not decode. A picture
+    // without one (an SVG without width and height) gets a square.
+    imageSize: async (url) => {
+      const image = new Image();
+      image.src = url;
+      try {
+        await image.decode();
+      } catch {
+        return null;
+      }
+      return image.naturalWidth > 0 && image.naturalHeight > 0
+        ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 240, height: 240 };
+    },
     // The colour fields offer these as suggestions.
     addRecentColour: (hex) => {
       recent = withRecentColour(recent, hex);
@@ -172,16 +191,27 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     },
 
     openExport: async () => {
-      const { openDialog } = await dialogs();
+      const [{ openDialog }, { pageSvg }] = await Promise.all([dialogs(), import('../export/svg.js')]);
+      // A picture of the page that can be dragged out of the window as a file.
+      const preview = h('img', { class: 'export-preview', alt: 'Export preview', draggable: 'true' });
+      let previewUrl = null;
       const dialog = openDialog({
         title: 'Export',
         className: 'export-dialog',
+        onClose: () => { if (previewUrl) URL.revokeObjectURL(previewUrl); },
         body: [
           h('p', { text: 'Export the current page as a picture, or the whole document as a PDF.' }),
+          preview,
           h('div', { class: 'button-row' }, [['png', 'PNG'], ['svg', 'SVG'], ['pdf', 'PDF']].map(([format, label]) =>
             h('button', { type: 'button', 'aria-label': `Export as ${label}`, text: label, onclick: () => { dialog.close(); ui.run(`export-${format}`); } }))),
         ],
       });
+      const svg = pageSvg(editor.page);
+      ui.renderPng(svg.text, svg.width, svg.height, { scale: 1, maxSide: 1024 }).then((png) => {
+        const bytes = Uint8Array.from(atob(png.base64), (c) => c.charCodeAt(0));
+        previewUrl = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+        preview.src = previewUrl;
+      }, () => preview.remove());
       return true;
     },
 

@@ -1,0 +1,59 @@
+// Files dropped on the window, handed over by the desktop: images become
+// layers where they were dropped; a drop that mixes a project with other
+// files is refused whole, since projects open only on their own.
+
+import { addLayers } from '../model/edits.js';
+import { createLayer } from '../model/layers.js';
+
+export const MIXED_PROJECT =
+  'Nothing was opened or imported: the drop holds at least one project among other files. Drop projects on their own to open them.';
+const PROJECT = /\.(ixa|fig)$/i;
+const IMAGE_TYPES = new Set(['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/svg+xml']);
+// Each further image of one drop lands this far below and right of the last.
+const STEP = 24;
+
+// What a drop brings: the images to import and the files left out with the
+// reason, or the refusal of the whole drop.
+export function sortDrop(files) {
+  const named = (Array.isArray(files) ? files : []).filter((f) => f && typeof f === 'object' && typeof f.name === 'string');
+  if (named.some((f) => PROJECT.test(f.name))) return { refused: MIXED_PROJECT, images: [], skipped: [] };
+  const images = [];
+  const skipped = [];
+  for (const file of named) {
+    if (typeof file.error === 'string') skipped.push(`${file.name} (${file.error})`);
+    else if (IMAGE_TYPES.has(file.type) && typeof file.data === 'string') images.push(file);
+    else skipped.push(`${file.name} (only images can be imported)`);
+  }
+  return { refused: null, images, skipped };
+}
+
+// Imports a drop ({files, x, y}, the point in the window's view) as one
+// undoable step; resolves to the number of layers added.
+export async function importDrop({ editor, ui }, drop) {
+  const plan = sortDrop(drop?.files);
+  if (plan.refused) {
+    ui.notify(plan.refused, { error: true });
+    return 0;
+  }
+  const at = ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
+  // Named on from the image layers already on the page.
+  const scratch = { nodes: [...editor.page.nodes] };
+  const layers = [];
+  for (const file of plan.images) {
+    const url = `data:${file.type};base64,${file.data}`;
+    const size = await ui.imageSize(url);
+    if (!size) {
+      plan.skipped.push(`${file.name} (not a readable image)`);
+      continue;
+    }
+    const offset = layers.length * STEP;
+    const layer = createLayer('image', { id: editor.ids.layer(), page: scratch, x: at.x + offset, y: at.y + offset, image: url, ...size });
+    const base = file.name.replace(/\.[^.]*$/, '');
+    if (base) layer.name = base;
+    scratch.nodes.push(layer);
+    layers.push(layer);
+  }
+  if (layers.length) editor.commit(addLayers(editor.doc, editor.pageId, layers), { selection: layers.map((l) => l.id) });
+  if (plan.skipped.length) ui.notify(`Not imported: ${plan.skipped.join(', ')}`, { error: true });
+  return layers.length;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The file a page drag offers, named by the page: it wraps the web view's
+// own source of the file, keeps the web view's extension (it matches the
+// bytes) and takes the base name the page proposes.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/ports/DragDrop.h"
+
+namespace zorla {
+
+class NamedFilePromise {
+ public:
+  // Longest accepted base name, in UTF-8 bytes.
+  static constexpr std::size_t kMaxNameBytes = 200;
+
+  explicit NamedFilePromise(std::shared_ptr<FilePromiseSource> original) : original_(std::move(original)) {}
+
+  // Takes the last path component of `proposed` without its extension,
+  // trimmed of white space and line breaks; keeps the earlier name when that
+  // is empty, longer than kMaxNameBytes, begins with "." or holds a NUL.
+  void rename(std::string_view proposed);
+  const std::optional<std::string>& name() const { return name_; }
+
+  // The web view's name for `type`, with the page's base name when one was
+  // accepted.
+  std::string fileName(std::string_view type) const;
+  // The web view writes the file.
+  void write(const std::filesystem::path& path, FilePromiseSource::WriteCompletion completion) const;
+
+  // The web view's own name for a dragged image: the URL's last path
+  // component when it has an extension, else "Unknown" with the extension
+  // of `type`.
+  static std::string webName(std::string_view url, std::string_view type);
+  // "png" for "image/png", "jpg" for "image/jpeg", "svg" for "image/svg+xml".
+  static std::string extensionFor(std::string_view type);
+
+ private:
+  std::shared_ptr<FilePromiseSource> original_;
+  std::optional<std::string> name_;
+};
+
+}  // namespace zorla

@@ -1,0 +1,79 @@
+#include "main/drops/WindowDrops.h"
+
+#include <system_error>
+#include <utility>
+
+#include "main/delivery/ShareFolder.h"
+#include "main/drops/DroppedFiles.h"
+#include "main/drops/ProjectDrop.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+
+namespace zorla {
+
+WindowDrops::~WindowDrops() { removeFolder(); }
+
+bool WindowDrops::takesDrop(const std::vector<std::string>& uris) {
+  if (owner_.isClosed()) return false;
+  return !ProjectDrop::projects(uris).empty() || !ProjectDrop::localFiles(uris).empty();
+}
+
+bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, double y) {
+  if (owner_.isClosed()) return false;
+  auto projects = ProjectDrop::projects(uris);
+  if (!projects.empty()) {
+    // Each open reports its own failure; one that fails stops none after it.
+    Studio& studio = owner_.studio();
+    for (const auto& file : projects) (void)studio.openURL(file);
+    return true;
+  }
+  auto files = ProjectDrop::localFiles(uris);
+  if (files.empty()) return false;
+  std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
+  owner_.web().callAsync(kDropCall, json::Object{{"drop", DroppedFiles::payload(files, x, y)}},
+                         [weak](PageResult result) {
+                           auto window = weak.lock();
+                           if (!window || window->isClosed() || result) return;
+                           window->studio().showError("Unable to import the dropped files", result.error(),
+                                                      window.get());
+                         });
+  return true;
+}
+
+std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::string> formats,
+                                                              std::shared_ptr<FilePromiseSource> source) {
+  std::optional<OutgoingFile> outgoing;
+  if (source && !owner_.isClosed()) {
+    removeFolder();
+    std::error_code ec;
+    auto root = std::filesystem::temp_directory_path(ec);
+    auto folder = ec ? Result<std::filesystem::path>(Error::posix(ec.value()))
+                     : ShareFolder::create(root, kFolderPrefix);
+    // Without a folder of its own the drag goes on with the web view's
+    // content alone.
+    if (folder) {
+      folder_ = *folder;
+      promise_ = std::make_shared<NamedFilePromise>(std::move(source));
+      outgoing = OutgoingFile{promise_, *folder_};
+      std::weak_ptr<NamedFilePromise> weak = promise_;
+      owner_.web().callAsync(kAssetNameCall, {}, [weak](PageResult result) {
+        auto promise = weak.lock();
+        if (!promise || !result || !*result || !(*result)->is_string()) return;
+        promise->rename(std::string_view((*result)->as_string()));
+      });
+    }
+  }
+  if (auto seam = std::exchange(smokeDragSession, nullptr)) {
+    seam(DraggingItems{std::move(formats), outgoing ? outgoing->promise : nullptr});
+  }
+  return outgoing;
+}
+
+void WindowDrops::close() { removeFolder(); }
+
+void WindowDrops::removeFolder() {
+  if (folder_) ShareFolder::remove(*folder_);
+  folder_.reset();
+}
+
+}  // namespace zorla

@@ -1,0 +1,55 @@
+#pragma once
+// Drag and drop of one document window: project drops open projects, other
+// local files go to the page's import, and a drag the page starts offers its
+// image as a file named by the page. Owned by its DocumentWindow; main
+// thread only.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/drops/NamedFilePromise.h"
+#include "main/ports/DragDrop.h"
+
+namespace zorla {
+
+class DocumentWindow;
+
+class WindowDrops final : public DragDropDelegate {
+ public:
+  static constexpr std::string_view kDropCall = "return await window.__studioNative('drop-files',drop);";
+  static constexpr std::string_view kAssetNameCall = "return await window.__studioNative('drag-asset-name');";
+  // The private folder of a drag's file, under the temporary folder.
+  static constexpr std::string_view kFolderPrefix = "zorla-drag-";
+
+  explicit WindowDrops(DocumentWindow& owner) : owner_(owner) {}
+  ~WindowDrops();
+  WindowDrops(const WindowDrops&) = delete;
+  WindowDrops& operator=(const WindowDrops&) = delete;
+
+  bool takesDrop(const std::vector<std::string>& uris) override;
+  bool performDrop(const std::vector<std::string>& uris, double x, double y) override;
+  std::optional<OutgoingFile> beginDraggingSession(std::vector<std::string> formats,
+                                                   std::shared_ptr<FilePromiseSource> source) override;
+  // The window closes: the last drag's folder goes.
+  void close();
+
+  // Self-test seam: the next drag the page starts calls it with its items,
+  // then it is cleared, whether or not it was set.
+  std::function<void(const DraggingItems&)> smokeDragSession;
+  // The latest drag's file; the next drag with an image replaces it.
+  const std::shared_ptr<NamedFilePromise>& promise() const { return promise_; }
+  const std::optional<std::filesystem::path>& folder() const { return folder_; }
+
+ private:
+  void removeFolder();
+
+  DocumentWindow& owner_;
+  std::shared_ptr<NamedFilePromise> promise_;
+  std::optional<std::filesystem::path> folder_;
+};
+
+}  // namespace zorla

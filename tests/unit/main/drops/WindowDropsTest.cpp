@@ -1,0 +1,212 @@
+// A window's drops and the drags its page starts, over a fake page and
+// window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/bridge/PageError.h"
+#include "main/drops/DroppedFiles.h"
+#include "main/drops/WindowDrops.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/Base64.h"
+#include "tests/support/TempFolder.h"
+#include "tests/unit/main/StudioFixture.h"
+
+namespace zorla {
+namespace {
+
+using testing::StudioFixture;
+using testing::TempFolder;
+
+std::string projectText(const std::string& id) {
+  return R"({"format":"tessaron-ui","version":2,"id":")" + id + R"(","name":")" + id + R"(","pages":[]})";
+}
+
+std::string uri(const std::filesystem::path& file) { return "file://" + file.string(); }
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "rest";
+
+class Source final : public FilePromiseSource {
+ public:
+  std::string fileName(std::string_view) override { return "Unknown.png"; }
+  void write(const std::filesystem::path&, WriteCompletion completion) override { completion({}); }
+};
+
+class WindowDropsTest : public ::testing::Test {
+ protected:
+  WindowDropsTest() {
+    // Drag folders go under the system temporary folder: a private one here.
+    const char* old = std::getenv("TMPDIR");
+    oldTmp_ = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    f.launch();
+    f.makeReady(f.window(), StudioFixture::state("doc-1", "Board"));
+    f.queue.runUntilIdle();
+    f.web().calls().clear();
+  }
+  ~WindowDropsTest() override {
+    if (oldTmp_) {
+      ::setenv("TMPDIR", oldTmp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  DragDropDelegate& target() { return *f.windowPort().dragDrop; }
+  std::vector<std::filesystem::path> shownFiles() {
+    std::vector<std::filesystem::path> out;
+    for (const auto& w : f.studio->documents()) {
+      if (w->session().file) out.push_back(*w->session().file);
+    }
+    return out;
+  }
+
+  TempFolder tmp;
+  TempFolder dir;
+  StudioFixture f;
+
+ private:
+  std::optional<std::string> oldTmp_;
+};
+
+TEST_F(WindowDropsTest, aProjectDropOpensEachProjectInOrderAndThePageSeesNothing) {
+  auto a = dir.write("A.ixa", projectText("a"));
+  auto b = dir.write("B.IXA", projectText("b"));
+  ASSERT_NE(f.windowPort().dragDrop, nullptr);
+  std::vector<std::string> uris{uri(a), uri(b)};
+  EXPECT_TRUE(target().takesDrop(uris));
+  EXPECT_TRUE(target().performDrop(uris, 10, 20));
+  EXPECT_EQ(shownFiles(), (std::vector<std::filesystem::path>{std::filesystem::canonical(a),
+                                                              std::filesystem::canonical(b)}));
+  EXPECT_TRUE(f.web(0).calls().empty());
+
+  // Again: the windows come forward, none is added.
+  EXPECT_TRUE(target().performDrop({uri(a)}, 0, 0));
+  EXPECT_EQ(f.studio->documents().size(), 3u);
+}
+
+TEST_F(WindowDropsTest, aFolderNamedLikeAProjectFailsInsideOpeningWithItsAlert) {
+  std::filesystem::create_directory(dir / "x.ixa");
+  EXPECT_TRUE(target().performDrop({uri(dir / "x.ixa")}, 0, 0));
+  EXPECT_EQ(f.studio->documents().size(), 1u);
+  ASSERT_EQ(f.sheets.shown.size(), 1u);
+  EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to open project");
+}
+
+TEST_F(WindowDropsTest, otherLocalFilesGoToThePageWithTheirBytesAndTheDropPoint) {
+  auto png = dir.write("photo.png", kPng);
+  auto project = dir.write("A.ixa", projectText("a"));
+  std::filesystem::create_directory(dir / "folder");
+  std::vector<std::string> uris{uri(png), uri(project), "https://example.com/x.png", uri(dir / "folder")};
+  EXPECT_TRUE(target().takesDrop(uris));
+  EXPECT_TRUE(target().performDrop(uris, 12.5, 40));
+  EXPECT_EQ(f.studio->documents().size(), 1u);
+  ASSERT_EQ(f.web().calls().size(), 1u);
+  const auto& call = f.web().calls()[0];
+  EXPECT_EQ(call.body, WindowDrops::kDropCall);
+  const auto& drop = call.arguments.at("drop").as_object();
+  EXPECT_EQ(drop.at("x").as_double(), 12.5);
+  EXPECT_EQ(drop.at("y").as_double(), 40.0);
+  const auto& files = drop.at("files").as_array();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].as_object().at("name").as_string(), "photo.png");
+  EXPECT_EQ(files[0].as_object().at("type").as_string(), "image/png");
+  EXPECT_EQ(files[0].as_object().at("data").as_string(), Base64::encode(kPng));
+  EXPECT_EQ(files[1].as_object().at("name").as_string(), "A.ixa");
+  EXPECT_EQ(files[2].as_object().at("name").as_string(), "folder");
+  EXPECT_EQ(files[2].as_object().at("error").as_string(), "Only files can be imported.");
+  EXPECT_FALSE(files[2].as_object().contains("data"));
+
+  // A page that fails to take it is reported on the window.
+  f.web().calls()[0].done(pageScriptError("boom"));
+  ASSERT_EQ(f.sheets.shown.size(), 1u);
+  EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to import the dropped files");
+}
+
+TEST_F(WindowDropsTest, dropsWithoutLocalFilesAreTheWebViewsAndAClosedWindowTakesNone) {
+  EXPECT_FALSE(target().takesDrop({"https://example.com/A.ixa"}));
+  EXPECT_FALSE(target().takesDrop({}));
+  auto a = dir.write("A.ixa", projectText("a"));
+  // Held, as a drag in flight would hold it.
+  auto window = f.studio->documents().front();
+  auto& port = f.windowPort();
+  port.close();
+  EXPECT_EQ(port.dragDrop, nullptr);
+  EXPECT_FALSE(window->drops().takesDrop({uri(a)}));
+  EXPECT_FALSE(window->drops().performDrop({uri(a)}, 0, 0));
+}
+
+TEST_F(WindowDropsTest, filesPastTheLimitsArriveAsErrors) {
+  std::vector<std::filesystem::path> files;
+  for (std::size_t i = 0; i <= DroppedFiles::kMaxFiles; ++i) files.push_back(dir.write(std::to_string(i) + ".txt", "x"));
+  auto big = dir / "big.png";
+  ASSERT_EQ(::truncate(dir.write("big.png", "").c_str(), DroppedFiles::kMaxFileBytes + 1), 0);
+  files.insert(files.begin(), big);
+  auto payload = DroppedFiles::payload(files, 0, 0);
+  const auto& out = payload.at("files").as_array();
+  ASSERT_EQ(out.size(), files.size());
+  EXPECT_EQ(out[0].as_object().at("error").as_string(), "The file is too large to import.");
+  EXPECT_EQ(out[1].as_object().at("type").as_string(), "text/plain");
+  EXPECT_EQ(out.back().as_object().at("error").as_string(), "Too many files were dropped at once.");
+}
+
+TEST_F(WindowDropsTest, aPageDragOffersANamedFileInAFolderOfItsOwn) {
+  std::vector<DraggingItems> seen;
+  f.window().drops().smokeDragSession = [&](const DraggingItems& items) { seen.push_back(items); };
+  auto first = target().beginDraggingSession({"text/uri-list", "GdkPixbuf"}, std::make_shared<Source>());
+  ASSERT_TRUE(first);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].formats, (std::vector<std::string>{"text/uri-list", "GdkPixbuf"}));
+  EXPECT_EQ(seen[0].promise, first->promise);
+  EXPECT_EQ(f.window().drops().promise(), first->promise);
+  EXPECT_TRUE(first->folder.filename().string().starts_with(WindowDrops::kFolderPrefix));
+  EXPECT_EQ(first->folder.parent_path(), tmp.path());
+  struct stat st {};
+  ASSERT_EQ(::lstat(first->folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(f.web().calls().size(), 1u);
+  EXPECT_EQ(f.web().calls()[0].body, WindowDrops::kAssetNameCall);
+
+  // A second drag replaces the promise and the folder; the seam was one-shot.
+  auto second = target().beginDraggingSession({"text/plain"}, std::make_shared<Source>());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(f.window().drops().promise(), second->promise);
+  EXPECT_FALSE(std::filesystem::exists(first->folder));
+  ASSERT_EQ(f.web().calls().size(), 2u);
+
+  // The late answer for the first drag renames only the first promise.
+  f.web().calls()[0].done(std::optional<json::Value>(json::Value("Plan - Page 2")));
+  EXPECT_EQ(first->promise->fileName("image/png"), "Plan - Page 2.png");
+  EXPECT_EQ(second->promise->fileName("image/png"), "Unknown.png");
+  // A failed or non-text answer changes nothing.
+  f.web().calls()[1].done(std::optional<json::Value>(json::Value(7)));
+  EXPECT_EQ(second->promise->fileName("image/png"), "Unknown.png");
+
+  // A drag without an image offers no file and keeps the last promise.
+  EXPECT_FALSE(target().beginDraggingSession({"text/plain"}, nullptr));
+  EXPECT_EQ(f.window().drops().promise(), second->promise);
+
+  // Closing removes the folder.
+  f.windowPort().close();
+  EXPECT_FALSE(std::filesystem::exists(second->folder));
+}
+
+TEST_F(WindowDropsTest, theSeamSeesADragWithoutAnImageToo) {
+  std::optional<DraggingItems> seen;
+  f.window().drops().smokeDragSession = [&](const DraggingItems& items) { seen = items; };
+  EXPECT_FALSE(target().beginDraggingSession({"text/plain"}, nullptr));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->formats, std::vector<std::string>{"text/plain"});
+  EXPECT_EQ(seen->promise, nullptr);
+  EXPECT_FALSE(f.window().drops().smokeDragSession);
+  EXPECT_TRUE(f.web().calls().empty());
+}
+
+}  // namespace
+}  // namespace zorla
