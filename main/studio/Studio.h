@@ -291,7 +291,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void writeExternal(const std::filesystem::path& url, const std::function<void(zorla::json::Object&)>& change);
   void writeExternal2(const std::filesystem::path& url, std::string_view data,
                       const std::function<void(zorla::json::Object&)>& change);
-  // Live-context sharing (IntegrationLive.cpp): its helpers.
+  // Live-context sharing (IntegrationLive.cpp), continued by liveDirtyStep.
+  void integrationLive(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                       std::function<void()> next);
+  void liveDirtyStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                     std::function<void()> next);
   // The sidecar of `project` as an object; none when it is missing,
   // unreadable, not JSON or not an object.
   static std::optional<zorla::json::Object> liveRecord(const std::filesystem::path& project);

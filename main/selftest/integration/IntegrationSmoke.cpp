@@ -126,6 +126,7 @@ void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, 
       step([](Studio& s, const auto& w, auto next) { s.integrationPinch(w, std::move(next)); }),
       step([](Studio& s, const auto& w, auto next) { s.integrationAppearance(w, std::move(next)); }),
       // The runs of the desktop services follow here as they arrive.
+      step([project](Studio& s, const auto& w, auto next) { s.integrationLive(w, project, std::move(next)); }),
       step([](Studio& s, const auto& w, auto next) { s.integrationTabs(w, std::move(next)); }),
   };
   runSteps(std::move(steps), [weak, held, project, folder] {
