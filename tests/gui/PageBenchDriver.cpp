@@ -43,7 +43,8 @@ constexpr const char* kReading =
     "const input = at('zorla-input'), report = at('zorla-report'), painted = at('zorla-painted');"
     "if (input === undefined || report === undefined || painted === undefined) return null;"
     "if (report < input || painted < input) return null;"
-    "return Math.max(report, painted) - input;";
+    "const ms = Math.round((Math.max(report, painted) - input) * 10) / 10;"
+    "return Number.isFinite(ms) ? String(ms) : null;";
 
 struct Action {
   std::string name;
@@ -113,11 +114,12 @@ class Driver : public zorla::gui::GuiDriver {
 
   void reading(int n, std::size_t i, std::chrono::milliseconds waited) {
     page(kReading, [this, n, i, waited](json::Value value) {
-      if (!value.is_number()) {
+      // The page answers a string: the bridge keeps numbers of every kind that way.
+      if (!value.is_string()) {
         if (waited > 20s) return finish(false, actions_[i].name + " was never reported and painted");
         return after(20ms, [this, n, i, waited] { reading(n, i, waited + 20ms); });
       }
-      times_[actions_[i].name].push_back(value.to_number<double>());
+      times_[actions_[i].name].push_back(std::strtod(value.get_string().c_str(), nullptr));
       // The state report and the recovery copy settle before the next key.
       after(150ms, [this, n, i] { action(n, i + 1); });
     });
