@@ -308,6 +308,21 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Window tabs (IntegrationTabs.cpp), continued by integrationTabRestore.
   void integrationTabs(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
   void integrationTabRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  // Versions, printing and sharing, and outside changes of the saved file
+  // (IntegrationVersions.cpp, IntegrationDelivery.cpp, IntegrationDiskSync.cpp).
+  void integrationVersions(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                           std::function<void()> next);
+  void integrationPrint(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                        std::function<void()> next);
+  void integrationShare(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void integrationDiskSync(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                           std::function<void()> next);
+  void mcpWriterStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                     const std::filesystem::path& lock, std::function<void()> next);
+  void dirtySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                     std::function<void()> next);
+  void busySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+                    std::function<void()> next);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

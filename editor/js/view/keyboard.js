@@ -63,8 +63,23 @@ export function bindKeyboard({ editor, registry, desktop, ui }) {
     });
   }
 
-  // The window's menus stay enabled while a text field in the page is being edited.
-  const editing = () => editor.setEditing(isEditable(document.activeElement));
+  // The window's menus stay enabled while a text field in the page is being
+  // edited. A focused field taken out of the page loses focus without a
+  // focusout event, so while one is focused its removal is watched for.
+  let removal = null;
+  const editing = () => {
+    const now = isEditable(document.activeElement);
+    editor.setEditing(now);
+    if (now && !removal) {
+      removal = new MutationObserver(() => {
+        if (!isEditable(document.activeElement)) editing();
+      });
+      removal.observe(document.body, { childList: true, subtree: true });
+    } else if (!now && removal) {
+      removal.disconnect();
+      removal = null;
+    }
+  };
   document.addEventListener('focusin', editing);
   document.addEventListener('focusout', () => queueMicrotask(editing));
 }

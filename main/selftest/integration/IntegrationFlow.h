@@ -6,10 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla::integration {
 
@@ -26,6 +29,21 @@ inline Next resume(Studio& studio, const WindowPtr& window, Then then) {
     auto w = held.lock();
     if (!w) return self->smokeFail("Integration window closed");
     then(*self, w);
+  };
+}
+
+// The same for a continuation that receives values.
+template <typename... Args>
+std::function<void(Args...)> resumeWith(
+    Studio& studio, const WindowPtr& window,
+    std::type_identity_t<std::function<void(Studio&, const WindowPtr&, Args...)>> then) {
+  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
+          then = std::move(then)](Args... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = held.lock();
+    if (!w) return self->smokeFail("Integration window closed");
+    then(*self, w, std::forward<Args>(args)...);
   };
 }
 
@@ -48,20 +66,34 @@ inline void script(Studio& studio, const WindowPtr& window, std::string body, Th
 // Runs a page script, then goes on with its result.
 inline void evaluate(Studio& studio, const WindowPtr& window, std::string body,
                      std::function<void(Studio&, const WindowPtr&, std::optional<json::Value>)> then) {
-  studio.js(*window, std::move(body),
-            [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
-             then = std::move(then)](std::optional<json::Value> value) {
-              auto self = weak.lock();
-              if (!self) return;
-              auto w = held.lock();
-              if (!w) return self->smokeFail("Integration window closed");
-              then(*self, w, std::move(value));
-            });
+  studio.js(*window, std::move(body), resumeWith<std::optional<json::Value>>(studio, window, std::move(then)));
 }
 
 // Waits in the page until the expression `condition` holds, then goes on.
 inline void waitFor(Studio& studio, const WindowPtr& window, std::string_view condition, Then then) {
   studio.clipboardWait(*window, condition, resume(studio, window, std::move(then)));
+}
+
+// Runs `then` after `seconds`, while the window is there.
+inline void after(Studio& studio, const WindowPtr& window, double seconds, Then then) {
+  studio.later(seconds, resume(studio, window, std::move(then)));
+}
+
+// Page scripts several steps run.
+inline constexpr const char* kUndoScript = "await window.__studioCommand('undo');return true;";
+inline constexpr const char* kAddPageScript = "await window.__studioCommand('page');return true;";
+
+// A file's bytes; none when it cannot be read, which compares unequal to any.
+inline std::optional<std::string> fileBytes(const std::filesystem::path& file) {
+  auto read = ProjectFileSafety::readBounded(file);
+  return read ? std::optional<std::string>(std::move(*read)) : std::nullopt;
+}
+
+// What the page last reported.
+inline bool reportedDirty(const DocumentWindow& w) { return w.state() && w.state()->dirty; }
+inline bool reportedClean(const DocumentWindow& w) { return w.state() && !w.state()->dirty; }
+inline bool reportedName(const DocumentWindow& w, std::string_view name) {
+  return w.state() && w.state()->name == name;
 }
 
 }  // namespace zorla::integration
