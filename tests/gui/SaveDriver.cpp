@@ -81,19 +81,31 @@ class Driver : public zorla::gui::GuiDriver {
           return finish(false, "the panel does not propose a project name");
         }
         // Nothing was chosen yet in this process: the user's documents folder.
-        auto start = zorla::GRef<GFile>::adopt(gtk_file_chooser_get_current_folder(chooser));
-        std::unique_ptr<char, decltype(&g_free)> startPath(start ? g_file_get_path(start.get()) : nullptr, &g_free);
-        std::printf("save panel starts in \"%s\"\n", startPath ? startPath.get() : "");
-        if (!startPath || fs::path(startPath.get()) != documents()) {
-          return finish(false, "the first save panel does not start in the documents folder");
-        }
-        auto folder = g_file_new_for_path(scratch_.c_str());
-        gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
-        g_object_unref(folder);
-        gtk_file_chooser_set_current_name(chooser, "Saved.ixa");
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        waitFor([this] { return panelFolder() == documents(); }, "the first save panel starts in the documents folder",
+                [this] {
+                  std::printf("save panel starts in \"%s\"\n", panelFolder().c_str());
+                  choose();
+                });
       });
     });
+  }
+
+  // The folder the shown save panel lists; empty when there is none.
+  static fs::path panelFolder() {
+    auto* shown = shownFileChooser();
+    if (!shown) return {};
+    auto start = zorla::GRef<GFile>::adopt(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(shown)));
+    std::unique_ptr<char, decltype(&g_free)> path(start ? g_file_get_path(start.get()) : nullptr, &g_free);
+    return path ? fs::path(path.get()) : fs::path();
+  }
+
+  // Points the panel at the run's scratch folder and saves there.
+  void choose() {
+    auto* chooser = GTK_FILE_CHOOSER(shownFileChooser());
+    auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(scratch_.c_str()));
+    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+    gtk_file_chooser_set_current_name(chooser, "Saved.ixa");
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   }
 
   void afterSave() {
