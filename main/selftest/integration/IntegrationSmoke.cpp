@@ -151,13 +151,7 @@ void Studio::integrationReport(const std::shared_ptr<DocumentWindow>& window, co
   // them does not fail it.
   (void)services_.versions.removeOtherVersions(project);
   std::filesystem::remove_all(folder, ec);
-  json::Array checks;
-  for (const auto& label : hooks_.smokeChecks) checks.emplace_back(label);
-  json::Object report;
-  report[smokeReportKey(SmokeRun::integration)] = true;
-  report["count"] = hooks_.smokeChecks.size();
-  report["checks"] = std::move(checks);
-  smokeReport(report);
+  smokeReport(smokeRunReport(SmokeRun::integration, hooks_.smokeChecks));
   smokeTerminate();
 }
 
