@@ -292,9 +292,5 @@ class Driver : public zorla::gui::GuiDriver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  char* programOnly[] = {argv[0], nullptr};
-  zorla::StudioApplication app(1, programOnly);
-  Driver driver(app, args);
-  return zorla::gui::runDriven(app, driver);
+  return zorla::gui::runPlainLaunch<Driver>(argv[0], std::vector<std::string>(argv + 1, argv + argc));
 }

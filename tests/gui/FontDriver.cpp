@@ -150,9 +150,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gui_font_driver changes\n");
     return 2;
   }
-  // The application sees a normal launch: only the program's own name.
-  char* programOnly[] = {argv[0], nullptr};
-  zorla::StudioApplication app(1, programOnly);
-  Driver driver(app, argv[1]);
-  return zorla::gui::runDriven(app, driver);
+  return zorla::gui::runPlainLaunch<Driver>(argv[0], std::string(argv[1]));
 }

@@ -131,8 +131,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gui_gesture_driver pinch\n");
     return 2;
   }
-  char* programOnly[] = {argv[0], nullptr};
-  zorla::StudioApplication app(1, programOnly);
-  Driver driver(app, argv[1]);
-  return zorla::gui::runDriven(app, driver);
+  return zorla::gui::runPlainLaunch<Driver>(argv[0], std::string(argv[1]));
 }

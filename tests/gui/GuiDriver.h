@@ -227,4 +227,14 @@ int runDriven(StudioApplication& app, Driver& driver) {
   return ran != 0 ? ran : driver.status();
 }
 
+// A plain launch driven by `Driver`: the application sees only the program's
+// own name, the driver gets `args`.
+template <typename Driver, typename... Args>
+int runPlainLaunch(char* program, Args&&... args) {
+  char* programOnly[] = {program, nullptr};
+  StudioApplication app(1, programOnly);
+  Driver driver(app, std::forward<Args>(args)...);
+  return runDriven(app, driver);
+}
+
 }  // namespace zorla::gui

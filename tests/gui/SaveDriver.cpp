@@ -234,9 +234,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The application sees a plain launch: no self-test flag, no files.
-  char* appArgv[] = {argv[0], nullptr};
   if (std::string(argv[1]) == "save-reopen") Driver::configureDocuments();
-  zorla::StudioApplication app(1, appArgv);
-  Driver driver(app, argv[1]);
-  return zorla::gui::runDriven(app, driver);
+  return zorla::gui::runPlainLaunch<Driver>(argv[0], std::string(argv[1]));
 }
