@@ -29,9 +29,9 @@ function mount(layers) {
 }
 
 // The drawing a fresh redraw gives for the editor's page.
-function freshDrawing(editor) {
+function freshDrawing({ editor, canvas }) {
   const root = document.createElementNS('http://www.w3.org/2000/svg', 'g');
-  new DrawnLayers(root).redraw(editor.page.nodes, { outlines: editor.prefs.has('outlines') });
+  new DrawnLayers(root).redraw(editor.page.nodes, { outlines: editor.prefs.has('outlines'), view: canvas.view });
   return drawing(root);
 }
 
@@ -74,7 +74,7 @@ test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000
       if (layers === 2000) {
         counts.set(name, touched);
         // Checked once: the same comparison on 20,000 layers says nothing more.
-        assert.equal(drawing(page.content), freshDrawing(page.editor), `${name}: the canvas matches a redraw`);
+        assert.equal(drawing(page.content), freshDrawing(page), `${name}: the canvas matches a redraw`);
         assert.equal(page.list.innerHTML, freshRows(page.editor), `${name}: the rows match a fresh list`);
       } else {
         assert.deepEqual(touched, counts.get(name), `${name}: the same changes whatever the page's size`);
@@ -109,15 +109,51 @@ test('a reorder or a change of page redraws, and the drawing still matches', () 
   for (const id of ['bring-to-front', 'send-to-back']) {
     if (!page.commands[id]) continue;
     page.commands[id]();
-    assert.equal(drawing(page.content), freshDrawing(editor), id);
+    assert.equal(drawing(page.content), freshDrawing(page), id);
     assert.equal(page.list.innerHTML, freshRows(editor), id);
   }
   const copy = { ...editor.page.nodes[5], id: 'copy-1', parentId: editor.page.nodes[0].id };
   editor.commit(addLayers(editor.doc, editor.pageId, [copy]));
-  assert.equal(drawing(page.content), freshDrawing(editor), 'a layer added under a parent');
+  assert.equal(drawing(page.content), freshDrawing(page), 'a layer added under a parent');
+  // A plain shape is drawn as one element until a layer is put under it.
+  const leaf = editor.page.nodes.find((l) => l.type === 'rectangle' && !editor.page.nodes.some((c) => c.parentId === l.id));
+  assert.equal(page.canvas.element.querySelector(`[data-node-id="${leaf.id}"]`).tagName.toLowerCase(), 'rect');
+  editor.commit(addLayers(editor.doc, editor.pageId, [{ ...editor.page.nodes[5], id: 'under-leaf', parentId: leaf.id }]));
+  assert.equal(page.canvas.element.querySelector(`[data-node-id="${leaf.id}"]`).tagName.toLowerCase(), 'g');
+  assert.equal(drawing(page.content), freshDrawing(page), 'a layer added under a plain shape');
   const marked = { id: 'q"<&>', type: 'text', x: 1, y: 2, width: 90, height: 20, text: 'a < b & "c" \'d\'', fill: '#000' };
   editor.commit(addLayers(editor.doc, editor.pageId, [marked]));
-  assert.equal(drawing(page.content), freshDrawing(editor), 'markup characters in ids and text');
+  assert.equal(drawing(page.content), freshDrawing(page), 'markup characters in ids and text');
   editor.setPref('outlines', true);
-  assert.equal(drawing(page.content), freshDrawing(editor), 'outline mode');
+  assert.equal(drawing(page.content), freshDrawing(page), 'outline mode');
+});
+
+test('text too small to read, or far from the view, is drawn as bars that keep its words, and follows the camera once it rests', async () => {
+  const page = mount(2000);
+  const { editor, canvas, content } = page;
+  const texts = editor.page.nodes.filter((l) => l.type === 'text' && typeof l.parentId !== 'string');
+  const shown = (layer) => canvas.view && content.querySelector(`[data-node-id="${layer.id}"]`);
+  // A text layer's drawing: the layer's own node, or its group's first child.
+  const barsOf = (layer) => [shown(layer), shown(layer).firstChild].some((node) => node?.getAttribute?.('class') === 'greeked-text');
+  // Fitted, the 2,000-layer page is small on screen: its text sizes straddle the legible limit.
+  const { zoom } = editor.camera;
+  const small = texts.find((l) => l.fontSize * zoom < 4);
+  const large = texts.find((l) => l.fontSize * zoom >= 4);
+  assert.ok(small && large, 'the page has text on both sides of the limit');
+  assert.equal(barsOf(small), true);
+  assert.equal(barsOf(large), false);
+  const words = shown(small).textContent;
+  assert.ok(words.length > 0 && small.text.split(/\s+/).every((w) => words.includes(w)), 'the words stay in the document');
+
+  // Zoomed in on the small text: it is drawn in full, text out of the view becomes bars.
+  const from = mutations.length;
+  editor.setCamera({ zoom: 8 / small.fontSize, panX: -small.x * (8 / small.fontSize), panY: -small.y * (8 / small.fontSize) });
+  assert.equal(barsOf(small), true, 'nothing changes while the camera moves');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(barsOf(small), false);
+  const far = texts.find((l) => Math.abs(l.x - small.x) > 4000 || Math.abs(l.y - small.y) > 4000) ?? texts.find((l) => l !== small && barsOf(l));
+  assert.equal(barsOf(far), true, 'text far outside the view is bars');
+  assert.equal(drawing(content), freshDrawing(page), 'the levelled drawing matches a redraw for the view');
+  const touched = changesWithin(content, from);
+  assert.ok(touched > 0 && touched <= texts.length * 2, `only text layers change (${touched} changes for ${texts.length} texts)`);
 });

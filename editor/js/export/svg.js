@@ -5,15 +5,24 @@ import { pageBackground, pageDrawing } from '../model/shapes.js';
 import { layerBounds, layerTree, unionBounds } from '../model/geometry.js';
 import { withDescendants } from '../model/edits.js';
 
+const MARKUP = /[&<>"']/;
+const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
+
 export function escapeXml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' })[c]);
+  const value = String(text);
+  return MARKUP.test(value) ? value.replace(/[&<>"']/g, (c) => ENTITIES[c]) : value;
 }
 
+// Built with plain loops: a large page is hundreds of thousands of these.
 export function elementText(shape) {
-  const attrs = Object.entries(shape.attrs ?? {})
-    .map(([key, value]) => ` ${key}="${escapeXml(value)}"`).join('');
-  const inner = (shape.children ?? []).map(elementText).join('') + (shape.text !== undefined ? escapeXml(shape.text) : '');
-  return `<${shape.tag}${attrs}>${inner}</${shape.tag}>`;
+  let out = `<${shape.tag}`;
+  const attrs = shape.attrs;
+  if (attrs) for (const key in attrs) out += ` ${key}="${escapeXml(attrs[key])}"`;
+  out += '>';
+  const children = shape.children;
+  if (children) for (let i = 0; i < children.length; i += 1) out += elementText(children[i]);
+  if (shape.text !== undefined) out += escapeXml(shape.text);
+  return `${out}</${shape.tag}>`;
 }
 
 // The area worth showing: the visible top-level layers, or a default box.

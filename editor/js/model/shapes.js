@@ -156,10 +156,39 @@ function matrixText(m) {
   return `matrix(${m.map(n).join(' ')})`;
 }
 
+// Text too small to read where it is shown, drawn as a bar along each line:
+// the engine lays out and paints a bar far faster than shaped glyphs. The
+// words stay in the document as the bars' description.
+export function greekedText(text) {
+  const size = Number(text.attrs['font-size']);
+  let bars = '';
+  for (const line of text.children) {
+    const width = n(line.text.length * size * 0.5);
+    if (width !== '0') bars += `M0 ${n(Number(line.attrs.y) - size * 0.55)}h${width}v${n(size * 0.45)}h-${width}z`;
+  }
+  const paint = text.attrs.fill === 'none' ? { fill: text.attrs.stroke } : { fill: text.attrs.fill, 'fill-opacity': '0.6' };
+  return {
+    tag: 'path',
+    attrs: { class: 'greeked-text', d: bars, ...paint },
+    children: [{ tag: 'desc', attrs: {}, text: text.children.map((line) => line.text).join('') }],
+  };
+}
+
+// A layer group drawn as its one element when it has no children: the
+// element takes the group's transform, opacity and id. Half the nodes for
+// the engine to lay out on a page of plain shapes. Null when it cannot be
+// (children, several elements, or a drawing with its own transform).
+export function flatLayer(group) {
+  if (group.children.length !== 1) return null;
+  const own = group.children[0];
+  if (own.attrs['data-node-id'] !== undefined || own.attrs.transform !== undefined || own.attrs.opacity !== undefined) return null;
+  return { ...own, attrs: { ...own.attrs, ...group.attrs } };
+}
+
 // A layer's group without its children: its transform (relative to its
 // parent's position), opacity and own drawing. Null when the layer and
-// everything under it is not drawn.
-export function layerGroup(layer, parent, { outlines = false } = {}) {
+// everything under it is not drawn. With `greek`, a text layer is drawn as bars.
+export function layerGroup(layer, parent, { outlines = false, greek = false } = {}) {
   if (layer.visible === false) return null;
   const matrix = layerMatrix(layer, parent);
   if (!matrix) return null;
@@ -168,14 +197,16 @@ export function layerGroup(layer, parent, { outlines = false } = {}) {
   const attrs = { transform: matrixText(matrix), 'data-node-id': layer.id };
   if (opacity !== null && opacity < 1) attrs.opacity = n(opacity);
   const own = shapeOf(layer, { outlines });
-  return { tag: 'g', attrs, children: own ? [own] : [] };
+  const drawn = own && greek && own.tag === 'text' ? greekedText(own) : own;
+  return { tag: 'g', attrs, children: drawn ? [drawn] : [] };
 }
 
 // The drawing of a whole page: one group per visible layer, nested like the
-// layers, each carrying its layer id.
-export function pageDrawing(nodes, { outlines = false } = {}) {
+// layers, each carrying its layer id. `greek(layer)` picks the text layers
+// drawn as bars.
+export function pageDrawing(nodes, { outlines = false, greek = null } = {}) {
   const draw = (item, parent) => {
-    const group = layerGroup(item.layer, parent, { outlines });
+    const group = layerGroup(item.layer, parent, { outlines, greek: greek !== null && item.layer.type === 'text' && greek(item.layer) });
     if (!group) return null;
     for (const child of item.children) {
       const drawn = draw(child, item.layer);

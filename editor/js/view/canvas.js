@@ -31,6 +31,7 @@ export class CanvasView {
   #drag = null;
   #background = null;
   #fitted = false;
+  #relevel = null;
   #pinch = new Pinch();
 
   constructor(container, editor) {
@@ -64,24 +65,51 @@ export class CanvasView {
     new ResizeObserver(() => this.#resized()).observe(container);
 
     editor.subscribe((change) => {
-      if (change.loaded) this.#fitted = false;
+      // A new project is fitted before it is drawn: the drawing depends on the view.
+      if (change.loaded) {
+        this.#fitted = false;
+        this.#fitOnce();
+      }
       if (change.document || change.page || change.prefs) this.#drawContent(change);
       if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
       if (change.camera || change.prefs) this.#placeCamera();
-      if (change.loaded) this.#fitOnce();
+      if (change.camera) this.#relevelSoon();
     });
+    this.#measure();
     this.#drawContent();
     this.#drawSelection();
     this.#placeCamera();
   }
 
   get element() { return this.#svg; }
+  // The view the drawing follows; text detail catches up once the camera rests.
+  get view() { return this.#view(); }
+
+  #measure() {
+    const box = this.#svg.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0) this.#editor.setViewport(box.width, box.height);
+    this.#fitOnce();
+  }
 
   #resized() {
-    const box = this.#svg.getBoundingClientRect();
-    this.#editor.setViewport(box.width, box.height);
-    this.#fitOnce();
+    this.#measure();
     this.#placeCamera();
+    this.#relevelSoon();
+  }
+
+  // The page area worth drawing in full: the view and half a view around it.
+  #view() {
+    const { width, height } = this.#editor.viewport;
+    if (!(width > 0 && height > 0)) return null;
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { zoom, x: -(panX + width / 2) / zoom, y: -(panY + height / 2) / zoom, width: (width * 2) / zoom, height: (height * 2) / zoom };
+  }
+
+  // Text detail follows the camera once it rests: a glide or a pinch keeps
+  // the drawing it started with.
+  #relevelSoon() {
+    clearTimeout(this.#relevel);
+    this.#relevel = setTimeout(() => this.#drawn.relevel(this.#view()), 150);
   }
 
   // Shows the page's drawing once the canvas has a size, without making it a camera jump.
@@ -99,11 +127,12 @@ export class CanvasView {
     const page = this.#editor.page;
     const outlines = this.#editor.prefs.has('outlines');
     const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines;
+    const view = this.#view();
     if (fresh || (change.document && !change.layers)) {
-      this.#drawn.redraw(page.nodes, { outlines });
+      this.#drawn.redraw(page.nodes, { outlines, view });
     } else if (change.document) {
       const edit = change.layers.get(page.id);
-      if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines });
+      if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines, view });
       else if (edit) this.#drawn.update(page.nodes, edit.changed);
     }
     const background = pageBackground(page) ?? '';

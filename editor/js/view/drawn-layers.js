@@ -2,19 +2,36 @@
 // groups of the layers it changed and leaves every other node alone, so its
 // cost follows the edit, not the page. Top-level layers sit in plain groups
 // of at most BUCKET, in stacking order: the engine lays out and bounds a
-// changed group's children, not the whole page's.
+// changed group's children, not the whole page's. A layer without children
+// is drawn as its one element where it can be (see `flatLayer`). Text too small to read on
+// screen, or far outside the view, is drawn as bars (see `greekedText`):
+// shaping thousands of texts nobody can read is most of a large page's cost.
 
 import { fromShape } from './dom.js';
-import { layerGroup, pageDrawing } from '../model/shapes.js';
+import { flatLayer, layerGroup, pageDrawing } from '../model/shapes.js';
+import { layerBounds, layerNumber } from '../model/geometry.js';
 import { elementText } from '../export/svg.js';
 
 const parentOf = (layer) => (typeof layer.parentId === 'string' ? layer.parentId : null);
 const BUCKET = 256;
+// Below this many screen pixels a font size is not read, only seen.
+const LEGIBLE_PX = 4;
+
+// Whether a text layer is drawn as bars in `view` ({zoom, x, y, width, height}
+// in page units, the area worth drawing in full), or null for all in full.
+export function greekedIn(view, layer) {
+  if (!view || layer.type !== 'text') return false;
+  const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+  if (size * view.zoom < LEGIBLE_PX) return true;
+  const b = layerBounds(layer);
+  return !!b && (b.x > view.x + view.width || b.y > view.y + view.height || b.x + b.width < view.x || b.y + b.height < view.y);
+}
 
 export class DrawnLayers {
   #root;
   #outlines = false;
-  // id -> {node, layer}
+  #view = null;
+  // id -> {node, layer, greeked, flat}
   #drawn = new Map();
 
   constructor(root) {
@@ -28,18 +45,54 @@ export class DrawnLayers {
 
   // A whole page goes in as one piece of markup: the engine's parser builds
   // the nodes far faster than one call per element would.
-  redraw(nodes, { outlines = false } = {}) {
+  redraw(nodes, { outlines = false, view = null } = {}) {
     this.#outlines = outlines;
+    this.#view = view;
     this.#drawn.clear();
-    const tops = pageDrawing(nodes, { outlines });
+    const greeked = new Set();
+    const greek = (layer) => {
+      const bars = greekedIn(view, layer);
+      if (bars) greeked.add(layer.id);
+      return bars;
+    };
+    const flat = new Set();
+    const flatten = (group) => {
+      group.children = group.children.map((child) => (child.attrs['data-node-id'] === undefined ? child : flatten(child)));
+      const one = flatLayer(group);
+      if (!one) return group;
+      flat.add(group.attrs['data-node-id']);
+      return one;
+    };
+    const tops = pageDrawing(nodes, { outlines, greek }).map(flatten);
     const buckets = [];
-    for (let i = 0; i < tops.length; i += BUCKET) buckets.push(`<g>${tops.slice(i, i + BUCKET).map(elementText).join('')}</g>`);
+    for (let i = 0; i < tops.length; i += BUCKET) {
+      let bucket = '<g>';
+      for (let j = i; j < Math.min(i + BUCKET, tops.length); j += 1) bucket += elementText(tops[j]);
+      buckets.push(`${bucket}</g>`);
+    }
     this.#root.innerHTML = buckets.join('');
     const layers = new Map(nodes.map((layer) => [layer.id, layer]));
     for (const node of this.#root.querySelectorAll('[data-node-id]')) {
       const id = node.getAttribute('data-node-id');
-      this.#drawn.set(id, { node, layer: layers.get(id) });
+      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), flat: flat.has(id) });
     }
+  }
+
+  // Draws each text layer in full or as bars for a new view; only the
+  // layers whose drawing changes are touched.
+  relevel(view) {
+    this.#view = view;
+    for (const entry of this.#drawn.values()) {
+      const { layer } = entry;
+      if (layer?.type !== 'text' || greekedIn(view, layer) === entry.greeked) continue;
+      const parentId = parentOf(layer);
+      const shape = this.#shape(layer, parentId === null ? null : this.#drawn.get(parentId)?.layer ?? null);
+      if (shape) this.#refresh(entry, layer, shape);
+    }
+  }
+
+  #shape(layer, parent) {
+    return layerGroup(layer, parent, { outlines: this.#outlines, greek: greekedIn(this.#view, layer) });
   }
 
   #bucket(children = []) {
@@ -86,23 +139,31 @@ export class DrawnLayers {
     for (const id of index.keys()) visit(id);
   }
 
-  #build(layer, parent) {
-    const shape = layerGroup(layer, parent, { outlines: this.#outlines });
+  #buildTree(layer, parent, childrenOf, depth = 0) {
+    const shape = this.#shape(layer, parent);
     if (!shape) return null;
-    const node = fromShape(shape);
-    this.#drawn.set(layer.id, { node, layer });
+    const inner = [];
+    if (depth < 128) {
+      for (const child of childrenOf(layer.id)) {
+        const node = this.#drawn.has(child.id) ? null : this.#buildTree(child, layer, childrenOf, depth + 1);
+        if (node) inner.push(node);
+      }
+    }
+    const flat = inner.length === 0 ? flatLayer(shape) : null;
+    const node = fromShape(flat ?? shape);
+    node.append(...inner);
+    this.#drawn.set(layer.id, { node, layer, greeked: greekedIn(this.#view, layer), flat: !!flat });
     return node;
   }
 
-  #buildTree(layer, parent, childrenOf, depth = 0) {
-    const node = this.#build(layer, parent);
-    if (node && depth < 128) {
-      for (const child of childrenOf(layer.id)) {
-        const inner = this.#drawn.has(child.id) ? null : this.#buildTree(child, layer, childrenOf, depth + 1);
-        if (inner) node.append(inner);
-      }
-    }
-    return node;
+  // A layer drawn as one element becomes a group again when children join it.
+  #unflatten(entry) {
+    const parentId = parentOf(entry.layer);
+    const shape = this.#shape(entry.layer, parentId === null ? null : this.#drawn.get(parentId)?.layer ?? null);
+    const node = fromShape(shape);
+    entry.node.replaceWith(node);
+    entry.node = node;
+    entry.flat = false;
   }
 
   #remove(id) {
@@ -119,9 +180,10 @@ export class DrawnLayers {
     const layer = nodes[at];
     const parentId = parentOf(layer);
     const parentEntry = parentId === null ? null : this.#drawn.get(parentId);
+    if (parentEntry?.flat) this.#unflatten(parentEntry);
     const container = parentId === null ? this.#root : parentEntry?.node;
     const entry = this.#drawn.get(layer.id);
-    const shape = container ? layerGroup(layer, parentEntry?.layer ?? null, { outlines: this.#outlines }) : null;
+    const shape = container ? this.#shape(layer, parentEntry?.layer ?? null) : null;
     if (!shape) {
       // Not drawn, and neither is anything under it.
       this.#remove(layer.id);
@@ -156,6 +218,14 @@ export class DrawnLayers {
     const { node } = entry;
     const before = entry.layer;
     entry.layer = layer;
+    entry.greeked = greekedIn(this.#view, layer);
+    if (entry.flat) {
+      const flat = flatLayer(shape);
+      entry.node = fromShape(flat ?? shape);
+      entry.flat = !!flat;
+      node.replaceWith(entry.node);
+      return;
+    }
     for (const name of ['transform', 'opacity']) {
       const value = shape.attrs[name];
       if (value === undefined) {
