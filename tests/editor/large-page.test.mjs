@@ -157,3 +157,19 @@ test('text too small to read, or far from the view, is drawn as bars that keep i
   const touched = changesWithin(content, from);
   assert.ok(touched > 0 && touched <= texts.length * 2, `only text layers change (${touched} changes for ${texts.length} texts)`);
 });
+
+test('a chain of layers deeper than a drawing goes is drawn to the same depth after an edit as after a redraw', () => {
+  const page = mount(10);
+  const { editor } = page;
+  const chain = Array.from({ length: 140 }, (_, i) => ({
+    id: `deep-${i}`, type: 'rectangle', name: `Deep ${i}`, x: i, y: i, width: 10, height: 10, fill: '#336699',
+    ...(i > 0 ? { parentId: `deep-${i - 1}` } : {}),
+  }));
+  editor.commit(addLayers(editor.doc, editor.pageId, chain));
+  assert.equal(drawing(page.content), freshDrawing(page), 'the chain added');
+  for (const i of [120, 128, 129, 135]) {
+    editor.commit(patchLayers(editor.doc, editor.pageId, [`deep-${i}`], { fill: '#aa0000' }));
+    assert.equal(drawing(page.content), freshDrawing(page), `layer ${i} of the chain recoloured`);
+  }
+  assert.equal(page.canvas.element.querySelector('[data-node-id="deep-129"]'), null);
+});

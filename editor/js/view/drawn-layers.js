@@ -14,6 +14,8 @@ import { elementText } from '../export/svg.js';
 
 const parentOf = (layer) => (typeof layer.parentId === 'string' ? layer.parentId : null);
 const BUCKET = 256;
+// As deep as a page's drawing goes (see `layerTree`).
+const MAX_DEPTH = 128;
 // Below this many screen pixels a font size is not read, only seen.
 const LEGIBLE_PX = 4;
 
@@ -31,7 +33,7 @@ export class DrawnLayers {
   #root;
   #outlines = false;
   #view = null;
-  // id -> {node, layer, greeked, flat}
+  // id -> {node, layer, greeked, flat, depth}
   #drawn = new Map();
 
   constructor(root) {
@@ -56,14 +58,16 @@ export class DrawnLayers {
       return bars;
     };
     const flat = new Set();
-    const flatten = (group) => {
-      group.children = group.children.map((child) => (child.attrs['data-node-id'] === undefined ? child : flatten(child)));
+    const depths = new Map();
+    const flatten = (group, depth) => {
+      depths.set(group.attrs['data-node-id'], depth);
+      group.children = group.children.map((child) => (child.attrs['data-node-id'] === undefined ? child : flatten(child, depth + 1)));
       const one = flatLayer(group);
       if (!one) return group;
       flat.add(group.attrs['data-node-id']);
       return one;
     };
-    const tops = pageDrawing(nodes, { outlines, greek }).map(flatten);
+    const tops = pageDrawing(nodes, { outlines, greek }).map((top) => flatten(top, 0));
     const buckets = [];
     for (let i = 0; i < tops.length; i += BUCKET) {
       let bucket = '<g>';
@@ -74,7 +78,7 @@ export class DrawnLayers {
     const layers = new Map(nodes.map((layer) => [layer.id, layer]));
     for (const node of this.#root.querySelectorAll('[data-node-id]')) {
       const id = node.getAttribute('data-node-id');
-      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), flat: flat.has(id) });
+      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), flat: flat.has(id), depth: depths.get(id) });
     }
   }
 
@@ -139,11 +143,11 @@ export class DrawnLayers {
     for (const id of index.keys()) visit(id);
   }
 
-  #buildTree(layer, parent, childrenOf, depth = 0) {
+  #buildTree(layer, parent, childrenOf, depth) {
     const shape = this.#shape(layer, parent);
     if (!shape) return null;
     const inner = [];
-    if (depth < 128) {
+    if (depth < MAX_DEPTH) {
       for (const child of childrenOf(layer.id)) {
         const node = this.#drawn.has(child.id) ? null : this.#buildTree(child, layer, childrenOf, depth + 1);
         if (node) inner.push(node);
@@ -152,7 +156,7 @@ export class DrawnLayers {
     const flat = inner.length === 0 ? flatLayer(shape) : null;
     const node = fromShape(flat ?? shape);
     node.append(...inner);
-    this.#drawn.set(layer.id, { node, layer, greeked: greekedIn(this.#view, layer), flat: !!flat });
+    this.#drawn.set(layer.id, { node, layer, greeked: greekedIn(this.#view, layer), flat: !!flat, depth });
     return node;
   }
 
@@ -180,8 +184,10 @@ export class DrawnLayers {
     const layer = nodes[at];
     const parentId = parentOf(layer);
     const parentEntry = parentId === null ? null : this.#drawn.get(parentId);
-    if (parentEntry?.flat) this.#unflatten(parentEntry);
-    const container = parentId === null ? this.#root : parentEntry?.node;
+    // Under a parent drawn at the deepest level, nothing is drawn.
+    const drawable = parentId === null || (parentEntry !== undefined && parentEntry.depth < MAX_DEPTH);
+    if (drawable && parentEntry?.flat) this.#unflatten(parentEntry);
+    const container = !drawable ? null : parentId === null ? this.#root : parentEntry.node;
     const entry = this.#drawn.get(layer.id);
     const shape = container ? this.#shape(layer, parentEntry?.layer ?? null) : null;
     if (!shape) {
@@ -194,7 +200,7 @@ export class DrawnLayers {
       return;
     }
     this.#remove(layer.id);
-    const node = this.#buildTree(layer, parentEntry?.layer ?? null, childrenOf);
+    const node = this.#buildTree(layer, parentEntry?.layer ?? null, childrenOf, parentEntry ? parentEntry.depth + 1 : 0);
     let next = null;
     for (let j = at + 1; j < nodes.length && !next; j += 1) {
       if (parentOf(nodes[j]) !== parentId) continue;
