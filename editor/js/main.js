@@ -23,7 +23,7 @@ import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
 import { bindKeyboard } from './view/keyboard.js';
 import { createUi } from './view/ui.js';
-import { isLargeBootstrap, markShown, showLoading } from './view/loading.js';
+import { markShown, openingIndicator } from './view/loading.js';
 import { mark, markInteractions } from './marks.js';
 
 // Start-up milestones on the page's clock, read by the cold-start benchmark.
@@ -47,8 +47,9 @@ const ids = randomIds(() => editor?.doc ?? null);
 
 const boot = await desktop.bootstrap();
 mark('zorla-bootstrap');
-const loading = isLargeBootstrap(boot) ? await showLoading(shell.canvas, boot.name) : null;
-const start = await resolveBootstrap(boot, { ids, recovery });
+// Up for a long text, whether it came with the bootstrap or from a recovery copy.
+const loading = openingIndicator(shell.canvas, boot?.name);
+const start = await resolveBootstrap(boot, { ids, recovery, beforeParse: loading.before });
 performance.mark('zorla:bootstrap');
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
 // A long project's copy is written when the page is idle, and at once when it goes away.
@@ -77,7 +78,7 @@ shell.toolbar.append(missingFonts.element);
 new CanvasView(shell.canvas, editor);
 bindKeyboard({ editor, registry, desktop, ui });
 if (start.notice) notices.show(start.notice, { error: true });
-loading?.remove();
+loading.remove();
 markShown();
 markInteractions(window, editor);
 

@@ -113,8 +113,10 @@ export function kiwi(version, chunkSizes) {
 }
 
 // A page wired to the stand-in desktop the way main.js wires the real one,
-// without the screen. `hold` delays the desktop's answers to chosen message types.
-export async function connectedPage(bootstrap = { kind: 'new', command: 'new' }) {
+// without the screen. `hold` delays the desktop's answers to chosen message
+// types. With a `container` (under installDom), a long text opened in place
+// of the document puts the loading indicator up there.
+export async function connectedPage(bootstrap = { kind: 'new', command: 'new' }, { container = null } = {}) {
   const { installBridge, FakeNative } = await import('../../editor/dev/fake-desktop.js');
   const { Desktop } = await import('../../editor/js/desktop.js');
   const { resolveBootstrap } = await import('../../editor/js/model/bootstrap.js');
@@ -123,6 +125,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
   const { CommandRegistry } = await import('../../editor/js/command-registry.js');
   const { pageCommands } = await import('../../editor/js/actions/page-commands.js');
   const { nativeRequests } = await import('../../editor/js/actions/native-requests.js');
+  const { whileOpening } = await import('../../editor/js/view/loading.js');
 
   const native = new FakeNative({ bootstrap });
   const held = new Map();
@@ -137,6 +140,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' })
     notify: (text, options = {}) => notices.push({ text, error: options.error === true }),
     renderPng: async () => ({ base64: 'iVBORw0KGgo=', width: 1, height: 1 }),
     setAccent: (value) => { ui.accent = value; },
+    opening: (text, name, work) => whileOpening(container, text, name, work),
     recentColours: [],
     addRecentColour: (value) => { ui.recentColours.unshift(value); },
     refreshFonts: async () => {},

@@ -53,16 +53,18 @@ export class Files {
     }
   }
 
-  // Shows a project text in place of the current document; false when it is
-  // not a project.
+  // Shows a project text in place of the current document; resolves false
+  // when it is not a project.
   loadProjectText(raw) {
-    const parsed = parseProject(raw, this.#editor.ids);
-    if (!parsed.ok) {
-      this.#ui.notify(`This project cannot be shown: ${parsed.error}`, { error: true });
-      return false;
-    }
-    this.#editor.load(parsed.doc, { dirty: false });
-    return true;
+    return this.#ui.opening(raw, null, () => {
+      const parsed = parseProject(raw, this.#editor.ids);
+      if (!parsed.ok) {
+        this.#ui.notify(`This project cannot be shown: ${parsed.error}`, { error: true });
+        return false;
+      }
+      this.#editor.load(parsed.doc, { dirty: false });
+      return true;
+    });
   }
 
   // {name, mime, base64} of an export of the document.

@@ -45,14 +45,18 @@ export function nativeRequests({ editor, files, ui }) {
     // edits here, a save is running or a field is being typed into. Taken as
     // one undoable step that matches the file, so undo leaves it unsaved.
     'external-document': (raw) => {
-      if (files.saving || editor.editing) return 'busy';
-      if (editor.dirty) return 'dirty';
-      const parsed = parseProject(raw, editor.ids);
-      if (!parsed.ok || parsed.doc.id !== editor.doc.id) return 'refused';
-      editor.commit(parsed.doc);
-      editor.markSaved();
-      ui.notify('The project was reloaded from its saved file.');
-      return 'reloaded';
+      const held = () => (files.saving || editor.editing ? 'busy' : editor.dirty ? 'dirty' : null);
+      if (held()) return held();
+      return ui.opening(raw, editor.doc.name, () => {
+        // The user may have begun an edit while the indicator was painted.
+        if (held()) return held();
+        const parsed = parseProject(raw, editor.ids);
+        if (!parsed.ok || parsed.doc.id !== editor.doc.id) return 'refused';
+        editor.commit(parsed.doc);
+        editor.markSaved();
+        ui.notify('The project was reloaded from its saved file.');
+        return 'reloaded';
+      });
     },
 
     'external-notice': (text) => {
@@ -63,16 +67,16 @@ export function nativeRequests({ editor, files, ui }) {
     delivery: (kind) => files.delivery(kind),
 
     // An earlier version becomes the current, unsaved content; it can be undone.
-    'restore-version': (raw) => {
+    'restore-version': (raw) => ui.opening(raw, editor.doc.name, () => {
       editor.commit(sameDocument(raw));
       return true;
-    },
+    }),
 
     // Back to the saved file: its content, clean.
-    revert: (raw) => {
+    revert: (raw) => ui.opening(raw, editor.doc.name, () => {
       editor.load(sameDocument(raw), { dirty: false });
       return true;
-    },
+    }),
 
     // A colour picked on the screen joins the recent colours that the
     // colour fields offer.

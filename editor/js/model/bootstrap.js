@@ -10,17 +10,21 @@ function placeholderDocument(ids, notice) {
   return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
 }
 
-function fromRecoveryCopy(copy, ids, dirty) {
+async function fromRecoveryCopy(copy, ids, dirty, beforeParse) {
+  await beforeParse(copy.raw);
   const parsed = parseProject(copy.raw, ids);
   if (!parsed.ok) return null;
   return { doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false };
 }
 
-// Returns {doc, dirty, placeholder, notice?}.
-export async function resolveBootstrap(boot, { ids, recovery }) {
+// Returns {doc, dirty, placeholder, notice?}. `beforeParse(text)` is awaited
+// before a project text (or a ".fig" file's base64) is read, so a long one
+// can be announced first.
+export async function resolveBootstrap(boot, { ids, recovery, beforeParse = async () => {} }) {
   const kind = boot && typeof boot === 'object' ? boot.kind : undefined;
 
   if (kind === 'file') {
+    await beforeParse(boot.raw);
     const parsed = parseProject(boot.raw, ids);
     if (parsed.ok) return { doc: parsed.doc, dirty: false, placeholder: false };
     return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
@@ -28,6 +32,7 @@ export async function resolveBootstrap(boot, { ids, recovery }) {
 
   if (kind === 'fig') {
     let bytes;
+    await beforeParse(boot.data);
     try {
       bytes = base64ToBytes(boot.data);
     } catch {
@@ -40,13 +45,14 @@ export async function resolveBootstrap(boot, { ids, recovery }) {
 
   if (kind === 'recovery') {
     if (typeof boot.raw === 'string') {
+      await beforeParse(boot.raw);
       const parsed = parseProject(boot.raw, ids);
       if (parsed.ok) return { doc: parsed.doc, dirty: boot.dirty !== false, placeholder: false };
       return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
     }
     if (typeof boot.documentId === 'string' && boot.documentId !== '') {
       const copy = recovery.read(boot.documentId);
-      const restored = copy && fromRecoveryCopy(copy, ids, boot.dirty);
+      const restored = copy && await fromRecoveryCopy(copy, ids, boot.dirty, beforeParse);
       if (restored && restored.doc.id === boot.documentId) return restored;
       // Keep the window's identity even though its content is gone.
       const doc = { ...newDocument('new', ids), id: boot.documentId };
@@ -57,7 +63,7 @@ export async function resolveBootstrap(boot, { ids, recovery }) {
     if (boot.restoreActive === true) {
       const id = recovery.latest();
       const copy = id && recovery.read(id);
-      const restored = copy && copy.dirty && fromRecoveryCopy(copy, ids, false);
+      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, ids, false, beforeParse);
       if (restored) return restored;
     }
     return { doc: newDocument('new', ids), dirty: false, placeholder: false };

@@ -7,6 +7,7 @@ import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
 import { readPreferences, writePreferences } from '../model/preferences.js';
 import { ThemeView } from './theme.js';
+import { whileOpening } from './loading.js';
 import { withRecentColour } from '../model/recent-colours.js';
 import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
 
@@ -43,6 +44,9 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
+    // Replaces the shown document from a project text by `work`, with the
+    // loading indicator over the canvas meanwhile when the text is long.
+    opening: (text, name, work) => whileOpening(canvas, text, name, work),
     // The page point under a point of the window's view, such as a drop's.
     pagePoint: (x, y) => {
       const box = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
