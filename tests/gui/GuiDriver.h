@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -155,11 +156,15 @@ class GuiDriver {
   void page(const std::string& body, std::function<void(json::Value)> then) { page(body, {}, std::move(then)); }
   // Runs a page function in the first window; a failed script fails the run.
   void page(const std::string& body, const json::Object& arguments, std::function<void(json::Value)> then) {
-    window().web().callAsync(body, arguments, [this, body, then](PageResult result) {
-      if (finished_) return;
-      if (!result) return finish(false, "page script failed: " + pageErrorMessage(result.error()) + " in " + body);
-      then(result->value_or(json::Value(nullptr)));
-    });
+    callPage(body, arguments, false, std::move(then));
+  }
+
+  // For a reading polled until the page has it, where null means "not yet":
+  // an answer the web view could not hand back (it now and then fails a
+  // plain value with "Unsupported result type") reads as null too, so the
+  // caller asks again within its own bound. Other failures fail the run.
+  void pageReading(const std::string& body, std::function<void(json::Value)> then) {
+    callPage(body, {}, true, std::move(then));
   }
 
   // Prints the verdict once and ends the main loop only: a quit would ask
@@ -212,6 +217,21 @@ class GuiDriver {
     g_free(err);
     if (run->driver->finished_) return;
     run->then(g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1, errText);
+  }
+
+  static constexpr std::string_view kUnconverted = "Unsupported result type";
+
+  void callPage(const std::string& body, const json::Object& arguments, bool unconvertedIsNull,
+                std::function<void(json::Value)> then) {
+    window().web().callAsync(body, arguments, [this, body, unconvertedIsNull, then](PageResult result) {
+      if (finished_) return;
+      if (!result) {
+        std::string message = pageErrorMessage(result.error());
+        if (unconvertedIsNull && message.starts_with(kUnconverted)) return then(json::Value(nullptr));
+        return finish(false, "page script failed: " + message + " in " + body);
+      }
+      then(result->value_or(json::Value(nullptr)));
+    });
   }
 
   std::chrono::milliseconds patience_;

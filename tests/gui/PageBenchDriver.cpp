@@ -62,7 +62,7 @@ class Driver : public zorla::gui::GuiDriver {
 
  private:
   void shown(std::chrono::milliseconds waited) {
-    page(
+    pageReading(
         "const at = (n) => performance.getEntriesByName(n, 'mark')[0]?.startTime;"
         "const boot = at('zorla-bootstrap'), shown = at('zorla-document-shown');"
         "if (boot === undefined || shown === undefined) return null;"
@@ -113,7 +113,7 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   void reading(int n, std::size_t i, std::chrono::milliseconds waited) {
-    page(kReading, [this, n, i, waited](json::Value value) {
+    pageReading(kReading, [this, n, i, waited](json::Value value) {
       // The page answers a string: the bridge keeps numbers of every kind that way.
       if (!value.is_string()) {
         if (waited > 20s) return finish(false, actions_[i].name + " was never reported and painted");
