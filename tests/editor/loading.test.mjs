@@ -9,7 +9,7 @@ import { connectedPage, project, rect } from './helpers.mjs';
 const window = installDom();
 const { resolveBootstrap } = await import('../../editor/js/model/bootstrap.js');
 const { RecoveryStore, MemoryStorage } = await import('../../editor/js/model/recovery.js');
-const { openingIndicator } = await import('../../editor/js/view/loading.js');
+const { openingIndicator, showLoading } = await import('../../editor/js/view/loading.js');
 const { counterIds } = await import('../../editor/js/model/ids.js');
 
 // Frames come from the window, and each one is counted.
@@ -151,5 +151,49 @@ test('at start-up a long recovery copy from storage is read under the indicator'
     await Promise.resolve();
     stop();
     assert.equal(container.querySelector('.loading-indicator'), null, length);
+  }
+});
+
+// Runs `body` with frames that come `frameMs` after they are asked for (never when null).
+async function withFrames(frameMs, body) {
+  const saved = globalThis.requestAnimationFrame;
+  const asked = [];
+  globalThis.requestAnimationFrame = (fn) => {
+    asked.push(frameMs);
+    if (frameMs !== null) setTimeout(() => { frames += 1; fn(performance.now()); }, frameMs);
+    return asked.length;
+  };
+  try {
+    return await body();
+  } finally {
+    globalThis.requestAnimationFrame = saved;
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('the indicator waits for its frame when frames come, however slowly within its bound', async () => {
+  await withFrames(30, async () => {
+    const container = document.createElement('div');
+    const before = frames;
+    const element = await showLoading(container, 'Big', { wait: 5000 });
+    assert.equal(frames - before, 1, 'resolved after the frame');
+    assert.equal(container.querySelector('.loading-indicator'), element);
+    assert.equal(element.textContent, 'Opening “Big”…');
+  });
+});
+
+test('a frame the engine cannot give yet holds the reading back only for the bounded wait', async () => {
+  for (const frameMs of [null, 2000]) {
+    await withFrames(frameMs, async () => {
+      const container = document.createElement('div');
+      const before = frames;
+      const started = performance.now();
+      const outcome = await Promise.race([showLoading(container, undefined, { wait: 40 }), sleep(1500).then(() => 'held')]);
+      assert.notEqual(outcome, 'held', `frames after ${frameMs} ms: the reading waited for the frame`);
+      assert.ok(performance.now() - started >= 35, 'the frame had its chance');
+      assert.equal(frames, before);
+      assert.equal(container.querySelector('.loading-indicator'), outcome, 'up for when frames come');
+    });
   }
 });
