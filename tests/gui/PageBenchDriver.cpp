@@ -101,14 +101,23 @@ class Driver : public zorla::gui::GuiDriver {
 
   void round(int n) {
     if (n >= rounds_) return selection(0);
-    page(kClear, [this, n](json::Value) { action(n, 0); });
+    clear([this, n] { action(n, 0); });
   }
 
   void action(int n, std::size_t i) {
     if (i >= actions_.size()) return round(n + 1);
-    page(kClear, [this, n, i](json::Value) {
+    clear([this, n, i] {
       actions_[i].act();
       reading(n, i, 0ms);
+    });
+  }
+
+  // Clearing is harmless to repeat: an answer the web view lost is asked again.
+  void clear(std::function<void()> then, std::chrono::milliseconds waited = 0ms) {
+    pageReading(kClear, [this, then, waited](json::Value value) {
+      if (value.is_bool()) return then();
+      if (waited > 5s) return finish(false, "the page never cleared its marks");
+      after(20ms, [this, then, waited] { clear(then, waited + 20ms); });
     });
   }
 
