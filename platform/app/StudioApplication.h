@@ -33,6 +33,7 @@
 #include "platform/delivery/GtkSharePicker.h"
 #include "platform/process/GioProcessRunner.h"
 #include "platform/versions/GtkVersionBrowser.h"
+#include "platform/web/WebPainting.h"
 
 namespace zorla {
 
@@ -58,6 +59,8 @@ class StudioApplication {
   static void onOpen(GApplication*, GFile** files, int count, const char*, gpointer self) noexcept;
   static int onCommandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer self) noexcept;
 
+  // First: the web engine reads it when its processes start.
+  WebPaintingChoice painting_;
   LaunchArguments arguments_;
   // Declared first so it outlives everything that posts to it.
   GtkMainQueue queue_;
