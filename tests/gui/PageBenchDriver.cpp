@@ -134,17 +134,22 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
-  // A click on another layer's row: the handler's own time, and the time to the painted frame.
-  void selection(int n) {
+  // A click on another layer's row: the handler's own time, and the time to
+  // the painted frame. An answer the web view lost is measured again with the
+  // next click.
+  void selection(int n, int lost = 0) {
     if (n >= rounds_) return report();
-    page(
+    pageReading(
         "const rows = document.querySelectorAll('.layer-row .layer-name');"
-        "const row = rows[(round * 3 + 1) % rows.length];"
+        "const row = rows[(" + std::to_string(n * 3 + 1 + lost) + ") % rows.length];"
         "const t = performance.now(); row.click(); const handled = performance.now() - t;"
         "await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
         "return {handled, painted: performance.now() - t};",
-        json::Object{{"round", static_cast<std::int64_t>(n)}}, [this, n](json::Value value) {
-          if (!value.is_object()) return finish(false, "the selection reading failed");
+        [this, n, lost](json::Value value) {
+          if (!value.is_object()) {
+            if (!value.is_null() || lost >= 5) return finish(false, "the selection reading failed");
+            return after(150ms, [this, n, lost] { selection(n, lost + 1); });
+          }
           times_["select"].push_back(number(value.get_object(), "handled"));
           times_["select-painted"].push_back(number(value.get_object(), "painted"));
           after(150ms, [this, n] { selection(n + 1); });
