@@ -60,7 +60,7 @@ class Probe : public zorla::gui::GuiDriver {
       const at = (t) => (t === null ? null : performance.timeOrigin + t);
       return {
         origin: performance.timeOrigin, html: at(nav.responseEnd), interactive: at(nav.domInteractive),
-        modules: at(mark('zorla:modules')), bootstrap: at(mark('zorla:bootstrap')),
+        modules: at(mark('zorla-modules')), bootstrap: at(mark('zorla-bootstrap-resolved')),
         scripts: scripts.length, others: resources.length - scripts.length,
         lastScript: at(Math.max(0, ...scripts.map((r) => r.responseEnd))),
       };

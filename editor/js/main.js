@@ -27,7 +27,7 @@ import { markShown, openingIndicator } from './view/loading.js';
 import { mark, markInteractions } from './marks.js';
 
 // Start-up milestones on the page's clock, read by the cold-start benchmark.
-performance.mark('zorla:modules');
+mark('zorla-modules');
 
 function browserStorage() {
   try {
@@ -50,7 +50,7 @@ mark('zorla-bootstrap');
 // Up for a long text, whether it came with the bootstrap or from a recovery copy.
 const loading = openingIndicator(shell.canvas, boot?.name);
 const start = await resolveBootstrap(boot, { ids, recovery, beforeParse: loading.before });
-performance.mark('zorla:bootstrap');
+mark('zorla-bootstrap-resolved');
 editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
 // A long project's copy is written when the page is idle, and at once when it goes away.
 const idle = globalThis.requestIdleCallback

@@ -2,8 +2,9 @@
 // benchmark reads them): "zorla-input" when an interaction reaches the page,
 // the first one of a frame; "zorla-report" when the window is told a new
 // state; "zorla-painted" once the frame after a change has been painted;
-// "zorla-bootstrap" and "zorla-document-shown" for opening. Only the latest
-// of each name is kept.
+// "zorla-bootstrap" and "zorla-document-shown" for opening; the cold-start
+// benchmark reads "zorla-modules" (the main module runs) and
+// "zorla-bootstrap-resolved". Only the latest of each name is kept.
 
 const canMark = typeof performance !== 'undefined' && typeof performance.mark === 'function';
 
