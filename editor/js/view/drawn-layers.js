@@ -3,9 +3,10 @@
 // cost follows the edit, not the page. Top-level layers sit in plain groups
 // of at most BUCKET, in stacking order: the engine lays out and bounds a
 // changed group's children, not the whole page's. A layer without children
-// is drawn as its one element where it can be (see `flatLayer`). Text too small to read on
-// screen, or far outside the view, is drawn as bars (see `greekedText`):
-// shaping thousands of texts nobody can read is most of a large page's cost.
+// is drawn as its one element where it can be (see `flatLayer`). Text too
+// small to read on screen, or far outside the view, is drawn as bars (see
+// `greekedText`): shaping thousands of texts nobody can read is most of a
+// large page's cost.
 
 import { fromShape } from './dom.js';
 import { flatLayer, layerGroup, pageDrawing } from '../model/shapes.js';
