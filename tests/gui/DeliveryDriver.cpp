@@ -21,6 +21,7 @@
 
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ constexpr const char* kProject =
     R"("name":"Page 1","nodes":[{"id":"a","type":"rectangle","name":"A","x":0,"y":0,"width":200,"height":100,)"
     R"("fill":"#ff0000"},{"id":"b","type":"ellipse","name":"B","x":300,"y":0,"width":80,"height":80,"fill":"#0000ff"}]}]})";
 
-fs::path scratch() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "delivery-fixtures";
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path scratch() { return zorla::gui::fixtureFolder("delivery-fixtures"); }
 
 // Pages poppler finds in `file`; -1 when it is no PDF.
 int popplerPages(const fs::path& file) {

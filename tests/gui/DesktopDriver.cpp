@@ -33,6 +33,7 @@
 #include "main/bridge/Bootstrap.h"
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr auto kPatience = 45s;
 
-fs::path fixtureFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "desktop-fixtures";
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path fixtureFolder() { return zorla::gui::fixtureFolder("desktop-fixtures"); }
 
 // GTK's complaints about dialogs mapped without a parent, as they are logged
 // (GTK 4 logs through the structured writer).

@@ -28,6 +28,7 @@
 #include "platform/drops/SyntheticDrop.h"
 #include "projectmodel/BoundedFile.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 #include "tests/support/PngImage.h"
 
 namespace {
@@ -42,18 +43,10 @@ constexpr auto kPatience = 45s;
 constexpr const char* kLayerNames =
     "return [...document.querySelectorAll('.layer-list li')].map((e) => e.textContent).join('|');";
 
-fs::path fixtureFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "drop-fixtures";
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path fixtureFolder() { return zorla::gui::fixtureFolder("drop-fixtures"); }
 
 fs::path writeProject(const std::string& fileName, const std::string& id, const std::string& name) {
-  fs::path file = fixtureFolder() / fileName;
-  std::ofstream(file) << R"({"format":"tessaron-ui","version":2,"id":")" << id << R"(","name":")" << name
-                      << R"(","pages":[{"id":"p1","name":"One","nodes":[]}]})";
-  return file;
+  return zorla::gui::writeEmptyProject(fixtureFolder() / fileName, id, name);
 }
 
 fs::path writePng(const std::string& fileName, int width, int height) {

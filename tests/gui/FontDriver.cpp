@@ -14,6 +14,7 @@
 // Before GuiDriver.h: its X11 macros (Bool) would break Boost.JSON.
 #include "main/studio/Studio.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 #include "tests/support/ProbeFont.h"
 
 namespace {
@@ -33,12 +34,7 @@ constexpr const char* kProject = "Font Check";
 const char* kMarker = R"(const control = document.querySelector('[aria-label="Resolve missing fonts"]');
 return control ? control.title : '';)";
 
-fs::path scratch() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "font-fixtures";
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path scratch() { return zorla::gui::fixtureFolder("font-fixtures"); }
 
 class Driver : public zorla::gui::GuiDriver {
  public:

@@ -16,6 +16,7 @@
 
 #include "platform/app/StudioApplication.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 
 namespace {
 
@@ -35,13 +36,8 @@ constexpr const char* kLink = "zorla-version:%5B1%2C%22gui%2Dlink%2D1%22%2C%22sn
 constexpr const char* kBadLink = "zorla-version:%5B2%2C%22gui%2Dlink%2D1%22%2C%22snap%22%5D";
 
 fs::path writeProject() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "link-fixtures";
-  fs::create_directories(folder);
-  fs::path file = folder / "Linked.ixa";
-  std::ofstream(file) << R"({"format":"tessaron-ui","version":2,"id":")" << kProjectId << R"(","name":")"
-                      << kProjectName << R"(","pages":[{"id":"page-1","name":"Page 1","nodes":[]}]})";
-  return fs::canonical(file);
+  return zorla::gui::writeEmptyProject(zorla::gui::fixtureFolder("link-fixtures") / "Linked.ixa", kProjectId,
+                                       kProjectName);
 }
 
 class Driver : public zorla::gui::GuiDriver {

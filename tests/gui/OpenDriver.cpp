@@ -33,6 +33,7 @@
 
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
+#include "tests/gui/GuiFixtures.h"
 
 namespace {
 
@@ -48,18 +49,10 @@ constexpr auto kPatience = 45s;
 
 // Fixtures live in the run's private data folder, so that the two halves of
 // the restore test find the same files.
-fs::path fixtureFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  fs::path folder = fs::path(data && *data ? data : "/tmp") / "open-fixtures";
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path fixtureFolder() { return zorla::gui::fixtureFolder("open-fixtures"); }
 
 fs::path writeProject(const std::string& fileName, const std::string& id, const std::string& name) {
-  fs::path file = fixtureFolder() / fileName;
-  std::ofstream(file) << R"({"format":"tessaron-ui","version":2,"id":")" << id << R"(","name":")" << name
-                      << R"(","pages":[{"id":"page-1","name":"Page 1","nodes":[]}]})";
-  return fs::canonical(file);
+  return zorla::gui::writeEmptyProject(fixtureFolder() / fileName, id, name);
 }
 
 struct Fixture {

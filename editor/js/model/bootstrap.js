@@ -10,9 +10,8 @@ function placeholderDocument(ids, notice) {
   return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
 }
 
-async function fromRecoveryCopy(copy, ids, dirty, beforeParse) {
-  await beforeParse(copy.raw);
-  const parsed = parseProject(copy.raw, ids);
+async function fromRecoveryCopy(copy, parse, dirty) {
+  const parsed = await parse(copy.raw);
   if (!parsed.ok) return null;
   return { doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false };
 }
@@ -22,10 +21,13 @@ async function fromRecoveryCopy(copy, ids, dirty, beforeParse) {
 // can be announced first.
 export async function resolveBootstrap(boot, { ids, recovery, beforeParse = async () => {} }) {
   const kind = boot && typeof boot === 'object' ? boot.kind : undefined;
+  const parse = async (text) => {
+    await beforeParse(text);
+    return parseProject(text, ids);
+  };
 
   if (kind === 'file') {
-    await beforeParse(boot.raw);
-    const parsed = parseProject(boot.raw, ids);
+    const parsed = await parse(boot.raw);
     if (parsed.ok) return { doc: parsed.doc, dirty: false, placeholder: false };
     return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
   }
@@ -45,14 +47,13 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
 
   if (kind === 'recovery') {
     if (typeof boot.raw === 'string') {
-      await beforeParse(boot.raw);
-      const parsed = parseProject(boot.raw, ids);
+      const parsed = await parse(boot.raw);
       if (parsed.ok) return { doc: parsed.doc, dirty: boot.dirty !== false, placeholder: false };
       return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
     }
     if (typeof boot.documentId === 'string' && boot.documentId !== '') {
       const copy = recovery.read(boot.documentId);
-      const restored = copy && await fromRecoveryCopy(copy, ids, boot.dirty, beforeParse);
+      const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty);
       if (restored && restored.doc.id === boot.documentId) return restored;
       // Keep the window's identity even though its content is gone.
       const doc = { ...newDocument('new', ids), id: boot.documentId };
@@ -63,7 +64,7 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
     if (boot.restoreActive === true) {
       const id = recovery.latest();
       const copy = id && recovery.read(id);
-      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, ids, false, beforeParse);
+      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false);
       if (restored) return restored;
     }
     return { doc: newDocument('new', ids), dirty: false, placeholder: false };

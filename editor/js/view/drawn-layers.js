@@ -22,7 +22,7 @@ const LEGIBLE_PX = 4;
 
 // Whether a text layer is drawn as bars in `view` ({zoom, x, y, width, height}
 // in page units, the area worth drawing in full), or null for all in full.
-export function greekedIn(view, layer) {
+function greekedIn(view, layer) {
   if (!view || layer.type !== 'text') return false;
   const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
   if (size * view.zoom < LEGIBLE_PX) return true;

@@ -5,15 +5,12 @@
 
 #include "projectmodel/IxaProject.h"
 #include "projectmodel/IxaScene.h"
+#include "support/JsonText.h"
 
 namespace zorla {
 namespace {
 
-json::Object object(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed->as_object() : json::Object();
-}
+using testing::object;
 
 // Nodes read their layer objects in place: the scene must keep them alive
 // after the project that held them is gone (as a thumbnail's drawing does).

@@ -4,14 +4,12 @@
 
 #include <cmath>
 
+#include "support/JsonText.h"
+
 namespace zorla {
 namespace {
 
-json::Object object(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed->as_object() : json::Object();
-}
+using testing::object;
 
 std::shared_ptr<IxaNode> node(std::string_view text) { return IxaNode::make(object(text)); }
 

@@ -4,14 +4,12 @@
 
 #include <string>
 
+#include "support/JsonText.h"
+
 namespace zorla {
 namespace {
 
-json::Object object(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed->as_object() : json::Object();
-}
+using testing::object;
 
 json::Object textLayer(std::string_view text, std::string_view extra = "") {
   json::Object o = object(std::string(R"({"type":"text")") + std::string(extra) + "}");

@@ -64,7 +64,7 @@ TEST(ImageDecoder, sniffsFormatsByMagicBytesOnly) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ImageDecoder::sniff(span(c.bytes)), c.format) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(ImageDecoder::sniff(span(c.bytes)), c.format) << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -161,7 +161,7 @@ TEST(ImageDecoder, exifOrientationParserIsBoundedAndStrict) {
       {"", 1},
       {"XX*\0\x08\0\0\0"s, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(exif::orientation(span(c.data)), c.expected) << testing::PrintToString(c.data);
+  for (const auto& c : cases) EXPECT_EQ(exif::orientation(span(c.data)), c.expected) << ::testing::PrintToString(c.data);
 }
 
 TEST(ImageDecoder, scalesLargeImagesDownToTheMaximumEdgeOnly) {

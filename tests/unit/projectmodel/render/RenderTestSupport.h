@@ -14,6 +14,7 @@
 #include "projectmodel/IxaScene.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/render/CairoRef.h"
+#include "support/JsonText.h"
 
 namespace zorla::rendertest {
 
@@ -55,12 +56,12 @@ inline Rgba pixel(cairo_surface_t* surface, int x, int y) {
   return c;
 }
 
-inline testing::AssertionResult near(Rgba actual, Rgba expected, int tolerance = 3) {
+inline ::testing::AssertionResult near(Rgba actual, Rgba expected, int tolerance = 3) {
   if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
       std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
+  return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
 }
 
 inline const Rgba transparent{0, 0, 0, 0};
@@ -70,12 +71,7 @@ inline const Rgba blue{0, 0, 255, 255};
 inline const Rgba white{255, 255, 255, 255};
 inline const Rgba black{0, 0, 0, 255};
 
-inline json::Object object(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v.ok()) << text;
-  if (!v.ok() || !v->is_object()) return {};
-  return v->get_object();
-}
+using testing::object;
 
 inline IxaNodePtr node(std::string_view text) {
   auto n = IxaNode::make(object(text));

@@ -146,7 +146,7 @@ TEST(TextLayout, pangoUnitsAreClamped) {
   EXPECT_LT(static_cast<long long>(pangoUnits(1e300)), static_cast<long long>(INT_MAX));
 }
 
-class TextLayoutOn : public testing::Test {
+class TextLayoutOn : public ::testing::Test {
  protected:
   TextLayoutOn() : canvas_(rendertest::canvas(400, 400)) {
     context_.reset(pango_cairo_create_context(canvas_.cr.get()));
