@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace zorla::SmokeFiles {
 
@@ -22,6 +23,11 @@ Result<void> writeNew(const std::filesystem::path& file, std::string_view bytes)
   }
   if (::close(fd) != 0) return Error::posix(errno);
   return {};
+}
+
+std::filesystem::path temporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
 }
 
 }  // namespace zorla::SmokeFiles

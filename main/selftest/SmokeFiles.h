@@ -11,4 +11,7 @@ namespace zorla::SmokeFiles {
 // symbolic link; a plain write, not atomic.
 Result<void> writeNew(const std::filesystem::path& file, std::string_view bytes);
 
+// The user's temporary folder, as the file manager names it: TMPDIR when set.
+std::filesystem::path temporaryFolder();
+
 }  // namespace zorla::SmokeFiles

@@ -53,6 +53,7 @@ namespace zorla {
 class DocumentWindow;
 class Menu;
 struct MenuItem;
+struct SmokeImage;
 
 struct StudioServices {
   MainQueue& queue;
@@ -323,6 +324,55 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                      std::function<void()> next);
   void busySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                     std::function<void()> next);
+  // The acceptance run (main/selftest/acceptance/): a table of named groups,
+  // each driving one editor feature end to end in the run's window. A row
+  // without a step is a group this build does not carry yet.
+  static constexpr double kAcceptanceWatchdogSeconds = 420;
+  static constexpr std::string_view kAcceptanceVariable = "ZORLA_ACCEPTANCE";
+  struct AcceptanceRow {
+    std::string name;
+    SmokeStep step;
+  };
+  std::vector<AcceptanceRow> acceptanceSteps(const std::shared_ptr<DocumentWindow>& window,
+                                             const std::filesystem::path& folder);
+  // The group names ZORLA_ACCEPTANCE keeps; none when it is unset.
+  static std::optional<std::set<std::string, std::less<>>> acceptanceFilter();
+  void acceptanceFinish();
+  // Page helpers: the prelude of six functions every group script may call,
+  // a script run after it, a fixture loaded until its fonts settle, an export
+  // through the page's export dialog, and the open dialog closed.
+  static const std::string_view domHelpers;
+  void page(DocumentWindow& window, std::string body, std::function<void(std::optional<zorla::json::Value>)> then);
+  void loadDocument(DocumentWindow& window, std::string project, std::function<void()> then);
+  void clickExport(DocumentWindow& window, std::string_view format, std::function<void()> then);
+  void closeDialog(DocumentWindow& window, std::function<void()> then);
+  // The acceptance fixture: one page "Artwork" with two frames, a red card
+  // and a text; `extra` and `pageExtra` replace keys, `edit` the node list.
+  static std::string acceptanceDocument(std::string_view id, std::string_view name, zorla::json::Object extra = {},
+                                        zorla::json::Object pageExtra = {},
+                                        const std::function<void(zorla::json::Array&)>& edit = nullptr);
+  // File, image and process helpers; each ends the run when it cannot do its job.
+  void saved(const std::filesystem::path& folder, std::string name, double seconds,
+             std::function<void(std::filesystem::path, std::string)> then);
+  void zipEntries(const std::filesystem::path& archive, std::function<void(std::vector<std::string>)> then);
+  static std::optional<SmokeImage> decoded(std::string_view bytes);
+  // The stored red, green and blue bytes of one pixel; none once the run failed.
+  std::optional<std::array<int, 3>> sample(const SmokeImage& image, int x, int y);
+  static bool close(const std::vector<int>& a, const std::vector<int>& b, int tolerance);
+  std::optional<int> rendererPid(DocumentWindow& window);
+  void killRenderer(DocumentWindow& window);
+  // The file groups: open panel, Save As, exports and save formats, and the
+  // exported web font.
+  void acceptOpenPanel(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                       std::function<void()> done);
+  void acceptSaveAs(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                    std::function<void()> done);
+  void acceptDesignExports(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                           std::function<void()> done);
+  void acceptSaveFormats(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                         std::function<void()> done);
+  void acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                          std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

@@ -29,33 +29,4 @@ rm -f "$out" "$err"
 if [ "$status" -ne 0 ]; then echo "FAIL: expected exit status 0"; exit 1; fi
 if [ "$reports" -ne 1 ]; then echo "FAIL: expected exactly one report line, got $reports"; exit 1; fi
 
-REPORT="$report" KEY="$key" LABELS="$labels" COUNT_MODE="$count_mode" node --input-type=module -e '
-import { readFileSync } from "node:fs";
-const report = JSON.parse(process.env.REPORT);
-const expected = readFileSync(process.env.LABELS, "utf8").split("\n").filter((l) => l !== "");
-const problems = [];
-if (report[process.env.KEY] !== true) problems.push(`${process.env.KEY} is not true`);
-const checks = report.checks;
-if (!Array.isArray(checks)) {
-  problems.push("no checks list");
-} else {
-  const matches = (check, label) => label.startsWith("re:")
-    ? typeof check === "string" && new RegExp(`^(?:${label.slice(3)})$`).test(check)
-    : check === label;
-  expected.forEach((label, i) => {
-    if (!matches(checks[i], label)) problems.push(`check ${i + 1} is ${JSON.stringify(checks[i])}, expected ${JSON.stringify(label)}`);
-  });
-  if (checks.length !== expected.length) problems.push(`${checks.length} checks, expected ${expected.length}`);
-}
-if (process.env.COUNT_MODE === "none") {
-  if ("count" in report) problems.push("the report carries a count");
-} else if (report.count !== expected.length) {
-  problems.push(`count is ${report.count}, expected ${expected.length}`);
-}
-const keys = Object.keys(report).sort().join(",");
-const want = [process.env.KEY, "checks", ...(process.env.COUNT_MODE === "none" ? [] : ["count"])].sort().join(",");
-if (keys !== want) problems.push(`report keys are ${keys}, expected ${want}`);
-for (const p of problems) console.log(`FAIL: ${p}`);
-if (problems.length) process.exit(1);
-console.log(`PASS: ${process.env.KEY} reported all ${expected.length} checks`);
-'
+REPORT="$report" KEY="$key" LABELS="$labels" COUNT_MODE="$count_mode" node "$(dirname "$0")/check-report.mjs"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The self-tests this build does not carry must never pass: each flag ends
-# the launch with exit status 1, exactly one failure line naming the run on
+# What this build does not carry must never pass: the whole acceptance run
+# (no ZORLA_ACCEPTANCE) keeps groups this build lacks, so it ends before its
+# first group with exit status 1, exactly one failure line naming them on
 # standard error, and no report line. Runs inside scripts/gui-run.
 #   unavailable-runs.sh ZORLA
 set -u
@@ -13,11 +14,12 @@ while IFS='|' read -r flags want; do
   err=$(mktemp)
   status=0
   # shellcheck disable=SC2086  # the flags are separate arguments
-  "$zorla" $flags >"$out" 2>"$err" || status=$?
+  env -u ZORLA_ACCEPTANCE "$zorla" $flags >"$out" 2>"$err" || status=$?
   lines=$(grep -c '^Native smoke failed: ' "$err" || true)
   line=$(grep -m1 '^Native smoke failed: ' "$err" || true)
   reports=$(grep -c '^{' "$out" || true)
   echo "$flags: exit status $status, $line"
+  groups=$(grep -c '^acceptance group: ' "$err" || true)
   rm -f "$out" "$err"
   if [ "$status" -ne 1 ]; then echo "FAIL: $flags: exit status $status, expected 1"; failures=1; fi
   if [ "$lines" -ne 1 ] || [ "$line" != "$want" ]; then
@@ -25,8 +27,9 @@ while IFS='|' read -r flags want; do
     failures=1
   fi
   if [ "$reports" -ne 0 ]; then echo "FAIL: $flags: printed a report line"; failures=1; fi
+  if [ "$groups" -ne 0 ]; then echo "FAIL: $flags: $groups group(s) started"; failures=1; fi
 done <<'EOF'
---acceptance-smoke-test|Native smoke failed: acceptance self-test is not available in this build
+--acceptance-smoke-test|Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code, painter, plugin, widget, video, crash, undo-reopen, drop, workflow, zoom, open-lag, glide, glide-images, spec, spec-file, color-style, sampler, fonts, ax, keyboard, interface, pdf, sketch, services, drag
 EOF
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

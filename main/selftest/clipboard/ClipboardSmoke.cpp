@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "main/clipboard/NodePasteboard.h"
+#include "main/selftest/SmokeProjects.h"
 #include "main/selftest/SmokeRun.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
@@ -36,26 +37,8 @@ constexpr std::string_view kShowArtwork =
     "[...document.querySelectorAll('.pages-list button')].find(b=>b.textContent.includes('Artwork')).click();"
     "window.__studioCommand('select-all');return true;";
 
-// The layer record every fixture layer starts from.
-json::Object layer(std::string_view id, std::string_view type, std::string_view name, json::Value parent, int x,
-                   int y) {
-  return json::Object{
-      {"id", id},         {"type", type},        {"name", name},        {"parentId", std::move(parent)},
-      {"x", x},           {"y", y},              {"width", 200},        {"height", 100},
-      {"rotation", 0},    {"fill", "#e4d8f5"},   {"stroke", ""},        {"strokeWidth", 2},
-      {"opacity", 1},     {"radius", 0},         {"visible", true},     {"locked", false},
-      {"text", "Base"},   {"fontSize", 24},      {"fontFamily", "Inter"}, {"fontWeight", 400},
-      {"textAlign", "left"}, {"lineHeight", 1.3}, {"letterSpacing", 0}, {"path", ""},
-      {"points", json::Array{}}, {"image", ""},   {"shadow", false},     {"blur", 0},
-      {"layout", "none"}, {"gap", 16},           {"padding", 24},       {"columns", 3},
-      {"clip", false},    {"componentId", nullptr}, {"targetId", nullptr}, {"gradient", false},
-  };
-}
-
-json::Object with(json::Object base, std::initializer_list<std::pair<std::string_view, json::Value>> extra) {
-  for (const auto& [key, value] : extra) base[key] = value;
-  return base;
-}
+using SmokeProjects::layer;
+using SmokeProjects::with;
 
 // "file://" and the path, every byte but unreserved ones and "/" escaped.
 std::string fileUri(const std::filesystem::path& file) {

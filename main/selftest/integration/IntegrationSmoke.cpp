@@ -2,7 +2,6 @@
 // one step after another against the real application (menus, shortcuts,
 // menu state, and the desktop services as their steps arrive), ending with
 // one report line.
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "main/live/LiveContextFile.h"
+#include "main/selftest/SmokeFiles.h"
+#include "main/selftest/SmokeProjects.h"
 #include "main/selftest/SmokeRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -28,25 +29,9 @@ constexpr std::string_view kProjectName = "Integration.ixa";
 constexpr std::string_view kProbeFamily = "Qorvin";
 constexpr std::string_view kSidecarRemoved = "closing a shared window removes its live context";
 
-// The user's temporary folder, as the file manager names it.
-std::filesystem::path temporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
-}
-
 json::Object layer(std::string_view id, std::string_view type, std::string_view name, int x,
                    std::string_view fontFamily) {
-  return json::Object{
-      {"id", id},          {"type", type},        {"name", name},         {"x", x},
-      {"parentId", nullptr}, {"y", 100},          {"width", 200},         {"height", 100},
-      {"rotation", 0},     {"fill", "#e4d8f5"},   {"stroke", ""},         {"strokeWidth", 2},
-      {"opacity", 1},      {"radius", 0},         {"visible", true},      {"locked", false},
-      {"text", "Base"},    {"fontSize", 24},      {"fontFamily", fontFamily}, {"fontWeight", 400},
-      {"textAlign", "left"}, {"lineHeight", 1.3}, {"letterSpacing", 0},   {"path", ""},
-      {"points", json::Array{}}, {"image", ""},   {"shadow", false},      {"blur", 0},
-      {"layout", "none"},  {"gap", 16},           {"padding", 24},        {"columns", 3},
-      {"clip", false},     {"componentId", nullptr}, {"targetId", nullptr}, {"gradient", false},
-  };
+  return SmokeProjects::with(SmokeProjects::layer(id, type, name, nullptr, x, 100), {{"fontFamily", json::Value(fontFamily)}});
 }
 
 }  // namespace
@@ -57,14 +42,7 @@ std::string Studio::integrationProject(std::string_view name, std::string_view f
                     layer("integration-text", "text", "Label", 100, fontFamily)};
   json::Object page{{"id", "integration-page"}, {"name", "Artwork"}, {"nodes", std::move(nodes)},
                     {"comments", json::Array{}}};
-  json::Object root{{"format", "tessaron-ui"},
-                    {"version", 2},
-                    {"id", "native-integration"},
-                    {"name", name},
-                    {"updatedAt", "2026-10-31T00:00:00.000Z"},
-                    {"colors", json::Array{}},
-                    {"pages", json::Array{std::move(page)}}};
-  return json(root);
+  return json(SmokeProjects::project("native-integration", name, std::move(page)));
 }
 
 void Studio::command(DocumentWindow& window, std::string_view id, std::function<void()> then) {
@@ -81,7 +59,7 @@ void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window) 
     if (self && !self->hooks_.smokeFinishing) self->smokeFail("Integration acceptance timeout");
   });
 
-  auto folder = temporaryFolder() / (std::string(kScratchPrefix) + Uuid::random());
+  auto folder = SmokeFiles::temporaryFolder() / (std::string(kScratchPrefix) + Uuid::random());
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());

@@ -1,0 +1,81 @@
+#pragma once
+// How the self-test runs chain their continuations: each link holds the run's
+// window weakly and goes on only while it and the Studio are there; a window
+// gone in the middle of a run ends it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+
+namespace zorla::smokeflow {
+
+using WindowPtr = std::shared_ptr<DocumentWindow>;
+using Next = std::function<void()>;
+using Then = std::function<void(Studio&, const WindowPtr&)>;
+
+// A continuation that runs `then` with the window while it and the Studio
+// are there; a window gone ends the run.
+inline Next resume(Studio& studio, const WindowPtr& window, Then then) {
+  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), then = std::move(then)] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = held.lock();
+    if (!w) return self->smokeFail("Self-test window closed");
+    then(*self, w);
+  };
+}
+
+// The same for a continuation that receives values.
+template <typename... Args>
+std::function<void(Args...)> resumeWith(
+    Studio& studio, const WindowPtr& window,
+    std::type_identity_t<std::function<void(Studio&, const WindowPtr&, Args...)>> then) {
+  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
+          then = std::move(then)](Args... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = held.lock();
+    if (!w) return self->smokeFail("Self-test window closed");
+    then(*self, w, std::forward<Args>(args)...);
+  };
+}
+
+// Polls the window's reported state until `holds`, then goes on.
+inline void when(Studio& studio, const WindowPtr& window, std::string label,
+                 std::function<bool(const DocumentWindow&)> holds, Then then) {
+  studio.until(std::move(label), [held = std::weak_ptr<DocumentWindow>(window), holds = std::move(holds)] {
+    auto w = held.lock();
+    return w && holds(*w);
+  }, resume(studio, window, std::move(then)));
+}
+
+// Runs a page script, then goes on.
+inline void script(Studio& studio, const WindowPtr& window, std::string body, Then then) {
+  studio.js(*window, std::move(body), [next = resume(studio, window, std::move(then))](std::optional<json::Value>) {
+    next();
+  });
+}
+
+// Runs a page script, then goes on with its result.
+inline void evaluate(Studio& studio, const WindowPtr& window, std::string body,
+                     std::function<void(Studio&, const WindowPtr&, std::optional<json::Value>)> then) {
+  studio.js(*window, std::move(body), resumeWith<std::optional<json::Value>>(studio, window, std::move(then)));
+}
+
+// Waits in the page until the expression `condition` holds, then goes on.
+inline void waitFor(Studio& studio, const WindowPtr& window, std::string_view condition, Then then) {
+  studio.clipboardWait(*window, condition, resume(studio, window, std::move(then)));
+}
+
+// Runs `then` after `seconds`, while the window is there.
+inline void after(Studio& studio, const WindowPtr& window, double seconds, Then then) {
+  studio.later(seconds, resume(studio, window, std::move(then)));
+}
+
+}  // namespace zorla::smokeflow

@@ -1,0 +1,174 @@
+// The acceptance run: once, on the first ready window, a watchdog, a private
+// folder and a table of named groups, each driving one editor feature end to
+// end in that window; ZORLA_ACCEPTANCE narrows the table. The run ends the
+// process: a report line and status 0, or the first failure line.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "main/selftest/SmokeFiles.h"
+#include "main/selftest/SmokeRun.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/Uuid.h"
+
+namespace zorla {
+
+namespace {
+
+constexpr std::string_view kScratchPrefix = "zorla-acceptance-";
+constexpr std::string_view kGroupLine = "acceptance group: ";
+constexpr std::string_view kUnavailable = "acceptance groups not available in this build: ";
+constexpr double kGroupPause = 0.2;
+
+void bringForward(Studio& studio, DocumentWindow& window) {
+  window.window().present();
+  studio.services().app.activate();
+}
+
+}  // namespace
+
+std::optional<std::set<std::string, std::less<>>> Studio::acceptanceFilter() {
+  const char* value = std::getenv(std::string(kAcceptanceVariable).c_str());
+  if (!value) return std::nullopt;
+  // Pieces stand as written: no trimming, no change of case.
+  std::set<std::string, std::less<>> names;
+  std::string_view rest = value;
+  while (true) {
+    auto comma = rest.find(',');
+    auto piece = rest.substr(0, comma);
+    if (!piece.empty()) names.emplace(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr<DocumentWindow>& window,
+                                                           const std::filesystem::path& folder) {
+  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<DocumentWindow> held = window;
+  // Every group gets the run's window while it is open; a group whose
+  // window went away ends the run.
+  auto group = [weak, held, folder](auto body) -> SmokeStep {
+    return [weak, held, folder, body](std::function<void()> done) {
+      auto self = weak.lock();
+      if (!self) return;
+      auto w = held.lock();
+      if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
+      body(*self, w, folder, std::move(done));
+    };
+  };
+  auto none = SmokeStep{};
+  return {
+      {"open-panel", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptOpenPanel(w, f, done); })},
+      {"save", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSaveAs(w, f, done); })},
+      {"export",
+       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDesignExports(w, f, done); })},
+      {"zip", none},
+      {"p3", none},
+      {"shader", none},
+      {"code", none},
+      {"painter", none},
+      {"plugin", none},
+      {"widget", none},
+      {"video", none},
+      {"crash", none},
+      {"undo-reopen", none},
+      {"drop", none},
+      {"workflow", none},
+      {"zoom", none},
+      {"open-lag", none},
+      {"glide", none},
+      {"glide-images", none},
+      {"spec", none},
+      {"spec-file", none},
+      {"color-style", none},
+      {"sampler", none},
+      {"fonts", none},
+      {"ax", none},
+      {"keyboard", none},
+      {"interface", none},
+      {"font-export",
+       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptExportedFont(w, f, done); })},
+      {"pdf", none},
+      {"sketch", none},
+      {"services", none},
+      {"drag", none},
+  };
+}
+
+void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
+  // A group that opens a window receives its ready message before anything else.
+  if (hooks_.smokeReadyOverride) {
+    auto hook = std::exchange(hooks_.smokeReadyOverride, nullptr);
+    hook(window);
+    return;
+  }
+  if (hooks_.smokeStage != 0) return;
+  hooks_.smokeStage = 1;
+  std::weak_ptr<Studio> weak = weak_from_this();
+  later(kAcceptanceWatchdogSeconds, [weak] {
+    auto self = weak.lock();
+    if (!self || self->hooks_.smokeFinishing) return;
+    const auto& checks = self->hooks_.smokeChecks;
+    self->smokeFail("Acceptance timeout after " + std::to_string(checks.size()) +
+                    " checks: " + (checks.empty() ? std::string() : checks.back()));
+  });
+
+  auto folder = SmokeFiles::temporaryFolder() / (std::string(kScratchPrefix) + Uuid::random());
+  hooks_.smokeDirectory = folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
+  bringForward(*this, *window);
+
+  auto filter = acceptanceFilter();
+  std::vector<AcceptanceRow> kept;
+  for (auto& row : acceptanceSteps(window, folder)) {
+    if (!filter || filter->contains(row.name)) kept.push_back(std::move(row));
+  }
+  // A group this build lacks must never count as passed: refuse before the first.
+  std::string missing;
+  for (const auto& row : kept) {
+    if (row.step) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += row.name;
+  }
+  if (!missing.empty()) return smokeFail(std::string(kUnavailable) + missing);
+
+  std::weak_ptr<DocumentWindow> held = window;
+  std::vector<SmokeStep> steps;
+  for (auto& row : kept) {
+    steps.push_back([weak, held, name = row.name, step = std::move(row.step)](std::function<void()> next) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->services_.app.writeError(std::string(kGroupLine) + name + "\n");
+      auto w = held.lock();
+      if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
+      bringForward(*self, *w);
+      self->later(kGroupPause, [step, next = std::move(next)] { step(next); });
+    });
+  }
+  runSteps(std::move(steps), [weak] {
+    if (auto self = weak.lock()) self->acceptanceFinish();
+  });
+}
+
+void Studio::acceptanceFinish() {
+  hooks_.smokeFinishing = true;
+  // A copy: each window leaves the list as it closes.
+  auto windows = documents_;
+  for (const auto& window : windows) window->closeApproved();
+  std::error_code ec;
+  if (hooks_.smokeDirectory) std::filesystem::remove_all(*hooks_.smokeDirectory, ec);
+  smokeReport(smokeRunReport(SmokeRun::acceptance, hooks_.smokeChecks));
+  services_.app.exit(0);
+}
+
+}  // namespace zorla
