@@ -1,0 +1,232 @@
+// libpng and libjpeg report errors by longjmp. Each codec runs in its own
+// function whose frame holds nothing with a destructor; what it fills lives
+// in a job the caller owns and frees once the codec's state is destroyed.
+#include "main/selftest/SmokeImage.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zorla {
+
+namespace {
+
+bool withinBounds(std::uint64_t width, std::uint64_t height, std::uint64_t rowBytes) {
+  return width >= 1 && height >= 1 && width <= kSmokeImageMaxSide && height <= kSmokeImageMaxSide &&
+         rowBytes * height <= kSmokeImageMaxBytes;
+}
+
+// Rows are added as they decode, so a short file that claims a large image
+// fails before much is allocated.
+std::uint8_t* nextRow(SmokeImage& image, std::size_t row) {
+  image.pixels.resize((row + 1) * image.bytesPerRow);
+  return image.pixels.data() + row * image.bytesPerRow;
+}
+
+struct PngJob {
+  std::span<const std::uint8_t> input;
+  std::size_t at = 0;
+  SmokeImage image;
+  std::vector<png_bytep> rows;
+  bool done = false;
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (length > job->input.size() - job->at) png_error(png, "truncated");
+  std::memcpy(out, job->input.data() + job->at, length);
+  job->at += length;
+}
+
+void runPng(png_structp png, png_infop info, PngJob& job) {
+  if (setjmp(png_jmpbuf(png))) return;
+  png_set_user_limits(png, kSmokeImageMaxSide, kSmokeImageMaxSide);
+  png_set_read_fn(png, &job, pngRead);
+  png_read_info(png, info);
+
+  const int colorType = png_get_color_type(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    // Palette entries become RGB, and their transparency (tRNS) alpha.
+    png_set_palette_to_rgb(png);
+  } else if (png_get_bit_depth(png, info) < 8) {
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  SmokeImage& image = job.image;
+  image.width = static_cast<int>(png_get_image_width(png, info));
+  image.height = static_cast<int>(png_get_image_height(png, info));
+  image.bitDepth = png_get_bit_depth(png, info);
+  image.channels = png_get_channels(png, info);
+  image.bitsPerPixel = image.bitDepth * image.channels;
+  image.bytesPerRow = png_get_rowbytes(png, info);
+  if (!withinBounds(png_get_image_width(png, info), png_get_image_height(png, info), image.bytesPerRow) ||
+      image.bytesPerRow != std::size_t(image.width) * std::size_t(image.bitsPerPixel) / 8) {
+    return;
+  }
+
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileLength = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) != 0 && profile) {
+    image.iccProfile.assign(profile, profile + profileLength);
+  }
+
+  const auto height = static_cast<std::size_t>(image.height);
+  if (passes == 1) {
+    for (std::size_t y = 0; y < height; ++y) png_read_row(png, nextRow(image, y), nullptr);
+  } else {
+    // Every pass visits the whole image, which must be there from the start.
+    image.pixels.assign(image.bytesPerRow * height, 0);
+    job.rows.resize(height);
+    for (std::size_t y = 0; y < height; ++y) job.rows[y] = image.pixels.data() + y * image.bytesPerRow;
+    png_read_image(png, job.rows.data());
+  }
+  png_read_end(png, nullptr);
+  job.done = true;
+}
+
+std::optional<SmokeImage> decodePng(std::span<const std::uint8_t> bytes) {
+  PngJob job;
+  job.input = bytes;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return std::nullopt;
+  }
+  runPng(png, info, job);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!job.done) return std::nullopt;
+  return std::move(job.image);
+}
+
+// A progressive file with thousands of tiny scans costs time out of all
+// proportion to its size; the codec's own buffers are capped too.
+constexpr int kMaxScans = 1000;
+constexpr long kMaxCodecMemory = 256L << 20;
+
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
+// Warnings (a file that ends early, damaged data) are counted by the library
+// and checked at the end; nothing is printed.
+void jpegMessage(j_common_ptr) {}
+
+void jpegProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    jpegError(cinfo);
+  }
+}
+
+struct JpegJob {
+  std::span<const std::uint8_t> input;
+  jpeg_progress_mgr* progress = nullptr;
+  SmokeImage image;
+  bool done = false;
+};
+
+void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
+  if (setjmp(errors.jump)) return;
+  jpeg_create_decompress(&cinfo);
+  // Creation clears every field but the error manager.
+  cinfo.progress = job.progress;
+  jpeg_mem_src(&cinfo, job.input.data(), static_cast<unsigned long>(job.input.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return;
+
+  // Gray stays gray and CMYK stays CMYK; YCbCr comes out as RGB, which is
+  // what the file means by its samples.
+  int channels = 3;
+  cinfo.out_color_space = JCS_RGB;
+  if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+    channels = 1;
+    cinfo.out_color_space = JCS_GRAYSCALE;
+  } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+    channels = 4;
+    cinfo.out_color_space = JCS_CMYK;
+  }
+  if (!withinBounds(cinfo.image_width, cinfo.image_height, std::uint64_t{cinfo.image_width} * channels)) return;
+  cinfo.mem->max_memory_to_use = kMaxCodecMemory;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != channels) return;
+
+  SmokeImage& image = job.image;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
+  image.bitDepth = 8;
+  image.channels = channels;
+  image.bitsPerPixel = 8 * channels;
+  image.bytesPerRow = std::size_t{cinfo.output_width} * channels;
+
+  JOCTET* profile = nullptr;
+  unsigned int profileLength = 0;
+  if (jpeg_read_icc_profile(&cinfo, &profile, &profileLength) && profile) {
+    image.iccProfile.assign(profile, profile + profileLength);
+  }
+  std::free(profile);
+
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row[1] = {nextRow(image, cinfo.output_scanline)};
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
+  }
+  jpeg_finish_decompress(&cinfo);
+  job.done = cinfo.err->num_warnings == 0;
+}
+
+std::optional<SmokeImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
+  JpegJob job;
+  job.input = bytes;
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors{};
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = jpegError;
+  errors.base.output_message = jpegMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpegProgress;
+  job.progress = &progress;
+  runJpeg(cinfo, errors, job);
+  jpeg_destroy_decompress(&cinfo);
+  if (!job.done) return std::nullopt;
+  return std::move(job.image);
+}
+
+}  // namespace
+
+std::optional<SmokeImage> decodeSmokeImage(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() >= sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0) return decodePng(bytes);
+  if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return decodeJpeg(bytes);
+  return std::nullopt;
+}
+
+Result<std::array<int, 3>> sampleSmokeImage(const SmokeImage& image, int x, int y) {
+  if (image.bitDepth != 8) return Error::own("8-bit image data expected", 1);
+  const std::string point = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
+    return Error::own(point + " outside " + std::to_string(image.width) + "×" + std::to_string(image.height) + " image",
+                      2);
+  }
+  const std::size_t at = std::size_t(y) * image.bytesPerRow + std::size_t(x) * std::size_t(image.bitsPerPixel) / 8;
+  // The last pixel of a gray image has no three bytes to give.
+  if (at > image.pixels.size() || image.pixels.size() - at < 3) {
+    return Error::own(point + " is too close to the end of the image data", 3);
+  }
+  return std::array<int, 3>{image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]};
+}
+
+}  // namespace zorla
