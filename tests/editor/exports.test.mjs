@@ -101,7 +101,7 @@ test('a plain share is a PDF of the current page, or a 2x PNG of the selection',
   assert.match(pdfText(plain), /\/Count 1 /, 'only the current page');
 
   const drawn = [];
-  page.ui.renderPng = async (svg, width, height, options) => {
+  page.ui.renderRaster = async (svg, width, height, options) => {
     drawn.push({ svg, width, height, options });
     return { base64: 'iVBORw0KGgo=', width: width * 2, height: height * 2 };
   };
@@ -123,4 +123,46 @@ test('exports go through the desktop save request', async () => {
   assert.deepEqual([...page.native.files.keys()], ['Sample design.svg', 'Sample design.pdf', 'Sample design.png']);
   assert.ok([...page.native.files.values()].every((file) => file.base64));
   assert.equal(page.native.state.dirty, false, 'exporting does not clean or dirty the document');
+});
+
+// The browser's side recorded: the image loads, the canvas logs what is drawn
+// and encodes to a blob of the asked type.
+test('pictures: JPEG is drawn on white, PNG on nothing, both at the planned size', async () => {
+  const { renderRaster } = await import('../../editor/js/export/raster.js');
+  const saved = { Image: globalThis.Image, document: globalThis.document };
+  const drawn = [];
+  globalThis.Image = class {
+    set src(url) { this.url = url; queueMicrotask(() => this.onload()); }
+  };
+  globalThis.document = {
+    createElement: () => {
+      const canvas = {
+        getContext: () => ({
+          set fillStyle(value) { drawn.push(['fillStyle', value]); },
+          fillRect: (...args) => drawn.push(['fillRect', ...args]),
+          drawImage: (image, ...args) => drawn.push(['drawImage', image.url.startsWith('blob:'), ...args]),
+        }),
+        toBlob: (done, type, quality) => done(new Blob([`${type} ${quality} ${canvas.width}x${canvas.height}`])),
+      };
+      return canvas;
+    },
+  };
+  try {
+    const cases = [
+      ['png', [['drawImage', true, 0, 0, 300, 100]], 'image/png'],
+      ['jpg', [['fillStyle', '#ffffff'], ['fillRect', 0, 0, 300, 100], ['drawImage', true, 0, 0, 300, 100]], 'image/jpeg'],
+    ];
+    for (const [format, ops, type] of cases) {
+      drawn.length = 0;
+      const picture = await renderRaster('<svg xmlns="http://www.w3.org/2000/svg"/>', 150, 50, { format });
+      assert.deepEqual(drawn, ops, format);
+      assert.deepEqual([picture.width, picture.height, picture.type], [300, 100, type], 'twice the size unless asked');
+      assert.equal(new TextDecoder().decode(base64ToBytes(picture.base64)), `${type} 0.92 300x100`);
+    }
+    const one = await renderRaster('<svg xmlns="http://www.w3.org/2000/svg"/>', 9000, 10, { scale: 1 });
+    assert.deepEqual([one.width, one.height], [4096, 5], 'kept within the largest side');
+    await assert.rejects(renderRaster('<svg/>', 10, 10, { format: 'gif' }), /Unknown picture format: gif/);
+  } finally {
+    Object.assign(globalThis, saved);
+  }
 });

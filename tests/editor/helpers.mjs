@@ -1,4 +1,5 @@
 // Shared fixtures of the editor page tests.
+import { readFile } from 'node:fs/promises';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { newDocument } from '../../editor/js/model/document.js';
 import { Editor } from '../../editor/js/model/editor.js';
@@ -112,6 +113,11 @@ export function kiwi(version, chunkSizes) {
   return concat(parts);
 }
 
+// The bundled fonts read from the editor folder, as the page fetches them.
+export function diskFonts(WebFonts, options = {}) {
+  return new WebFonts({ read: async (url) => new Uint8Array(await readFile(url)), fontSet: null, ...options });
+}
+
 // A page wired to the stand-in desktop the way main.js wires the real one,
 // without the screen. `hold` delays the desktop's answers to chosen message
 // types. With a `container` (under installDom), a long text opened in place
@@ -126,6 +132,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
   const { pageCommands } = await import('../../editor/js/actions/page-commands.js');
   const { nativeRequests } = await import('../../editor/js/actions/native-requests.js');
   const { whileOpening } = await import('../../editor/js/view/loading.js');
+  const { WebFonts } = await import('../../editor/js/model/web-fonts.js');
 
   const native = new FakeNative({ bootstrap });
   const held = new Map();
@@ -138,7 +145,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
   const notices = [];
   const ui = {
     notify: (text, options = {}) => notices.push({ text, error: options.error === true }),
-    renderPng: async () => ({ base64: 'iVBORw0KGgo=', width: 1, height: 1 }),
+    renderRaster: async () => ({ base64: 'iVBORw0KGgo=', width: 1, height: 1, type: 'image/png' }),
     setAccent: (value) => { ui.accent = value; },
     opening: (text, name, work) => whileOpening(container, text, name, work),
     recentColours: [],
@@ -162,7 +169,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
   const resolved = await resolveBootstrap(await desktop.bootstrap(), { ids, recovery });
   const editor = new Editor(resolved.doc, { dirty: resolved.dirty, placeholder: resolved.placeholder, ids });
   editor.setViewport(1000, 800);
-  const files = new Files({ editor, host: desktop, ui });
+  const files = new Files({ editor, host: desktop, ui, fonts: diskFonts(WebFonts) });
   const registry = new CommandRegistry().registerAll(pageCommands({ editor, host: desktop, files, ui }));
   const answerNative = nativeRequests({ editor, files, ui });
   const connected = await desktop.connect({ editor, registry, files, answerNative, ui });

@@ -122,7 +122,7 @@ test('an empty page has no artwork, and a failed drawing leaves it out', async (
   const page = await connectedPage(fileBoot());
   assert.equal((await page.window.__studioNative('live-context', '')).artwork, null);
   await page.window.__studioCommand('insert-rectangle');
-  page.ui.renderPng = async () => { throw new Error('no canvas'); };
+  page.ui.renderRaster = async () => { throw new Error('no canvas'); };
   const snapshot = await page.window.__studioNative('live-context', '');
   assert.equal(snapshot.artwork, null);
   assert.deepEqual(snapshot.selection.length, 1);

@@ -4,7 +4,6 @@
 
 import { addLayers, removeLayers } from '../model/edits.js';
 import { clipboardRepresentations, layersForPaste, parseClipboard } from '../model/clipboard.js';
-import { layersSvg } from '../export/svg.js';
 import { base64ToBytes, pngSize, textToBase64 } from '../model/base64.js';
 import { createLayer } from '../model/layers.js';
 import { isSvgDocument, placeShapes } from '../model/svg-import.js';
@@ -19,7 +18,7 @@ export const COPIED = 'Selection copied to the Mac clipboard.';
 export const COPIED_PNG = 'Selection copied as PNG to the Mac clipboard.';
 export const NOTHING_TO_PASTE = 'The Mac clipboard has no supported layers, SVG, image or text.';
 
-export function clipboardCommands({ editor, host, ui }) {
+export function clipboardCommands({ editor, host, files, ui }) {
   const fail = (what, error) => {
     ui.notify(`${what} failed: ${messageOf(error)}`, { error: true });
     return false;
@@ -141,8 +140,7 @@ export function clipboardCommands({ editor, host, ui }) {
     'copy-as-png': async () => {
       if (!editor.selection.length) return false;
       try {
-        const svg = layersSvg(editor.page, editor.selection);
-        const png = await ui.renderPng(svg.text, svg.width, svg.height);
+        const png = await files.pictureOf(editor.selection);
         if ((await host.clipboardWrite({ png: `data:image/png;base64,${png.base64}` })) !== true) {
           return fail('Copy as PNG', 'the clipboard refused the copy');
         }

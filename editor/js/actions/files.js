@@ -4,7 +4,8 @@
 import { parseProject, serializeProject } from '../model/document.js';
 import { fileBaseName } from '../model/text.js';
 import { bytesToBase64, textToBase64 } from '../model/base64.js';
-import { layersSvg, pageSvg } from '../export/svg.js';
+import { pageSvg, scopedNodes, svgDocument } from '../export/svg.js';
+import { WebFonts } from '../model/web-fonts.js';
 
 export // The PDF writer loads on the first PDF asked for, not with the page.
 async function documentPdf(doc) {
@@ -21,12 +22,14 @@ export class Files {
   #editor;
   #host;
   #ui;
+  #fonts;
   #saving = false;
 
-  constructor({ editor, host, ui }) {
+  constructor({ editor, host, ui, fonts = new WebFonts() }) {
     this.#editor = editor;
     this.#host = host;
     this.#ui = ui;
+    this.#fonts = fonts;
   }
 
   get saving() { return this.#saving; }
@@ -67,19 +70,38 @@ export class Files {
     });
   }
 
+  // SVG of the layers `ids` of the current page with what hangs under them,
+  // or of the whole page when `ids` is null, carrying the bundled fonts it
+  // is set in.
+  async svgOf(ids = null) {
+    const page = this.#editor.page;
+    const nodes = ids ? scopedNodes(page, ids) : page.nodes;
+    const fontCss = await this.#fonts.faceRules(nodes);
+    return ids ? svgDocument(nodes, { fontCss }) : pageSvg(page, { fontCss });
+  }
+
+  // {base64, width, height, type} of a PNG or JPEG of the same.
+  async pictureOf(ids, { format = 'png', scale = 2, maxSide } = {}) {
+    const svg = await this.svgOf(ids);
+    return this.#ui.renderRaster(svg.text, svg.width, svg.height, { format, scale, maxSide });
+  }
+
+  // An export of one layer is named after it, any other after the document.
+  exportBaseName(ids = null) {
+    const layer = ids?.length === 1 ? this.#editor.page.nodes.find((l) => l.id === ids[0]) : null;
+    if (layer) return fileBaseName(layer.name, fileBaseName(layer.type, 'Layer'));
+    return fileBaseName(this.#editor.doc.name);
+  }
+
   // {name, mime, base64} of an export of the document.
   async exportData(format) {
     const doc = this.#editor.doc;
-    const page = this.#editor.page;
     const base = fileBaseName(doc.name);
     switch (format) {
-      case 'png': {
-        const svg = pageSvg(page);
-        const png = await this.#ui.renderPng(svg.text, svg.width, svg.height);
-        return { name: `${base}.png`, mime: 'image/png', base64: png.base64 };
-      }
+      // The menu's page pictures are drawn at twice the size.
+      case 'png':
       case 'svg':
-        return { name: `${base}.svg`, mime: 'image/svg+xml', base64: textToBase64(pageSvg(page).text) };
+        return this.scopedData(format, null, { scale: 2 });
       case 'pdf':
         return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf(doc)) };
       case 'project':
@@ -89,9 +111,41 @@ export class Files {
     }
   }
 
-  async exportFile(format) {
+  // {name, mime, base64} of what the export dialog makes: the layers `ids`,
+  // or the current page when null, at their own size unless `scale` says.
+  async scopedData(format, ids = null, { scale = 1 } = {}) {
+    const base = this.exportBaseName(ids);
+    switch (format) {
+      case 'png':
+      case 'jpg': {
+        const picture = await this.pictureOf(ids, { format, scale });
+        return { name: `${base}.${format}`, mime: picture.type, base64: picture.base64 };
+      }
+      case 'svg':
+        return { name: `${base}.svg`, mime: 'image/svg+xml', base64: textToBase64((await this.svgOf(ids)).text) };
+      case 'pdf': {
+        const doc = this.#editor.doc;
+        const page = this.#editor.page;
+        const shown = ids ? { id: page.id, name: page.name, nodes: scopedNodes(page, ids) } : page;
+        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf({ ...doc, pages: [shown] })) };
+      }
+      default:
+        throw new Error(`Unknown export format: ${format}`);
+    }
+  }
+
+  exportFile(format) {
+    return this.#saveExport(() => this.exportData(format));
+  }
+
+  exportScoped(format, ids = null) {
+    return this.#saveExport(() => this.scopedData(format, ids));
+  }
+
+  // Resolves true once the desktop has saved the file.
+  async #saveExport(make) {
     try {
-      const file = await this.exportData(format);
+      const file = await make();
       return (await this.#host.save(file.name, file.base64, true, false)) === true;
     } catch (error) {
       this.#ui.notify(`The export failed: ${messageOf(error)}`, { error: true });
@@ -116,8 +170,7 @@ export class Files {
         return this.#deliveryOf('project');
       case 'share': {
         if (!editor.selection.length) return pdf({ ...editor.doc, pages: [editor.page] });
-        const svg = layersSvg(editor.page, editor.selection);
-        const png = await this.#ui.renderPng(svg.text, svg.width, svg.height, { scale: 2 });
+        const png = await this.pictureOf(editor.selection, { scale: 2 });
         return { name: base, mime: 'image/png', data: png.base64 };
       }
       default:

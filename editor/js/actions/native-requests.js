@@ -4,7 +4,7 @@ import { parseProject } from '../model/document.js';
 import { liveContextSnapshot } from '../model/live-context.js';
 import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
-import { drawingBounds, layersSvg, pageSvg } from '../export/svg.js';
+import { drawingBounds } from '../export/svg.js';
 import { importDrop } from './dropped-files.js';
 
 const HEX = /^#[0-9a-f]{6}$/;
@@ -24,9 +24,8 @@ export function nativeRequests({ editor, files, ui }) {
     const scope = editor.selection.length ? 'selection' : 'page';
     const ids = scope === 'selection' ? editor.selection : null;
     if (!drawingBounds(ids ? page.nodes.filter((l) => ids.includes(l.id)) : page.nodes)) return null;
-    const svg = ids ? layersSvg(page, ids) : pageSvg(page);
     try {
-      const png = await ui.renderPng(svg.text, svg.width, svg.height, { scale: 1, maxSide: 2048 });
+      const png = await files.pictureOf(ids, { scale: 1, maxSide: 2048 });
       if (png.base64.length > MAX_ARTWORK_BASE64 || png.width > 16384 || png.height > 16384) return null;
       return { mime: 'image/png', width: png.width, height: png.height, scope, data: png.base64 };
     } catch {

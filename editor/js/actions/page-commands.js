@@ -13,12 +13,12 @@ export function pageCommands({ editor, host, files, ui }) {
   });
   return {
     ...editorCommands(editor),
-    ...clipboardCommands({ editor, host, ui }),
+    ...clipboardCommands({ editor, host, files, ui }),
     ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
     open: () => ask('Opening a project', host.open()),
     save: () => files.saveProject(),
     'save-as': () => files.saveProject({ saveAs: true }),
-    export: () => ui.openExport(),
+    export: () => ui.openExport(files),
     'export-png': () => files.exportFile('png'),
     'export-svg': () => files.exportFile('svg'),
     'export-pdf': () => files.exportFile('pdf'),

@@ -35,7 +35,9 @@ function round(value) {
   return Math.round(value * 1000) / 1000;
 }
 
-export function svgDocument(nodes, { background = null, padding = 0 } = {}) {
+// `fontCss` (@font-face rules) travels inside the drawing, so the fonts it
+// names show wherever the file goes.
+export function svgDocument(nodes, { background = null, padding = 0, fontCss = '' } = {}) {
   const found = drawingBounds(nodes);
   const box = found && found.width > 0 && found.height > 0 ? found : { x: 0, y: 0, width: 960, height: 600 };
   const x = round(box.x - padding);
@@ -44,26 +46,32 @@ export function svgDocument(nodes, { background = null, padding = 0 } = {}) {
   const height = round(box.height + 2 * padding);
   const body = pageDrawing(nodes).map(elementText).join('');
   const fill = background ? `<rect x="${x}" y="${y}" width="${width}" height="${height}" fill="${escapeXml(background)}"></rect>` : '';
+  const defs = fontCss ? `<defs><style>${escapeXml(fontCss)}</style></defs>` : '';
   return {
     width,
     height,
-    text: `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="${x} ${y} ${width} ${height}">${fill}${body}</svg>`,
+    text: `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="${x} ${y} ${width} ${height}">${defs}${fill}${body}</svg>`,
   };
 }
 
-export function pageSvg(page) {
-  return svgDocument(page.nodes, { background: pageBackground(page) });
+export function pageSvg(page, { fontCss = '' } = {}) {
+  return svgDocument(page.nodes, { background: pageBackground(page), fontCss });
 }
 
-// Only the given layers and what hangs under them.
-export function layersSvg(page, ids) {
+// The given layers and what hangs under them; a chosen layer whose parent is
+// not chosen stands on its own.
+export function scopedNodes(page, ids) {
   const keep = withDescendants(page.nodes, ids);
-  const nodes = page.nodes.filter((layer) => keep.has(layer.id)).map((layer) => {
+  return page.nodes.filter((layer) => keep.has(layer.id)).map((layer) => {
     if (ids.includes(layer.id) && typeof layer.parentId === 'string' && !keep.has(layer.parentId)) {
       const { parentId, ...rest } = layer;
       return rest;
     }
     return layer;
   });
-  return svgDocument(nodes);
+}
+
+// Only the given layers and what hangs under them.
+export function layersSvg(page, ids, { fontCss = '' } = {}) {
+  return svgDocument(scopedNodes(page, ids), { fontCss });
 }

@@ -42,6 +42,16 @@ export class LayerList {
     this.#editor = editor;
     this.#scroller = list.parentElement ?? list;
     this.#scroller.addEventListener('scroll', () => this.#measureSoon(), { passive: true });
+    // One listener for every row: a click anywhere on a row but its
+    // toggles selects its layer; Shift adds it or takes it away.
+    list.addEventListener('click', (event) => {
+      const row = event.target.closest?.('li[data-layer-id]');
+      if (!row || event.target.closest('.layer-toggle, .layer-rename')) return;
+      const id = row.getAttribute('data-layer-id');
+      const selection = editor.selection;
+      if (event.shiftKey) editor.select(selection.includes(id) ? selection.filter((s) => s !== id) : [...selection, id]);
+      else editor.select([id]);
+    });
     if (typeof ResizeObserver === 'function') new ResizeObserver(() => this.#measureSoon()).observe(this.#scroller);
     editor.subscribe((change) => this.#changed(change));
     this.render();
@@ -238,18 +248,7 @@ export class LayerList {
       'data-layer-id': layer.id,
       style: `--depth: ${Math.min(depth, 12)}`,
     }, [
-      h('button', {
-        type: 'button', class: 'layer-name', text: name,
-        onclick: (event) => {
-          const selection = editor.selection;
-          if (event.shiftKey) {
-            editor.select(selection.includes(layer.id) ? selection.filter((id) => id !== layer.id) : [...selection, layer.id]);
-          } else {
-            editor.select([layer.id]);
-          }
-        },
-        ondblclick: () => this.rename(layer.id),
-      }),
+      h('button', { type: 'button', class: 'layer-name', text: name, ondblclick: () => this.rename(layer.id) }),
       h('button', {
         type: 'button', class: 'layer-toggle', 'aria-label': `${hidden ? 'Show' : 'Hide'} ${name}`, 'aria-pressed': String(hidden),
         text: hidden ? '○' : '●',

@@ -1,9 +1,11 @@
 // The toolbar's missing-font control: shown while the document uses font
 // families the desktop does not have, titled with their names; kept current
-// as the document changes and as the installed fonts change.
+// as the document changes and as the installed fonts change. The families
+// that come with the editor are never missing.
 
 import { h } from './dom.js';
 import { missingFamilies } from '../model/fonts.js';
+import { BUNDLED_FONTS } from '../model/web-fonts.js';
 
 export class MissingFonts {
   #editor;
@@ -21,7 +23,7 @@ export class MissingFonts {
   }
 
   setInstalled(families) {
-    this.#installed = families;
+    this.#installed = Array.isArray(families) ? [...families, ...BUNDLED_FONTS.map((font) => font.family)] : null;
     this.update();
   }
 

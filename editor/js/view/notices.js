@@ -17,8 +17,21 @@ export class Notices {
       h('button', { class: 'notice-dismiss', type: 'button', 'aria-label': 'Dismiss notice', text: '×', onclick: () => notice.remove() }),
     ]);
     this.#area.append(notice);
-    while (this.#area.children.length > 4) this.#area.firstElementChild.remove();
+    this.#trim();
     setTimeout(() => notice.remove(), error ? this.#timeout * 2 : this.#timeout);
     return notice;
+  }
+
+  // A notice that stays until the caller removes it (the returned element).
+  hold(text) {
+    const notice = h('div', { class: 'notice notice-held', role: 'status' }, [h('span', { class: 'notice-text', text })]);
+    this.#area.append(notice);
+    return notice;
+  }
+
+  // At most four passing notices; held ones stay.
+  #trim() {
+    const passing = [...this.#area.children].filter((notice) => !notice.classList.contains('notice-held'));
+    for (let i = 0; i < passing.length - 4; i += 1) passing[i].remove();
   }
 }

@@ -27,6 +27,7 @@ const PREFERENCE_LABELS = {
 export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0' }) {
   const root = document.documentElement;
   let recent = [];
+  let exportDialog = null;
   const preferences = readPreferences(storage);
   const theme = new ThemeView({
     storage,
@@ -40,7 +41,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
 
   const ui = {
     notify: (text, options) => notices.show(text, options),
-    renderPng: async (svg, width, height, options) => (await import('./png.js')).renderPng(svg, width, height, options),
+    renderRaster: async (svg, width, height, options) => (await import('../export/raster.js')).renderRaster(svg, width, height, options),
     reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
     setAccent: (hex) => root.style.setProperty('--accent', hex),
@@ -194,29 +195,11 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
-    openExport: async () => {
-      const [{ openDialog }, { pageSvg }] = await Promise.all([dialogs(), import('../export/svg.js')]);
-      // A picture of the page that can be dragged out of the window as a file.
-      const preview = h('img', { class: 'export-preview', alt: 'Export preview', draggable: 'true' });
-      let previewUrl = null;
-      const dialog = openDialog({
-        title: 'Export',
-        className: 'export-dialog',
-        onClose: () => { if (previewUrl) URL.revokeObjectURL(previewUrl); },
-        body: [
-          h('p', { text: 'Export the current page as a picture, or the whole document as a PDF.' }),
-          preview,
-          h('div', { class: 'button-row' }, [['png', 'PNG'], ['svg', 'SVG'], ['pdf', 'PDF']].map(([format, label]) =>
-            h('button', { type: 'button', 'aria-label': `Export as ${label}`, text: label, onclick: () => { dialog.close(); ui.run(`export-${format}`); } }))),
-        ],
-      });
-      const svg = pageSvg(editor.page);
-      ui.renderPng(svg.text, svg.width, svg.height, { scale: 1, maxSide: 1024 }).then((png) => {
-        const bytes = Uint8Array.from(atob(png.base64), (c) => c.charCodeAt(0));
-        previewUrl = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
-        preview.src = previewUrl;
-      }, () => preview.remove());
-      return true;
+    // One export dialog: asking while it is open brings it up to date.
+    openExport: async (files) => {
+      const { ExportDialog } = await import('./export-dialog.js');
+      exportDialog ??= new ExportDialog({ editor, files });
+      return exportDialog.open();
     },
 
     openShortcuts: async () => {
