@@ -4,6 +4,7 @@
 
 #include "main/selftest/SmokeText.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "tests/unit/main/selftest/SmokeRunFixture.h"
 
 namespace zorla {
 namespace {
@@ -114,29 +115,34 @@ TEST(SmokeRunTest, runStartsOnceWhateverReadyMessagesFollow) {
   EXPECT_EQ(run.f.app.errors, errors);
 }
 
-TEST(SmokeRunTest, runsNotInThisBuildEndWithAFailureLineOnTheirFirstWindow) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* line;
+TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLacks) {
+  testing::EnvGuard all("ZORLA_ACCEPTANCE", std::nullopt);
+  // The run makes its folder before it refuses; it stays in a folder of ours.
+  testing::TempFolder temp;
+  testing::EnvGuard tmp("TMPDIR", temp.path().string());
+  const std::string line =
+      "Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code, painter, "
+      "plugin, widget, video, crash, undo-reopen, drop, workflow, zoom, open-lag, glide, glide-images, spec, "
+      "spec-file, color-style, sampler, fonts, ax, keyboard, interface, pdf, sketch, services, drag\n";
+  // The order of the flags decides, also against runs this build has.
+  const std::vector<std::vector<std::string>> cases = {
+      {"zorla", "--acceptance-smoke-test"},
+      {"zorla", "--fig-import-smoke-test", "--acceptance-smoke-test"},
   };
-  const Case cases[] = {
-      {{"zorla", "--acceptance-smoke-test"},
-       "Native smoke failed: acceptance self-test is not available in this build\n"},
-      // The order of the flags decides, also against runs this build has.
-      {{"zorla", "--fig-import-smoke-test", "--acceptance-smoke-test"},
-       "Native smoke failed: acceptance self-test is not available in this build\n"},
-  };
-  for (const auto& c : cases) {
-    ReadyRun run(c.args);
+  for (const auto& args : cases) {
+    ReadyRun run(args);
     run.ready(run.f.window());
-    EXPECT_EQ(run.f.app.errors, c.line) << c.args[1];
-    EXPECT_EQ(run.f.app.exitStatus, 1) << c.args[1];
+    EXPECT_EQ(run.f.app.errors, line) << args[1];
+    EXPECT_EQ(run.f.app.exitStatus, 1) << args[1];
     EXPECT_EQ(run.f.app.output, "") << "no report line";
-    EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty()) << c.args[1];
+    EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty()) << args[1];
   }
 }
 
-TEST(SmokeRunTest, runNotInThisBuildStillHandsAPendingHookItsWindow) {
+TEST(SmokeRunTest, acceptanceRunStillHandsAPendingHookItsWindow) {
+  testing::EnvGuard all("ZORLA_ACCEPTANCE", std::nullopt);
+  testing::TempFolder temp;
+  testing::EnvGuard tmp("TMPDIR", temp.path().string());
   ReadyRun run({"zorla", "--acceptance-smoke-test"});
   int handed = 0;
   run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++handed; };
