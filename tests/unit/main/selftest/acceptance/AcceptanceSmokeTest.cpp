@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "main/selftest/SmokeImage.h"
+#include "projectmodel/render/ImageEncoder.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/fakes/FakeProcessRunner.h"
 #include "tests/support/JsonText.h"
@@ -286,6 +287,69 @@ TEST(AcceptanceSmokeTest, rendererPidNeedsAKnownProcess) {
   run.f.webOf(window).processId.reset();
   EXPECT_EQ(run.f.studio->rendererPid(window), std::nullopt);
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: renderer process identity\n");
+}
+
+// The exported font group over a page that measures `widths` and exports a
+// PNG whose inked columns start at 100 and span `ink` (none when 0).
+struct FontRun : AcceptanceRun {
+  FontRun(json::Array widths, int ink) : AcceptanceRun(std::string("font-export")) {
+    pages.extraScript = [this, widths, ink](const auto&, const std::string& body, PageCompletion& done) {
+      auto answer = [&](json::Value v) { done(PageResult(std::optional<json::Value>(std::move(v)))); };
+      if (body.find("__studioDocument(") != std::string::npos) {
+        answer(true);
+      } else if (body.find("document.fonts.load('72px Caveat')") != std::string::npos) {
+        answer(widths);
+      } else if (body.find("__studioCommand('export')") != std::string::npos) {
+        ImageEncoder::Rgba image{900, 120, std::vector<std::uint8_t>(900 * 120 * 4, 0)};
+        for (int x = 100; x < 100 + ink; ++x) image.pixels[(60 * 900 + x) * 4 + 3] = 255;
+        std::ofstream(*f.studio->hooks().smokeSaveDirectory / "Script.png", std::ios::binary)
+            << *ImageEncoder::png(image);
+        answer(true);
+      } else if (body.find("'dialog closed'") != std::string::npos) {
+        answer(true);
+      } else {
+        return false;
+      }
+      return true;
+    };
+  }
+};
+
+TEST(AcceptanceSmokeTest, exportedFontGroupComparesInkWithTheMeasuredWidths) {
+  struct Case {
+    json::Array widths;
+    int ink;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {{512.9, 700.2}, 510, ""},
+      {{512.9, 700.2}, 452, ""},
+      {{512.9, 700.2}, 451,
+       "exported PNG text uses the embedded font in WebKit, not a fallback (451 px ink, 512 px expected, 700 px "
+       "fallback)"},
+      {{500.0, 560.0}, 500,
+       "exported PNG text uses the embedded font in WebKit, not a fallback (500 px ink, 500 px expected, 560 px "
+       "fallback)"},
+      {{500.0, 700.0}, 0,
+       "exported PNG text uses the embedded font in WebKit, not a fallback (-899 px ink, 500 px expected, 700 px "
+       "fallback)"},
+      {{500.0}, 500, "font widths"},
+      {{500.0, "700"}, 500, "font widths"},
+  };
+  for (const auto& c : cases) {
+    FontRun run(c.widths, c.ink);
+    run.launch();
+    run.pages.run(10s);
+    if (c.failure.empty()) {
+      EXPECT_EQ(run.f.app.exitStatus, 0) << run.f.app.errors;
+      auto checks = run.f.studio->hooks().smokeChecks;
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_TRUE(checks[0].ends_with("(" + std::to_string(c.ink) + " px ink, 512 px expected, 700 px fallback)"))
+          << "whole numbers, cut: " << checks[0];
+    } else {
+      EXPECT_EQ(run.f.app.errors, "acceptance group: font-export\nNative smoke failed: " + c.failure + "\n");
+    }
+  }
 }
 
 }  // namespace
