@@ -40,6 +40,7 @@
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionBrowserView.h"
 #include "main/ports/VersionStore.h"
+#include "main/ports/VideoFrames.h"
 #include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/SmokeHooks.h"
@@ -100,6 +101,9 @@ struct StudioServices {
   // Child processes, which only the integration run starts (its outside
   // automation tool); without it the tool cannot be started.
   ProcessRunner* processes = nullptr;
+  // Frames of video files, which only the acceptance run's video group
+  // decodes, on the background worker; without it the group cannot run.
+  VideoFrames* videoFrames = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -373,6 +377,13 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                          std::function<void()> done);
   void acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                           std::function<void()> done);
+  // The video group: the page's animation saved as MP4 and WebM; the MP4's
+  // frames decoded and compared off the main thread, then one check. Its
+  // fixture is the acceptance fixture whose card slides right for a second.
+  static std::string animatedDocument();
+  void acceptVideo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                   std::function<void()> done);
+  void acceptMp4(const std::filesystem::path& file, std::function<void()> then);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

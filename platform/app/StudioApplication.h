@@ -33,6 +33,7 @@
 #include "platform/delivery/GtkSharePicker.h"
 #include "platform/process/GioProcessRunner.h"
 #include "platform/versions/GtkVersionBrowser.h"
+#include "platform/video/GstVideoFrames.h"
 #include "platform/web/WebPainting.h"
 
 namespace zorla {
@@ -82,6 +83,8 @@ class StudioApplication {
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;
+  // Before the worker, which may be decoding with it until it joins.
+  GstVideoFrames videoFrames_;
   ThreadBackgroundQueue background_{queue_};
   GtkPasteboard generalPasteboard_{queue_};
   // The private board of self-test runs, which leave the desktop's alone.

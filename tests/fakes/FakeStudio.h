@@ -18,6 +18,7 @@
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
 #include "tests/fakes/FakeVersionStore.h"
+#include "tests/fakes/FakeVideoFrames.h"
 #include "tests/fakes/FakeWindowFactory.h"
 
 namespace zorla::testing {
@@ -40,6 +41,7 @@ class FakeStudio {
         std::move(arguments), std::move(resources));
     studio->services().background = &background;
     studio->services().appearance = &appearance;
+    studio->services().videoFrames = &videoFrames;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -79,6 +81,7 @@ class FakeStudio {
   MemoryPasteboard smokeBoard{queue};
   FakeBackgroundQueue background{queue};
   FakeAppearance appearance;
+  FakeVideoFrames videoFrames;
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;

@@ -1,16 +1,18 @@
-// Drives the real application in-process to save the export dialog's files
-// where outside programs can read them: a normal launch, the acceptance
-// fixture loaded, everything selected, then PNG, JPG, SVG and PDF exported
-// through the page's own dialog, each save panel answered with FOLDER and
-// the name the page proposed. Prints what it saved; exits 0 when all four
-// files were written, 3 otherwise.
-//   gui_export_driver FOLDER
+// Drives the real application in-process to save exported files where
+// outside programs can read them: a normal launch, the acceptance fixture
+// loaded, everything selected, then PNG, JPG, SVG and PDF exported through
+// the page's own dialog, or with "animation" the moving fixture exported as
+// MP4 and WebM from the motion timeline; each save panel answered with
+// FOLDER and the name the page proposed. Prints what it saved; exits 0 when
+// every file was written, 3 otherwise.
+//   gui_export_driver FOLDER [animation]
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "projectmodel/Json.h"  // before X11, whose macros clash with it
@@ -31,20 +33,67 @@ struct Export {
   std::string file;
 };
 
-const std::vector<Export> kExports = {
+const std::vector<Export> kDesignExports = {
     {"png", "Export PNG", "Exports.png"},
     {"jpg", "Export JPG", "Exports.jpg"},
     {"svg", "Export SVG", "Exports.svg"},
     {"", "Export PDF", "Exports.pdf"},
 };
+const std::vector<Export> kAnimationExports = {
+    {"mp4", "Export animation", "Animated.mp4"},
+    {"webm", "Export animation", "Animated.webm"},
+};
+
+// The control named as the page names it: its aria-label, else its text.
+const std::string kNamed = "const named=(root,n)=>[...root.querySelectorAll('button')].find(x=>"
+                           "(x.getAttribute('aria-label')||x.textContent).trim()===n);";
+
+// Sets a select field as a person choosing an option would.
+std::string choose(const std::string& label, const std::string& value) {
+  return "const s=document.querySelector('[aria-label=" + zorla::Studio::json(json::Value(label)) +
+         "]');s.value=" + zorla::Studio::json(json::Value(value)) +
+         ";s.dispatchEvent(new Event('change',{bubbles:true}));";
+}
+
+const std::string kPause = "await new Promise(z=>setTimeout(z,120));";
+
+// Opens the export dialog with everything selected, picks the format and
+// clicks its export control.
+std::string designExport(const Export& e) {
+  return kNamed +
+         "for(const d of document.querySelectorAll('[role=dialog]'))named(d,'Close dialog')?.click();"
+         "await window.__studioCommand('select-all');await window.__studioCommand('export');"
+         "for(let i=0;i<200&&!document.querySelector('[role=dialog]');i++)await new Promise(z=>setTimeout(z,25));" +
+         (e.format.empty() ? "" : choose("Export file format", e.format) + kPause) +
+         "const b=named(document.querySelector('[role=dialog]')," + zorla::Studio::json(json::Value(e.control)) +
+         ");if(!b)throw new Error('no control');b.click();return true;";
+}
+
+// Opens the motion timeline with everything selected, unfolds its export
+// section, picks the format and clicks its export control.
+std::string animationExport(const Export& e) {
+  return kNamed +
+         "await window.__studioCommand('select-all');"
+         "if(!document.querySelector('.motion-timeline'))await window.__studioCommand('motion');"
+         "let d=null;for(let i=0;i<200&&!(d=document.querySelector('.animation-export'));i++)"
+         "await new Promise(z=>setTimeout(z,25));if(!d)throw new Error('no export section');d.open=true;" +
+         choose("Animation export format", e.format) + kPause +
+         "const b=named(d," + zorla::Studio::json(json::Value(e.control)) +
+         ");if(!b)throw new Error('no control');b.click();return true;";
+}
 
 class Driver : public zorla::gui::GuiDriver {
  public:
-  Driver(zorla::StudioApplication& app, fs::path folder) : GuiDriver(app, kPatience), folder_(std::move(folder)) {}
+  Driver(zorla::StudioApplication& app, fs::path folder, bool animation)
+      : GuiDriver(app, kPatience),
+        folder_(std::move(folder)),
+        animation_(animation),
+        exports_(animation ? kAnimationExports : kDesignExports) {}
 
   void start() {
     waitFor([this] { return !studio().documents().empty() && window().ready(); }, "the page becomes ready", [this] {
-      auto project = zorla::Studio::acceptanceDocument("accept-export", "Exports");
+      auto project = animation_ ? zorla::Studio::animatedDocument()
+                                : zorla::Studio::acceptanceDocument("accept-export", "Exports");
       page("if(!(await window.__studioDocument(" + zorla::Studio::json(json::Value(project)) +
                ")))throw new Error('refused');return true;",
            [this](json::Value) { next(0); });
@@ -52,31 +101,14 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
  private:
-  // Opens the dialog with everything selected, picks the format and clicks
-  // its export control, as a person would.
+  // Exports the next file as a person would.
   void next(std::size_t index) {
-    if (index == kExports.size()) return finish(true, "the export dialog saved all four files");
-    const auto& e = kExports[index];
-    std::string pick = e.format.empty()
-                           ? ""
-                           : "const s=document.querySelector('[aria-label=\"Export file format\"]');"
-                             "s.value=" + zorla::Studio::json(json::Value(e.format)) +
-                                 ";s.dispatchEvent(new Event('change',{bubbles:true}));"
-                                 "await new Promise(z=>setTimeout(z,120));";
-    // The control named as the page names it: its aria-label, else its text.
-    const std::string named = "const named=(root,n)=>[...root.querySelectorAll('button')].find(x=>"
-                              "(x.getAttribute('aria-label')||x.textContent).trim()===n);";
-    page(named +
-         "for(const d of document.querySelectorAll('[role=dialog]'))named(d,'Close dialog')?.click();"
-         "await window.__studioCommand('select-all');await window.__studioCommand('export');"
-         "for(let i=0;i<200&&!document.querySelector('[role=dialog]');i++)await new Promise(z=>setTimeout(z,25));" +
-             pick +
-             "const b=named(document.querySelector('[role=dialog]'),"
-             + zorla::Studio::json(json::Value(e.control)) + ");if(!b)throw new Error('no control');b.click();return true;",
-         [this, index](json::Value) {
-           waitFor([] { return shownFileChooser() != nullptr; }, "the save panel of " + kExports[index].file,
-                   [this, index] { save(index); });
-         });
+    if (index == exports_.size()) return finish(true, "the page saved all " + std::to_string(index) + " files");
+    const auto& e = exports_[index];
+    page(animation_ ? animationExport(e) : designExport(e), [this, index](json::Value) {
+      waitFor([] { return shownFileChooser() != nullptr; }, "the save panel of " + exports_[index].file,
+              [this, index] { save(index); });
+    });
   }
 
   void save(std::size_t index) {
@@ -84,7 +116,7 @@ class Driver : public zorla::gui::GuiDriver {
     std::unique_ptr<char, decltype(&g_free)> proposed(gtk_file_chooser_get_current_name(chooser), &g_free);
     std::string name = proposed ? proposed.get() : "";
     std::printf("save panel proposed %s\n", name.c_str());
-    if (name != kExports[index].file) return finish(false, "the page proposed " + name);
+    if (name != exports_[index].file) return finish(false, "the page proposed " + name);
     auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(folder_.c_str()));
     gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
     gtk_file_chooser_set_current_name(chooser, name.c_str());
@@ -97,14 +129,17 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   fs::path folder_;
+  bool animation_;
+  const std::vector<Export>& exports_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gui_export_driver FOLDER\n");
+  bool animation = argc == 3 && std::string_view(argv[2]) == "animation";
+  if (argc != 2 && !animation) {
+    std::fprintf(stderr, "usage: gui_export_driver FOLDER [animation]\n");
     return 2;
   }
-  return zorla::gui::runPlainLaunch<Driver>(argv[0], fs::path(argv[1]));
+  return zorla::gui::runPlainLaunch<Driver>(argv[0], fs::path(argv[1]), animation);
 }

@@ -77,7 +77,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"painter", none},
       {"plugin", none},
       {"widget", none},
-      {"video", none},
+      {"video", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptVideo(w, f, done); })},
       {"crash", none},
       {"undo-reopen", none},
       {"drop", none},
