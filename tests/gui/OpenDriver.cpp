@@ -354,20 +354,18 @@ class Driver : public zorla::gui::GuiDriver {
              std::unique_ptr<char, decltype(&g_free)> name(gtk_file_chooser_get_current_name(chooser), &g_free);
              std::printf("save panel proposes \"%s\"\n", name ? name.get() : "");
              if (!name || std::string(name.get()) != "tessaron-mcp.zip") return finish(false, "wrong proposed name");
-             auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(fixtureFolder().c_str()));
-             gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-             gtk_file_chooser_set_current_name(chooser, "helper.zip");
-             gtk_dialog_response(GTK_DIALOG(panel), GTK_RESPONSE_ACCEPT);
              fs::path saved = fixtureFolder() / "helper.zip";
-             waitFor([saved] { return fs::exists(saved); }, "the archive is saved", [this, saved] {
-               auto read = [](const fs::path& p) {
-                 std::ifstream in(p, std::ios::binary);
-                 return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-               };
-               bool same = read(saved) == read(studio().resources() / "tessaron-mcp.zip") && !read(saved).empty();
-               std::printf("saved %zu bytes, same as the bundle's: %d\n", read(saved).size(), same);
-               finish(same, same ? "page dialogs, frames, links, alerts and the helper archive behave"
-                                 : "the saved archive differs from the bundle's");
+             saveAs(saved, [this, saved] {
+               waitFor([saved] { return fs::exists(saved); }, "the archive is saved", [this, saved] {
+                 auto read = [](const fs::path& p) {
+                   std::ifstream in(p, std::ios::binary);
+                   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                 };
+                 bool same = read(saved) == read(studio().resources() / "tessaron-mcp.zip") && !read(saved).empty();
+                 std::printf("saved %zu bytes, same as the bundle's: %d\n", read(saved).size(), same);
+                 finish(same, same ? "page dialogs, frames, links, alerts and the helper archive behave"
+                                   : "the saved archive differs from the bundle's");
+               });
              });
            });
          });

@@ -100,13 +100,7 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   // Points the panel at the run's scratch folder and saves there.
-  void choose() {
-    auto* chooser = GTK_FILE_CHOOSER(shownFileChooser());
-    auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(scratch_.c_str()));
-    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-    gtk_file_chooser_set_current_name(chooser, "Saved.ixa");
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  }
+  void choose() { saveAs(scratch_ / "Saved.ixa"); }
 
   void afterSave() {
     const fs::path file = scratch_ / "Saved.ixa";
