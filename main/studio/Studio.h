@@ -373,6 +373,15 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                          std::function<void()> done);
   void acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                           std::function<void()> done);
+  // Recovery: an edit journalled before a real kill of the page's process,
+  // its undo and save, safe mode after two killed starts; and undo history
+  // kept across Reopen Closed Window.
+  void acceptCrash(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                   std::function<void()> done);
+  void acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                       std::function<void()> done);
+  void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);
