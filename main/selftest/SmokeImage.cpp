@@ -3,14 +3,14 @@
 // in a job the caller owns and frees once the codec's state is destroyed.
 #include "main/selftest/SmokeImage.h"
 
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "projectmodel/render/JpegGuard.h"
 
 namespace zorla {
 
@@ -112,39 +112,16 @@ std::optional<SmokeImage> decodePng(std::span<const std::uint8_t> bytes) {
   return std::move(job.image);
 }
 
-// A progressive file with thousands of tiny scans costs time out of all
-// proportion to its size; the codec's own buffers are capped too.
-constexpr int kMaxScans = 1000;
-constexpr long kMaxCodecMemory = 256L << 20;
-
-struct JpegErrors {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
-// Warnings (a file that ends early, damaged data) are counted by the library
-// and checked at the end; nothing is printed.
-void jpegMessage(j_common_ptr) {}
-
-void jpegProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    jpegError(cinfo);
-  }
-}
-
 struct JpegJob {
   std::span<const std::uint8_t> input;
-  jpeg_progress_mgr* progress = nullptr;
   SmokeImage image;
   bool done = false;
 };
 
-void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
-  if (setjmp(errors.jump)) return;
+void runJpeg(jpeg_decompress_struct& cinfo, jpegguard::Guard& guard, JpegJob& job) {
+  if (setjmp(guard.jump)) return;
   jpeg_create_decompress(&cinfo);
-  // Creation clears every field but the error manager.
-  cinfo.progress = job.progress;
+  jpegguard::watch(cinfo, guard);
   jpeg_mem_src(&cinfo, job.input.data(), static_cast<unsigned long>(job.input.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return;
@@ -161,7 +138,6 @@ void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
     cinfo.out_color_space = JCS_CMYK;
   }
   if (!withinBounds(cinfo.image_width, cinfo.image_height, std::uint64_t{cinfo.image_width} * channels)) return;
-  cinfo.mem->max_memory_to_use = kMaxCodecMemory;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != channels) return;
 
@@ -185,6 +161,7 @@ void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
     if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
   }
   jpeg_finish_decompress(&cinfo);
+  // A file that ends early or holds damaged data only warns.
   job.done = cinfo.err->num_warnings == 0;
 }
 
@@ -192,14 +169,9 @@ std::optional<SmokeImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
   JpegJob job;
   job.input = bytes;
   jpeg_decompress_struct cinfo{};
-  JpegErrors errors{};
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = jpegError;
-  errors.base.output_message = jpegMessage;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = jpegProgress;
-  job.progress = &progress;
-  runJpeg(cinfo, errors, job);
+  jpegguard::Guard guard{};
+  jpegguard::prepare(cinfo, guard);
+  runJpeg(cinfo, guard, job);
   jpeg_destroy_decompress(&cinfo);
   if (!job.done) return std::nullopt;
   return std::move(job.image);

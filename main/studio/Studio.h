@@ -37,6 +37,7 @@
 #include "main/ports/RecentProjects.h"
 #include "main/ports/SharePicker.h"
 #include "main/ports/Sheets.h"
+#include "main/ports/SyntheticInput.h"
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionBrowserView.h"
 #include "main/ports/VersionStore.h"
@@ -100,6 +101,9 @@ struct StudioServices {
   // Child processes, which only the integration run starts (its outside
   // automation tool); without it the tool cannot be started.
   ProcessRunner* processes = nullptr;
+  // Made-up mouse and key events for the acceptance run; without it they
+  // cannot be sent.
+  SyntheticInput* input = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -382,6 +386,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                        std::function<void()> done);
   void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
+  // one mouse event at a point of the window's web view, and a key down and up
+  // per character. An event that cannot be sent fails the run ("mouse event",
+  // "key event"); the answer is whether the run goes on.
+  bool mouse(DocumentWindow& window, MouseEventType type, double x, double y, std::uint32_t modifiers = 0);
+  bool key(DocumentWindow& window, std::string_view characters, std::uint16_t keyCode, std::uint32_t modifiers = 0);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

@@ -17,6 +17,7 @@
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeSyntheticInput.h"
 #include "tests/fakes/FakeVersionStore.h"
 #include "tests/fakes/FakeWindowFactory.h"
 
@@ -40,6 +41,7 @@ class FakeStudio {
         std::move(arguments), std::move(resources));
     studio->services().background = &background;
     studio->services().appearance = &appearance;
+    studio->services().input = &input;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -79,6 +81,7 @@ class FakeStudio {
   MemoryPasteboard smokeBoard{queue};
   FakeBackgroundQueue background{queue};
   FakeAppearance appearance;
+  FakeSyntheticInput input;
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;
