@@ -6,7 +6,9 @@ import { Editor } from './model/editor.js';
 import { randomIds } from './model/ids.js';
 import { serializeProject } from './model/document.js';
 import { resolveBootstrap } from './model/bootstrap.js';
-import { RecoveryStore, MemoryStorage, keepRecoveryCopy } from './model/recovery.js';
+import { RecoveryStore, MemoryStorage } from './model/recovery.js';
+import { CrashJournal, replayJournal } from './model/crash-journal.js';
+import { keepRecovery, RECOVERED_EDITS } from './model/autosave.js';
 import { readPreferences } from './model/preferences.js';
 import { Files } from './actions/files.js';
 import { pageCommands } from './actions/page-commands.js';
@@ -42,6 +44,7 @@ const shell = mountShell(document.getElementById('app'));
 const notices = new Notices(shell.notices);
 const desktop = new Desktop(window.desktop);
 const recovery = new RecoveryStore(storage);
+const journal = new CrashJournal(storage);
 let editor = null;
 const ids = randomIds(() => editor?.doc ?? null);
 
@@ -49,15 +52,19 @@ const boot = await desktop.bootstrap();
 mark('zorla-bootstrap');
 // Up for a long text, whether it came with the bootstrap or from a recovery copy.
 const loading = openingIndicator(shell.canvas, boot?.name);
-const start = await resolveBootstrap(boot, { ids, recovery, beforeParse: loading.before });
+const start = await resolveBootstrap(boot, { ids, recovery, journal, beforeParse: loading.before });
 mark('zorla-bootstrap-resolved');
-editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids });
+editor = new Editor(start.doc, { dirty: start.dirty, placeholder: start.placeholder, prefs: readPreferences(storage).checked, ids, history: start.history });
+const replayed = replayJournal(editor, start.journal ?? []);
 // A long project's copy is written when the page is idle, and at once when it goes away.
 const idle = globalThis.requestIdleCallback
   ? (fn) => requestIdleCallback(fn, { timeout: 1000 })
   : (fn) => setTimeout(fn, 200);
 const bootText = boot?.raw ?? boot?.data;
-const recoveryCopy = keepRecoveryCopy(editor, recovery, serializeProject, { schedule: idle, size: typeof bootText === 'string' ? bootText.length : 0 });
+const recoveryCopy = keepRecovery(editor, {
+  store: recovery, journal, serialize: serializeProject, idle, size: typeof bootText === 'string' ? bootText.length : 0,
+  notify: (text) => notices.show(text, { error: true }),
+});
 window.addEventListener('pagehide', () => recoveryCopy.flush());
 document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') recoveryCopy.flush(); });
 
@@ -78,6 +85,7 @@ shell.toolbar.append(missingFonts.element);
 new CanvasView(shell.canvas, editor);
 bindKeyboard({ editor, registry, desktop, ui });
 if (start.notice) notices.show(start.notice, { error: true });
+if (replayed > 0) notices.show(RECOVERED_EDITS);
 loading.remove();
 markShown();
 markInteractions(window, editor);

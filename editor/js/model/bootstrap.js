@@ -4,22 +4,38 @@
 
 import { isWindowCommand, newDocument, parseProject } from './document.js';
 import { base64ToBytes } from './base64.js';
+import { patchFromJson } from './patch.js';
 
-function placeholderDocument(ids, notice) {
+export function placeholderDocument(ids, notice) {
   const doc = newDocument('new', ids);
   return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
 }
 
-async function fromRecoveryCopy(copy, parse, dirty) {
-  const parsed = await parse(copy.raw);
-  if (!parsed.ok) return null;
-  return { doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false };
+// Stored undo steps that cannot be read are dropped, not the copy.
+function storedHistory(history) {
+  if (!history) return {};
+  try {
+    return { steps: history.steps.map(patchFromJson), savedAt: history.savedAt };
+  } catch {
+    return {};
+  }
 }
 
-// Returns {doc, dirty, placeholder, notice?}. `beforeParse(text)` is awaited
-// before a project text (or a ".fig" file's base64) is read, so a long one
-// can be announced first.
-export async function resolveBootstrap(boot, { ids, recovery, beforeParse = async () => {} }) {
+async function fromRecoveryCopy(copy, parse, dirty, journal) {
+  const parsed = await parse(copy.raw);
+  if (!parsed.ok) return null;
+  return {
+    doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false,
+    history: storedHistory(copy.history), journal: journal ? journal.read(parsed.doc.id) : [],
+  };
+}
+
+// Returns {doc, dirty, placeholder, notice?, history?, journal?}: a recovery
+// copy brings its undo steps ({steps, savedAt}, for the Editor) and the
+// crash journal's entries written after it (for replayJournal).
+// `beforeParse(text)` is awaited before a project text (or a ".fig" file's
+// base64) is read, so a long one can be announced first.
+export async function resolveBootstrap(boot, { ids, recovery, journal = null, beforeParse = async () => {} }) {
   const kind = boot && typeof boot === 'object' ? boot.kind : undefined;
   const parse = async (text) => {
     await beforeParse(text);
@@ -53,7 +69,7 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
     }
     if (typeof boot.documentId === 'string' && boot.documentId !== '') {
       const copy = recovery.read(boot.documentId);
-      const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty);
+      const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty, journal);
       if (restored && restored.doc.id === boot.documentId) return restored;
       // Keep the window's identity even though its content is gone.
       const doc = { ...newDocument('new', ids), id: boot.documentId };
@@ -64,7 +80,7 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
     if (boot.restoreActive === true) {
       const id = recovery.latest();
       const copy = id && recovery.read(id);
-      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false);
+      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false, journal);
       if (restored) return restored;
     }
     return { doc: newDocument('new', ids), dirty: false, placeholder: false };

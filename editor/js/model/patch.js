@@ -2,7 +2,7 @@
 // and layer with the state before, so comparing by reference finds what an
 // edit changed in time linear in the page's layer count, and the patch holds
 // only that: the document's own fields, each changed page's fields, and each
-// changed layer list as replaced positions (same length) or one splice.
+// changed layer or page list as replaced positions (same length) or one splice.
 
 const ABSENT = Symbol('absent');
 
@@ -19,7 +19,7 @@ function changedFields(a, b, skip) {
   return out;
 }
 
-function diffNodes(a, b) {
+function diffList(a, b) {
   if (a.length === b.length) {
     const at = [];
     for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) at.push([i, a[i], b[i]]);
@@ -41,11 +41,11 @@ export function diffDocument(a, b) {
     a.pages.forEach((p, index) => {
       const q = b.pages[index];
       if (p === q) return;
-      const nodes = p.nodes === q.nodes ? null : diffNodes(Array.isArray(p.nodes) ? p.nodes : [], Array.isArray(q.nodes) ? q.nodes : []);
+      const nodes = p.nodes === q.nodes ? null : diffList(Array.isArray(p.nodes) ? p.nodes : [], Array.isArray(q.nodes) ? q.nodes : []);
       patch.pages.push({ index, id: p.id, fields: changedFields(p, q, 'nodes'), nodes });
     });
   } else {
-    patch.pageList = [a.pages, b.pages];
+    patch.pageList = diffList(a.pages, b.pages);
   }
   return patch;
 }
@@ -58,7 +58,7 @@ function setFields(target, fields, forward) {
   return target;
 }
 
-function applyNodes(nodes, change, forward) {
+function applyList(nodes, change, forward) {
   if (change.at) {
     const out = nodes.slice();
     for (const [i, before, after] of change.at) out[i] = forward ? after : before;
@@ -73,12 +73,12 @@ export function applyPatch(doc, patch, forward = true) {
   if (patch.whole) return patch.whole[forward ? 1 : 0];
   const next = setFields({ ...doc }, patch.fields, forward);
   if (patch.pageList) {
-    next.pages = patch.pageList[forward ? 1 : 0];
+    next.pages = applyList(doc.pages, patch.pageList, forward);
   } else if (patch.pages.length) {
     next.pages = doc.pages.slice();
     for (const change of patch.pages) {
       const page = setFields({ ...doc.pages[change.index] }, change.fields, forward);
-      if (change.nodes) page.nodes = applyNodes(page.nodes, change.nodes, forward);
+      if (change.nodes) page.nodes = applyList(page.nodes, change.nodes, forward);
       next.pages[change.index] = page;
     }
   }
@@ -110,4 +110,40 @@ export function layerChanges(patch) {
     pages.set(change.id, { changed, moved, fields: change.fields.map(([key]) => key) });
   }
   return pages;
+}
+
+// A patch as JSON and back, for storage. A field a state did not have is
+// written without its value.
+const fieldsToJson = (fields) => fields.map(([key, before, after]) => ({
+  k: key, b: before === ABSENT ? undefined : before, a: after === ABSENT ? undefined : after,
+}));
+const fieldsFromJson = (fields) => fields.map((f) => [f.k, Object.hasOwn(f, 'b') ? f.b : ABSENT, Object.hasOwn(f, 'a') ? f.a : ABSENT]);
+
+export function patchToJson(patch) {
+  if (patch.whole) return { whole: patch.whole };
+  return {
+    fields: fieldsToJson(patch.fields),
+    pages: patch.pages.map((change) => ({ ...change, fields: fieldsToJson(change.fields) })),
+    pageList: patch.pageList,
+  };
+}
+
+// Throws on a value that is not a stored patch.
+export function patchFromJson(value) {
+  if (!value || typeof value !== 'object') throw new Error('not a patch');
+  if (Array.isArray(value.whole) && value.whole.length === 2) return { whole: value.whole };
+  if (!Array.isArray(value.fields) || !Array.isArray(value.pages)) throw new Error('not a patch');
+  const list = (change) => {
+    if (change === null || change === undefined) return null;
+    if (Array.isArray(change.at) || (Number.isInteger(change.start) && Array.isArray(change.removed) && Array.isArray(change.inserted))) return change;
+    throw new Error('not a list change');
+  };
+  return {
+    fields: fieldsFromJson(value.fields),
+    pages: value.pages.map((change) => {
+      if (!Number.isInteger(change?.index) || !Array.isArray(change.fields)) throw new Error('not a page change');
+      return { index: change.index, id: change.id, fields: fieldsFromJson(change.fields), nodes: list(change.nodes) };
+    }),
+    pageList: list(value.pageList),
+  };
 }
