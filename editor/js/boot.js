@@ -91,6 +91,18 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas: shell.canvas, signal });
   const files = new Files({ editor, host: desktop, ui });
   registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
+  // The motion panel and the video writers load when first asked for.
+  let timeline = null;
+  registry.register('motion', async () => {
+    if (timeline?.open) {
+      timeline.close();
+      return true;
+    }
+    const { MotionTimeline } = await import('./motion/timeline.js');
+    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format });
+    timeline = new MotionTimeline(root, editor, exportAnimation);
+    return true;
+  });
   ui.run = (id) => registry.run(id);
   pageList.onRename = (pageId) => ui.renamePage(pageId);
   new Toolbar(shell.toolbar, editor, registry);

@@ -178,3 +178,25 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     settle: () => new Promise((resolve) => setTimeout(resolve, 0)),
   };
 }
+
+// A window whose whole page starts (and can start again) under a fresh root,
+// as main.js starts it, over the stand-in desktop. Needs installDom first.
+export async function bootedWindow(storage, bootstrap = { kind: 'new', command: 'new' }) {
+  globalThis.ResizeObserver ??= class { observe() {} disconnect() {} };
+  globalThis.requestAnimationFrame ??= (fn) => setTimeout(() => fn(0), 0);
+  globalThis.getComputedStyle ??= window.getComputedStyle.bind(window);
+  const { installBridge, FakeNative } = await import('../../editor/dev/fake-desktop.js');
+  const { boot } = await import('../../editor/js/boot.js');
+  const native = new FakeNative({ bootstrap });
+  const target = {};
+  installBridge(target, (message) => native.handle(message));
+  const root = document.createElement('div');
+  document.body.replaceChildren(root);
+  const page = { native, root, target, lifetime: null };
+  page.start = () => {
+    page.lifetime?.abort();
+    page.lifetime = new window.AbortController();
+    return boot({ root, storage, bridge: target.desktop, restart: page.start, signal: page.lifetime.signal });
+  };
+  return page;
+}

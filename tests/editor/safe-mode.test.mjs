@@ -4,16 +4,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom } from './dom.mjs';
-import { project } from './helpers.mjs';
+import { project, bootedWindow } from './helpers.mjs';
 
-const window = installDom();
-globalThis.ResizeObserver ??= class { observe() {} disconnect() {} };
-globalThis.requestAnimationFrame ??= (fn) => setTimeout(() => fn(0), 0);
-globalThis.getComputedStyle ??= window.getComputedStyle.bind(window);
+installDom();
 const { StartGuard, START_PREFIX } = await import('../../editor/js/model/start-guard.js');
 const { RecoveryStore, MemoryStorage } = await import('../../editor/js/model/recovery.js');
-const { installBridge, FakeNative } = await import('../../editor/dev/fake-desktop.js');
-const { boot } = await import('../../editor/js/boot.js');
 
 function manual() {
   const due = new Set();
@@ -50,22 +45,6 @@ test('the start guard counts unfinished starts per document and forgets them onc
   assert.equal(guard.unfinished('c'), 0, 'an unreadable count is no count');
 });
 
-// A window whose page starts (and can start again) under `root`.
-function windowWith(storage, bootstrap) {
-  const native = new FakeNative({ bootstrap });
-  const target = {};
-  installBridge(target, (message) => native.handle(message));
-  const root = document.createElement('div');
-  document.body.replaceChildren(root);
-  const page = { native, root, lifetime: null };
-  page.start = () => {
-    page.lifetime?.abort();
-    page.lifetime = new window.AbortController();
-    return boot({ root, storage, bridge: target.desktop, restart: page.start, signal: page.lifetime.signal });
-  };
-  return page;
-}
-
 const count = (native, type) => native.messages.filter((m) => m.type === type).length;
 
 test('two starts of a document that never finished open safe mode; "Restart normally" starts the document again in place', async () => {
@@ -76,7 +55,7 @@ test('two starts of a document that never finished open safe mode; "Restart norm
 
   // Two starts that the page does not survive (it is gone before it settles).
   for (const expected of [1, 2]) {
-    const page = windowWith(storage, bootstrap);
+    const page = await bootedWindow(storage, bootstrap);
     await page.start();
     assert.equal(page.native.state.name, 'Crash');
     assert.equal(page.root.querySelector('.safe-mode-banner'), null);
@@ -84,7 +63,7 @@ test('two starts of a document that never finished open safe mode; "Restart norm
     page.lifetime.abort();
   }
 
-  const page = windowWith(storage, bootstrap);
+  const page = await bootedWindow(storage, bootstrap);
   await page.start();
   const banner = page.root.querySelector('.safe-mode-banner');
   assert.match(banner.textContent, /did not finish starting twice/);

@@ -35,8 +35,9 @@ function round(value) {
   return Math.round(value * 1000) / 1000;
 }
 
-export function svgDocument(nodes, { background = null, padding = 0 } = {}) {
-  const found = drawingBounds(nodes);
+// `box` fixes the area drawn (frames of a moving drawing share one).
+export function svgDocument(nodes, { background = null, padding = 0, box: area = null } = {}) {
+  const found = area ?? drawingBounds(nodes);
   const box = found && found.width > 0 && found.height > 0 ? found : { x: 0, y: 0, width: 960, height: 600 };
   const x = round(box.x - padding);
   const y = round(box.y - padding);
@@ -51,12 +52,12 @@ export function svgDocument(nodes, { background = null, padding = 0 } = {}) {
   };
 }
 
-export function pageSvg(page) {
-  return svgDocument(page.nodes, { background: pageBackground(page) });
+export function pageSvg(page, options = {}) {
+  return svgDocument(page.nodes, { background: pageBackground(page), ...options });
 }
 
 // Only the given layers and what hangs under them.
-export function layersSvg(page, ids) {
+export function layersSvg(page, ids, options = {}) {
   const keep = withDescendants(page.nodes, ids);
   const nodes = page.nodes.filter((layer) => keep.has(layer.id)).map((layer) => {
     if (ids.includes(layer.id) && typeof layer.parentId === 'string' && !keep.has(layer.parentId)) {
@@ -65,5 +66,5 @@ export function layersSvg(page, ids) {
     }
     return layer;
   });
-  return svgDocument(nodes);
+  return svgDocument(nodes, options);
 }
