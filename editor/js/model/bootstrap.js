@@ -4,21 +4,31 @@
 
 import { isWindowCommand, newDocument, parseProject } from './document.js';
 import { base64ToBytes } from './base64.js';
-import { patchFromJson } from './patch.js';
+import { applyPatch, patchFits, patchFromJson } from './patch.js';
 
 export function placeholderDocument(ids, notice) {
   const doc = newDocument('new', ids);
   return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
 }
 
-// Stored undo steps that cannot be read are dropped, not the copy.
-function storedHistory(history) {
+// The stored undo steps that lead back from `doc`, newest first, up to the
+// first that cannot be read or applied; older ones are dropped, not the copy.
+function storedHistory(history, doc) {
   if (!history) return {};
-  try {
-    return { steps: history.steps.map(patchFromJson), savedAt: history.savedAt };
-  } catch {
-    return {};
+  const steps = [];
+  let state = doc;
+  for (let i = history.steps.length - 1; i >= 0; i -= 1) {
+    let patch;
+    try {
+      patch = patchFromJson(history.steps[i]);
+    } catch {
+      break;
+    }
+    if (!patchFits(state, patch, false)) break;
+    state = applyPatch(state, patch, false);
+    steps.unshift(patch);
   }
+  return { steps, savedAt: history.savedAt };
 }
 
 async function fromRecoveryCopy(copy, parse, dirty, journal) {
@@ -26,7 +36,7 @@ async function fromRecoveryCopy(copy, parse, dirty, journal) {
   if (!parsed.ok) return null;
   return {
     doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false,
-    history: storedHistory(copy.history), journal: journal ? journal.read(parsed.doc.id) : [],
+    history: storedHistory(copy.history, parsed.doc), journal: journal ? journal.read(parsed.doc.id) : [],
   };
 }
 

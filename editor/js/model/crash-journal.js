@@ -4,7 +4,7 @@
 // holds those changes; a recovering page replays it over that copy as steps
 // that undo like any other.
 
-import { applyPatch, patchFromJson, patchToJson } from './patch.js';
+import { applyPatch, patchFits, patchFromJson, patchToJson } from './patch.js';
 
 export const JOURNAL_PREFIX = 'zorla-crash-journal-v1:';
 
@@ -56,13 +56,6 @@ export class CrashJournal {
   }
 }
 
-// Whether each page a patch names is where the patch expects it.
-function fits(doc, patch) {
-  if (patch.whole) return true;
-  if (patch.pageList && patch.pageList.start > doc.pages.length) return false;
-  return patch.pages.every((change) => doc.pages[change.index]?.id === change.id);
-}
-
 // Replays journal entries on the editor as undoable steps, stopping at the
 // first one that does not fit the document. Returns how many were replayed.
 export function replayJournal(editor, entries) {
@@ -81,14 +74,9 @@ export function replayJournal(editor, entries) {
     } else if (entry.e === 'redo' && editor.canRedo) {
       editor.redo();
     } else {
-      if (!fits(editor.doc, patch)) break;
-      let next;
-      try {
-        next = applyPatch(editor.doc, patch, entry.e !== 'undo');
-      } catch {
-        break;
-      }
-      editor.commit(next, { merge: entry.e === 'commit' && typeof entry.m === 'string' ? entry.m : null });
+      const forward = entry.e !== 'undo';
+      if (!patchFits(editor.doc, patch, forward)) break;
+      editor.commit(applyPatch(editor.doc, patch, forward), { merge: entry.e === 'commit' && typeof entry.m === 'string' ? entry.m : null });
     }
     count += 1;
   }

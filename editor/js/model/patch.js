@@ -112,6 +112,20 @@ export function layerChanges(patch) {
   return pages;
 }
 
+// Whether a patch can be applied to `doc` (forward, or back): each page it
+// names is where it expects, and each list change lies inside its list.
+export function patchFits(doc, patch, forward = true) {
+  const inside = (list, change) => (change.at
+    ? change.at.every(([i]) => i < list.length)
+    : change.start + (forward ? change.removed : change.inserted).length <= list.length);
+  if (patch.whole) return false;
+  if (patch.pageList) return inside(doc.pages, patch.pageList);
+  return patch.pages.every((change) => {
+    const page = doc.pages[change.index];
+    return page?.id === change.id && (!change.nodes || inside(Array.isArray(page.nodes) ? page.nodes : [], change.nodes));
+  });
+}
+
 // A patch as JSON and back, for storage. A field a state did not have is
 // written without its value.
 const fieldsToJson = (fields) => fields.map(([key, before, after]) => ({
@@ -120,7 +134,6 @@ const fieldsToJson = (fields) => fields.map(([key, before, after]) => ({
 const fieldsFromJson = (fields) => fields.map((f) => [f.k, Object.hasOwn(f, 'b') ? f.b : ABSENT, Object.hasOwn(f, 'a') ? f.a : ABSENT]);
 
 export function patchToJson(patch) {
-  if (patch.whole) return { whole: patch.whole };
   return {
     fields: fieldsToJson(patch.fields),
     pages: patch.pages.map((change) => ({ ...change, fields: fieldsToJson(change.fields) })),
@@ -128,22 +141,42 @@ export function patchToJson(patch) {
   };
 }
 
-// Throws on a value that is not a stored patch.
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isPage = (value) => isObject(value) && typeof value.id === 'string' && Array.isArray(value.nodes) && value.nodes.every(isObject);
+const index = (value) => Number.isInteger(value) && value >= 0;
+
+function storedFields(fields, reserved) {
+  if (!Array.isArray(fields)) throw new Error('not a patch');
+  return fields.map((f) => {
+    if (!isObject(f) || typeof f.k !== 'string' || reserved.includes(f.k)) throw new Error('not a field change');
+    if (f.k === 'id' && ((Object.hasOwn(f, 'b') && typeof f.b !== 'string') || (Object.hasOwn(f, 'a') && typeof f.a !== 'string'))) throw new Error('not an id');
+    return [f.k, Object.hasOwn(f, 'b') ? f.b : ABSENT, Object.hasOwn(f, 'a') ? f.a : ABSENT];
+  });
+}
+
+// A stored list change whose items pass `item`.
+function storedList(change, item) {
+  if (change === null || change === undefined) return null;
+  if (!isObject(change)) throw new Error('not a list change');
+  if (Array.isArray(change.at)) {
+    if (!change.at.every((e) => Array.isArray(e) && e.length === 3 && index(e[0]) && item(e[1]) && item(e[2]))) throw new Error('not a list change');
+    return { at: change.at };
+  }
+  if (!index(change.start) || !Array.isArray(change.removed) || !Array.isArray(change.inserted)
+    || !change.removed.every(item) || !change.inserted.every(item)) throw new Error('not a list change');
+  return { start: change.start, removed: change.removed, inserted: change.inserted };
+}
+
+// A patch read back from storage, checked so that applying it either way
+// gives a document the views can show. Throws on anything else.
 export function patchFromJson(value) {
-  if (!value || typeof value !== 'object') throw new Error('not a patch');
-  if (Array.isArray(value.whole) && value.whole.length === 2) return { whole: value.whole };
-  if (!Array.isArray(value.fields) || !Array.isArray(value.pages)) throw new Error('not a patch');
-  const list = (change) => {
-    if (change === null || change === undefined) return null;
-    if (Array.isArray(change.at) || (Number.isInteger(change.start) && Array.isArray(change.removed) && Array.isArray(change.inserted))) return change;
-    throw new Error('not a list change');
-  };
+  if (!isObject(value) || !Array.isArray(value.pages)) throw new Error('not a patch');
   return {
-    fields: fieldsFromJson(value.fields),
+    fields: storedFields(value.fields, ['pages']),
     pages: value.pages.map((change) => {
-      if (!Number.isInteger(change?.index) || !Array.isArray(change.fields)) throw new Error('not a page change');
-      return { index: change.index, id: change.id, fields: fieldsFromJson(change.fields), nodes: list(change.nodes) };
+      if (!isObject(change) || !index(change.index) || typeof change.id !== 'string') throw new Error('not a page change');
+      return { index: change.index, id: change.id, fields: storedFields(change.fields, ['nodes', 'id']), nodes: storedList(change.nodes, isObject) };
     }),
-    pageList: list(value.pageList),
+    pageList: storedList(value.pageList, isPage),
   };
 }
