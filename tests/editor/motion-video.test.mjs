@@ -4,6 +4,10 @@
 // element by element.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { readMotion, layersAt, frameTimes, ease, motionTime } from '../../editor/js/motion/motion.js';
 import { encodeVp8 } from '../../editor/js/export/video/encode.js';
 import { muxMp4 } from '../../editor/js/export/video/mp4-muxer.js';
@@ -287,4 +291,29 @@ test('an animation export encodes the frames the caller draws and saves "<name>.
   editor.commit({ ...editor.doc, pages: [{ ...editor.page, motion: undefined }] });
   await assert.rejects(exportAnimation({ editor, host, format: 'mp4', frames, codecs }), /no motion/);
   await assert.rejects(exportAnimation({ editor, host, format: 'gif', frames, codecs }), /Unknown video format/);
+});
+
+// Twelve VP8 frames of a 64×32 square moving right, as WebKit's WebCodecs
+// encoder gave them (one second at 12 frames per second).
+const ENCODED = JSON.parse(readFileSync(new URL('./vp8-frames.json', import.meta.url), 'utf8'))
+  .map((chunk) => ({ ...chunk, data: Uint8Array.from(Buffer.from(chunk.data, 'base64')) }));
+
+test('GStreamer reads both files as one second of 64×32 VP8 and decodes every frame', () => {
+  const folder = mkdtempSync(join(tmpdir(), 'zorla-video-'));
+  try {
+    for (const [name, mux, demux] of [['a.mp4', muxMp4, 'qtdemux'], ['a.webm', muxWebm, 'matroskademux']]) {
+      const file = join(folder, name);
+      writeFileSync(file, mux({ width: 64, height: 32, chunks: ENCODED }));
+      const found = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8', timeout: 20000 });
+      assert.match(found, /Duration: 0:00:01\.000000000/, `${name}: ${found}`);
+      assert.match(found, /video #1: VP8\s/, name);
+      assert.match(found, /Width: 64\s+Height: 32\s/, name);
+      assert.match(found, /Frame rate: 12\/1/, name);
+      const frames = join(folder, `${name}-%02d.png`);
+      execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', demux, '!', 'vp8dec', '!', 'videoconvert', '!', 'pngenc', '!', 'multifilesink', `location=${frames}`], { timeout: 20000 });
+      assert.equal(readdirSync(folder).filter((f) => f.startsWith(`${name}-`)).length, 12, `${name} decodes to 12 frames`);
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
