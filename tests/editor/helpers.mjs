@@ -2,6 +2,7 @@
 import { counterIds } from '../../editor/js/model/ids.js';
 import { newDocument } from '../../editor/js/model/document.js';
 import { Editor } from '../../editor/js/model/editor.js';
+import { concat } from '../../editor/js/export/video/bytes.js';
 
 export function project(overrides = {}) {
   return {
@@ -82,15 +83,7 @@ export async function makeZip(files, { deflate = [], directory = true } = {}) {
   return concat(parts);
 }
 
-export function concat(parts) {
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
-}
+export { concat };
 
 // The start of a PNG file with the given size (enough for sniffing and sizing).
 export function pngHeader(width, height) {
