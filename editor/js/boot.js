@@ -78,7 +78,11 @@ export async function boot({ root, storage, bridge, restart, signal }) {
     store: recovery, journal, serialize: serializeProject, idle, size: typeof bootText === 'string' ? bootText.length : 0,
     notify: (text) => notices.show(text, { error: true }),
   });
-  window.addEventListener('pagehide', () => recoveryCopy.flush(), { signal });
+  window.addEventListener('pagehide', () => {
+    recoveryCopy.flush();
+    // A page that lived to be closed did not die starting.
+    if (!safe && !start.placeholder) guard.clear(guarded);
+  }, { signal });
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') recoveryCopy.flush(); }, { signal });
 
   const registry = new CommandRegistry();
