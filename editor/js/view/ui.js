@@ -24,7 +24,7 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0' }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0', signal }) {
   const root = document.documentElement;
   let recent = [];
   let exportDialog = null;
@@ -35,7 +35,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     media: window.matchMedia?.('(prefers-color-scheme: dark)') ?? null,
     legacy: preferences.theme,
   });
-  window.addEventListener('storage', (event) => theme.storageChanged(event.key));
+  window.addEventListener('storage', (event) => theme.storageChanged(event.key), { signal });
   const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)) });
   editor.subscribe((change) => { if (change.prefs) save(); });
 
