@@ -74,7 +74,7 @@ export class Desktop {
       });
     };
     editor.subscribe((change) => {
-      if (change.document || change.selection || change.editing || change.prefs || change.loaded) scheduleReport();
+      if (change.document || change.selection || change.editing || change.dialog || change.prefs || change.loaded) scheduleReport();
     });
     if (!this.#desktop) return false;
     const d = this.#desktop;

@@ -393,6 +393,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // True for the ten native command ids, whether or not there was anything
   // to act on.
   bool nativeCommand(std::string_view id);
+  // Whether `command` sends the id to the active window's page (neither a
+  // native command nor one that opens a window).
+  static bool reachesPage(std::string_view id);
   bool validateMenuItem(MenuItem& item) override;
   // Shows `label` right-aligned and grey after the item's title.
   static void shortcutLabel(MenuItem& item, std::string_view label);

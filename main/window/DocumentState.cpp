@@ -20,6 +20,11 @@ std::optional<MenuState> MenuState::from(const json::Value* value) {
     if (!b) return std::nullopt;
     *field = *b;
   }
+  if (const auto* dialog = json::member(o, "dialog")) {
+    auto b = json::boolean(*dialog);
+    if (!b) return std::nullopt;
+    m.dialog = *b;
+  }
   const auto* checked = json::arrayMember(o, "checked");
   if (!checked || checked->size() > kMaxChecked) return std::nullopt;
   for (const auto& entry : *checked) {

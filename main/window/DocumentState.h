@@ -23,6 +23,8 @@ struct MenuState {
   bool redo = false;
   bool selection = false;
   bool editing = false;
+  // A modal dialog of the page is up; absent in a report means none.
+  bool dialog = false;
   std::set<std::string> checked;
 
   // nullptr or any invalid value gives nullopt.

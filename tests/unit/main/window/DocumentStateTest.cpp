@@ -86,6 +86,10 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
   missingUndo.erase("undo");
   auto numericRedo = menu({});
   numericRedo["redo"] = 0;
+  auto dialogText = menu({});
+  dialogText["dialog"] = "yes";
+  auto dialogUp = menu({});
+  dialogUp["dialog"] = true;
 
   struct MenuCase {
     const char* name;
@@ -102,6 +106,8 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
        false},
       {"undo missing", missingUndo, false},
       {"redo as number", numericRedo, false},
+      {"dialog as text", dialogText, false},
+      {"dialog up", dialogUp, true},
       {"menu not an object", json::Array{}, false},
       {"every checkable id", menu({"grid", "snap", "rulers", "outlines", "frame-names", "section-names",
                                    "canvas-scrollbars", "overview-minimap", "live-context-blocked"}),
@@ -122,6 +128,9 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
   EXPECT_TRUE(parsed->menu->undo);
   EXPECT_TRUE(parsed->menu->selection);
   EXPECT_FALSE(parsed->menu->redo);
+  EXPECT_FALSE(parsed->menu->dialog) << "a report without the field has no dialog up";
+  state["menu"] = dialogUp;
+  EXPECT_TRUE(DocumentState::from(state)->menu->dialog);
 }
 
 TEST(DocumentStateTest, checkableCommandsAreTheNineCheckMarkIds) {
