@@ -36,6 +36,17 @@ std::optional<MenuState> MenuState::from(const json::Value* value) {
   return m;
 }
 
+namespace {
+
+std::optional<Appearance::Mode> appearanceNamed(std::optional<std::string_view> name) {
+  if (name == "system") return Appearance::Mode::system;
+  if (name == "light") return Appearance::Mode::light;
+  if (name == "dark") return Appearance::Mode::dark;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<DocumentState> DocumentState::from(const json::Value& value) {
   const auto* o = value.if_object();
   if (!o) return std::nullopt;
@@ -55,6 +66,7 @@ std::optional<DocumentState> DocumentState::from(const json::Value& value) {
   s.dirty = *dirty;
   s.menu = MenuState::from(json::member(*o, "menu"));
   s.placeholder = json::boolMember(*o, "placeholder").value_or(false);
+  s.appearance = appearanceNamed(json::stringMember(*o, "appearance"));
   return s;
 }
 

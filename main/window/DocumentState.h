@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "main/ports/Appearance.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {
@@ -43,6 +44,9 @@ struct DocumentState {
   bool dirty = false;
   std::optional<MenuState> menu;
   bool placeholder = false;
+  // The appearance the page was given ("system", "light", "dark"); none when
+  // absent or anything else.
+  std::optional<Appearance::Mode> appearance;
 
   static std::optional<DocumentState> from(const json::Value& value);
 

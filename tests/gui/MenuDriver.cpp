@@ -9,6 +9,7 @@
 //                                     Control+Q starts the quit sequence once
 //   gui_menu_driver dialog            a page dialog takes the focus, keeps tool keys and the
 //                                     editing commands from the document, closes on Escape
+//   gui_menu_driver appearance        the page's appearance reaches GtkSettings; its pages stay light
 //   gui_menu_driver screenshot FILE [MENU] [SCRIPT]
 //                                     runs the page script SCRIPT (default: insert a rectangle),
 //                                     opens MENU (default Edit; "-" for none) and saves the screen to FILE
@@ -67,6 +68,7 @@ class Driver : public zorla::gui::GuiDriver {
       return screenshot(args_[1], args_.size() > 2 ? args_[2] : "Edit",
                         args_.size() > 3 ? args_[3] : "await window.__studioCommand('insert-rectangle'); return true;");
     }
+    if (!args_.empty() && args_[0] == "appearance") return appearanceFollowsPage();
     if (!args_.empty() && args_[0] == "keys") return menuBar();
     if (!args_.empty() && args_[0] == "dialog") return dialogOpens();
     finish(false, "unknown mode");
@@ -341,6 +343,48 @@ class Driver : public zorla::gui::GuiDriver {
                  if (closed != back) return finish(false, "Escape did not close the dialog and give the canvas its focus");
                  finish(true, "a page dialog takes the focus, keeps keys and editing commands from the document, closes on Escape");
                });
+        });
+      });
+    });
+  }
+
+  static bool preferDark() {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+  }
+
+  // What the page shows: its chrome's background and its canvas's, and whether it is dark.
+  static constexpr const char* kShown =
+      "const c = getComputedStyle(document.querySelector('.canvas'));"
+      "return { dark: !!document.querySelector('.app.theme-dark'), body: getComputedStyle(document.body).backgroundColor,"
+      " canvas: c.backgroundColor };";
+
+  // The Toggle Light / Dark Appearance command turns the page dark and then
+  // light; GtkSettings, which GTK's menus, alerts and panels follow, goes
+  // with it each time, while the canvas keeps its light page.
+  void appearanceFollowsPage() {
+    const bool launchDark = preferDark();
+    page(kShown, [this, launchDark](json::Value before) {
+      std::printf("launch: GtkSettings dark %d, page %s\n", launchDark, zorla::Studio::json(before).c_str());
+      const json::Object* shown = before.if_object();
+      if (!shown || shown->at("dark") != json::Value(launchDark)) return finish(false, "the page does not start as the desktop is");
+      const json::Value canvas = shown->at("canvas");
+      const json::Value lightBody = shown->at("body");
+      studio().command("theme");
+      waitFor([launchDark] { return preferDark() != launchDark; }, "GtkSettings follows the page's choice", [this, launchDark, canvas, lightBody] {
+        page(kShown, [this, launchDark, canvas, lightBody](json::Value toggled) {
+          std::printf("toggled: GtkSettings dark %d, page %s\n", preferDark(), zorla::Studio::json(toggled).c_str());
+          const json::Object* dark = toggled.if_object();
+          if (!dark || dark->at("dark") != json::Value(!launchDark) || dark->at("body") == lightBody) {
+            return finish(false, "the page's chrome did not change with its appearance");
+          }
+          if (dark->at("canvas") != canvas) return finish(false, "the canvas changed with the appearance");
+          studio().command("theme");
+          waitFor([launchDark] { return preferDark() == launchDark; }, "GtkSettings follows the page back", [this] {
+            std::printf("toggled back: GtkSettings dark %d\n", preferDark());
+            finish(true, "the page's appearance reaches GtkSettings both ways; the canvas keeps its page colour");
+          });
         });
       });
     });

@@ -75,6 +75,19 @@ TEST(DocumentStateTest, readsFieldsAndDefaultsOptionalOnes) {
   withPlaceholder["placeholder"] = true;
   EXPECT_TRUE(DocumentState::from(withPlaceholder)->placeholder);
   EXPECT_FALSE(DocumentState::from(json::Value(json::Array{})));
+
+  EXPECT_FALSE(s->appearance);
+  const std::pair<json::Value, std::optional<Appearance::Mode>> appearances[] = {
+      {"system", Appearance::Mode::system}, {"light", Appearance::Mode::light}, {"dark", Appearance::Mode::dark},
+      {"Dark", std::nullopt},               {"", std::nullopt},                 {1, std::nullopt},
+  };
+  for (const auto& [value, mode] : appearances) {
+    auto withAppearance = validState();
+    withAppearance["appearance"] = value;
+    auto parsed = DocumentState::from(withAppearance);
+    ASSERT_TRUE(parsed) << "an appearance never refuses the state";
+    EXPECT_EQ(parsed->appearance, mode) << json::serialize(value);
+  }
 }
 
 TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
