@@ -30,6 +30,7 @@ import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
 import { loadWebFonts } from './view/font-loading.js';
 import { bindKeyboard } from './view/keyboard.js';
+import { onModalChange } from './view/modal.js';
 import { createUi } from './view/ui.js';
 import { safeModeBanner } from './view/safe-mode-banner.js';
 import { markShown, openingIndicator } from './view/loading.js';
@@ -117,6 +118,8 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   shell.toolbar.append(missingFonts.element);
   new CanvasView(shell.canvas, editor);
   bindKeyboard({ editor, registry, desktop, ui, signal });
+  const unwatchModal = onModalChange((shown) => editor.setDialog(shown));
+  signal.addEventListener('abort', unwatchModal);
   if (safe) {
     safeModeBanner(root, () => {
       guard.clear(guarded);

@@ -91,4 +91,10 @@ bool Studio::isKey(const DocumentWindow& window) const { return key_ == &window;
 
 bool Studio::isMain(const DocumentWindow& window) const { return main_ == &window; }
 
+void Studio::followPageAppearance(Appearance::Mode mode) {
+  if (pageAppearance_ == mode) return;
+  pageAppearance_ = mode;
+  if (services_.appearance) services_.appearance->set(mode);
+}
+
 }  // namespace zorla

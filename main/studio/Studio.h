@@ -462,6 +462,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // True for the ten native command ids, whether or not there was anything
   // to act on.
   bool nativeCommand(std::string_view id);
+  // Whether `command` sends the id to the active window's page (neither a
+  // native command nor one that opens a window).
+  static bool reachesPage(std::string_view id);
   bool validateMenuItem(MenuItem& item) override;
   // Shows `label` right-aligned and grey after the item's title.
   static void shortcutLabel(MenuItem& item, std::string_view label);
@@ -471,6 +474,10 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::optional<std::string> systemAccent() const;
   // Sends every later accent change to the ready windows; once, at launch.
   void observeSystemAccent();
+  // The appearance a page reports becomes the application's, so menus,
+  // alerts and panels look like the pages. Only a new choice is applied: a
+  // report that repeats it leaves an appearance set since then alone.
+  void followPageAppearance(Appearance::Mode mode);
 
   // Window tabs (main/tabs/). captureTabGroups writes each window's group
   // into its session, arrangeRestoredTabs rebuilds the groups from the
@@ -552,6 +559,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   const DocumentWindow* main_ = nullptr;
   std::optional<TimerId> fontRefresh_;
   bool observingFonts_ = false;
+  std::optional<Appearance::Mode> pageAppearance_;
 };
 
 }  // namespace zorla

@@ -56,6 +56,9 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // The lower-case file-name extensions the page may save; "ixa" is the
   // project format, every other one an export.
   static const std::set<std::string, std::less<>>& exportExtensions();
+  // The commands a focused text field of the page carries out itself (Copy,
+  // Undo, Select All…), not the page's document.
+  static bool textFieldCommand(std::string_view id);
 
   // Builds the window and its web view, installs the bridge and places the
   // window; neither shows it nor loads the page.

@@ -149,6 +149,10 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
     openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },
+    // The page's appearance; `chooseAppearance` changes it as Preferences would.
+    theme: 'system',
+    appearance: () => ui.theme,
+    onAppearanceChange: (listener) => { ui.chooseAppearance = (theme) => { ui.theme = theme; listener(); }; },
     // The view's point is the page's; a PNG's size is its header's.
     pagePoint: (x, y) => ({ x, y }),
     imageSize: async (url) => {

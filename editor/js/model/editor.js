@@ -42,6 +42,7 @@ export class Editor {
   #viewport = { width: 0, height: 0 };
   #prefs;
   #editing = false;
+  #dialog = false;
   #placeholder = false;
   #listeners = new Set();
   #selected = null;
@@ -82,6 +83,7 @@ export class Editor {
   get canPreviousViewport() { return this.#cameraHistory.canGoBack; }
   get canNextViewport() { return this.#cameraHistory.canGoForward; }
   get editing() { return this.#editing; }
+  get dialog() { return this.#dialog; }
   get prefs() { return new Set(this.#prefs); }
 
   // Worked out once per selection and layer list: views ask for it often.
@@ -208,6 +210,14 @@ export class Editor {
     this.#emit({ editing: true });
   }
 
+  // A modal dialog is up: the window's commands that would edit the
+  // document behind it are disabled meanwhile.
+  setDialog(shown) {
+    if (this.#dialog === shown) return;
+    this.#dialog = shown;
+    this.#emit({ dialog: true });
+  }
+
   // What the page reports to the window: identity, name, revision, dirty
   // flag and what the menus need.
   documentState() {
@@ -221,6 +231,7 @@ export class Editor {
         redo: this.canRedo,
         selection: this.#selection.length > 0,
         editing: this.#editing,
+        dialog: this.#dialog,
         checked: CHECKABLE.filter((id) => this.#prefs.has(id)),
       },
       placeholder: this.#placeholder,

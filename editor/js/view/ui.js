@@ -29,11 +29,13 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
   let recent = [];
   let exportDialog = null;
   const preferences = readPreferences(storage);
+  const appearanceListeners = new Set();
   const theme = new ThemeView({
     storage,
     targets: [root, document.getElementById('app')].filter(Boolean),
     media: window.matchMedia?.('(prefers-color-scheme: dark)') ?? null,
     legacy: preferences.theme,
+    onChoice: () => { for (const listener of [...appearanceListeners]) listener(); },
   });
   window.addEventListener('storage', (event) => theme.storageChanged(event.key), { signal });
   const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)) });
@@ -189,6 +191,11 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       });
       return true;
     },
+
+    // The appearance chosen for the page ("light", "dark" or "system"); the
+    // window's menus and alerts follow it.
+    appearance: () => theme.theme,
+    onAppearanceChange: (listener) => appearanceListeners.add(listener),
 
     toggleTheme: () => {
       theme.toggle();
