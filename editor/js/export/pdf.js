@@ -4,7 +4,7 @@
 // path layers, gradients and transparency are not drawn.
 
 import { layerBox, layerMatrix, layerNumber, layerTree } from '../model/geometry.js';
-import { fillColor, pageBackground, strokeOf, textLines } from '../model/shapes.js';
+import { fillColor, pageBackground, shapeOf, strokeOf } from '../model/shapes.js';
 import { drawingBounds } from './svg.js';
 
 const NAMED = {
@@ -104,13 +104,15 @@ function layerOps(layer, box) {
     case 'path':
       return [];
     case 'text': {
-      if (typeof layer.text !== 'string' || layer.text === '') return [];
-      const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+      // The lines the canvas draws, each at its baseline.
+      const drawn = shapeOf(layer);
+      if (!drawn) return [];
+      const size = drawn.attrs['font-size'];
       const color = rgbOf(fillColor(layer) ?? '#000000') ?? [0, 0, 0];
       const ops = [`${color.map(num).join(' ')} rg`];
-      textLines(layer.text, size, w).forEach((line, i) => {
-        ops.push(`q 1 0 0 -1 0 ${num(size * (0.9 + i * 1.2))} cm BT /F1 ${num(size)} Tf 0 0 Td ${pdfString(line)} Tj ET Q`);
-      });
+      for (const line of drawn.children) {
+        ops.push(`q 1 0 0 -1 0 ${line.attrs.y} cm BT /F1 ${size} Tf 0 0 Td ${pdfString(line.text)} Tj ET Q`);
+      }
       return ops;
     }
     case 'ellipse':

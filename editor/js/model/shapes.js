@@ -2,7 +2,7 @@
 // ({tag, attrs, children, text}) in SVG terms. The canvas turns these into DOM
 // nodes and the exports into SVG text, so both draw the same thing.
 
-import { layerBox, layerMatrix, layerNumber, layerTree } from './geometry.js';
+import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
 
 const COLOR = [
   /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i,
@@ -45,26 +45,6 @@ function n(value) {
   return String(Math.round(value * 1000) / 1000);
 }
 
-// Lines of a text layer, wrapped to its width with an estimate of the glyph width.
-export function textLines(text, fontSize, width) {
-  const perLine = width > 0 ? Math.max(1, Math.floor(width / (fontSize * 0.56))) : Infinity;
-  const lines = [];
-  for (const paragraph of text.split(/\r\n|\r|\n/)) {
-    let line = '';
-    for (const word of paragraph.split(' ')) {
-      const candidate = line ? `${line} ${word}` : word;
-      if (candidate.length > perLine && line) {
-        lines.push(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-    }
-    lines.push(line);
-  }
-  return lines;
-}
-
 function polygonPoints(layer, box) {
   const star = layer.type === 'star';
   const count = Math.min(100, Math.max(3, Math.trunc(layerNumber(layer.pointCount) ?? (star ? 5 : 6))));
@@ -98,7 +78,7 @@ export function shapeOf(layer, { outlines = false } = {}) {
       return null;
     case 'text': {
       if (typeof layer.text !== 'string' || layer.text === '') return null;
-      const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+      const size = textSize(layer);
       const family = typeof layer.fontFamily === 'string' && layer.fontFamily ? layer.fontFamily : 'Helvetica';
       const attrs = {
         'font-size': n(size),
@@ -108,9 +88,9 @@ export function shapeOf(layer, { outlines = false } = {}) {
       if (outlines) Object.assign(attrs, { stroke: '#8a8f98', 'stroke-width': '0.5' });
       if (typeof layer.fontWeight === 'number') attrs['font-weight'] = n(layer.fontWeight);
       if (layer.fontStyle === 'italic') attrs['font-style'] = 'italic';
-      const children = textLines(layer.text, size, width).map((line, i) => ({
+      const children = textLines(layer.text, size, wrapWidth(layer, width)).map((line, i) => ({
         tag: 'tspan',
-        attrs: { x: '0', y: n(size * (0.9 + i * 1.2)) },
+        attrs: { x: '0', y: n(size * (0.9 + i * LINE_HEIGHT)) },
         text: line,
       }));
       return { tag: 'text', attrs, children };
