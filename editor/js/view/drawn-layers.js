@@ -232,7 +232,7 @@ export class DrawnLayers {
       node.replaceWith(entry.node);
       return;
     }
-    for (const name of ['transform', 'opacity']) {
+    for (const name of ['transform', 'opacity', 'clip-path']) {
       const value = shape.attrs[name];
       if (value === undefined) {
         if (node.hasAttribute(name)) node.removeAttribute(name);
