@@ -149,11 +149,12 @@ std::optional<TextLayout> TextLayout::make(PangoContext* context, const IxaNode&
       pango_layout_set_justify(layout.get(), TRUE);
       break;
   }
-  const std::vector<std::string> lines = textlines::wrap(style->text, style->fontSize, textlines::wrapWidth(node));
+  // Broken as the scene measured them (textlines::drawnHeight), then made drawable.
+  const std::vector<std::string> lines = textlines::lines(node);
   std::string broken;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) broken += '\n';
-    broken += lines[i];
+    broken += drawableText(lines[i]);
   }
   pango_layout_set_width(layout.get(), -1);
   pango_layout_set_text(layout.get(), broken.data(), static_cast<int>(broken.size()));
