@@ -28,6 +28,7 @@ import { Toolbar } from './view/toolbar.js';
 import { Inspector } from './view/inspector.js';
 import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
+import { LateFonts } from './view/late-fonts.js';
 import { loadWebFonts } from './view/font-loading.js';
 import { bindKeyboard } from './view/keyboard.js';
 import { onModalChange } from './view/modal.js';
@@ -95,7 +96,8 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const inspector = new Inspector(shell.inspector, editor, registry);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);
-  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas: shell.canvas, signal });
+  const lateFonts = new LateFonts(editor, desktop);
+  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts, canvas: shell.canvas, signal });
   const webFonts = new WebFonts();
   loadWebFonts({ editor, webFonts, notices });
   const files = new Files({ editor, host: desktop, ui, fonts: webFonts });

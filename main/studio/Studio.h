@@ -218,6 +218,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   static constexpr std::chrono::milliseconds kFontRefreshDelay{300};
   static constexpr std::string_view kFontsChangedScript = "return await window.__studioNative('fonts-changed');";
   Result<zorla::json::Array> installedFaces(std::string_view family);
+  zorla::json::Array installedFontFiles(std::string_view family);
   void observeSystemFonts();
   void systemFontsChanged();
   const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }

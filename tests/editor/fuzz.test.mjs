@@ -1,5 +1,6 @@
 // Mutation runs over the page's readers of outside input: project texts,
-// clipboard envelopes, bootstraps and .fig files. A fixed seed keeps every
+// clipboard envelopes, bootstraps, .fig files, and the PDF's readers of path
+// data and picture headers. A fixed seed keeps every
 // run the same; a failure prints the input that caused it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,6 +16,8 @@ import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/mod
 import { keepRecovery } from '../../editor/js/model/autosave.js';
 import { Editor } from '../../editor/js/model/editor.js';
 import { readMotion, layersAt, frameTimes } from '../../editor/js/motion/motion.js';
+import { pathOps } from '../../editor/js/export/pdf/path-data.js';
+import { dataUrlBytes, jpegInfo } from '../../editor/js/export/pdf/pictures.js';
 import { makeZip, pngHeader, kiwi, project, rect } from './helpers.mjs';
 
 function random(seed) {
@@ -65,7 +68,7 @@ const seedProject = project({
   ] }],
 });
 
-test('project texts: reading never throws, and what reads also saves, draws and prints', () => {
+test('project texts: reading never throws, and what reads also saves, draws and prints', async () => {
   const rand = random(1);
   const text = JSON.stringify(seedProject);
   for (let i = 0; i < 1500; i += 1) {
@@ -77,7 +80,7 @@ test('project texts: reading never throws, and what reads also saves, draws and 
       const again = parseProject(serializeProject(result.doc), counterIds());
       assert.ok(again.ok);
       for (const page of result.doc.pages) pageDrawing(page.nodes);
-      documentPdf(result.doc);
+      await documentPdf(result.doc);
     } catch (error) {
       assert.fail(`${error.stack}\ninput: ${raw}`);
     }
@@ -193,6 +196,28 @@ test('page motion of any shape evaluates within its bounds', () => {
       }
     } catch (error) {
       assert.fail(`${error.stack}\ninput: ${JSON.stringify(motion)}`);
+    }
+  }
+});
+
+test('path data and picture headers for the PDF: every input gives operators or nothing', () => {
+  const rand = random(5);
+  const encoder = new TextEncoder();
+  const paths = ['M0 0L10 10', 'm1 2 3 4h5v-1z', 'M0 0Q10 0 10 10T20 20', 'M0 0C1 1 2 2 3 3S5 5 6 6', 'M0 0A5 5 0 1110 0a1.5.5-20 0 1 3e1 4z'];
+  const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0, 20, 0, 40, 3, 1, 0x22, 0, 0xff, 0xd9]);
+  for (let i = 0; i < 3000; i += 1) {
+    const d = new TextDecoder().decode(mutateBytes(encoder.encode(paths[i % paths.length]), rand));
+    const bytes = mutateBytes(jpeg, rand);
+    try {
+      const ops = pathOps(d);
+      assert.ok(ops === '' || /^[-\d. mlch\n]+$/.test(ops), ops);
+      const info = jpegInfo(bytes);
+      assert.ok(info === null || (info.width > 0 && info.height > 0));
+      const url = `data:image/jpeg;base64,${Buffer.from(bytes).toString('base64')}${i % 3 ? '' : '%'}`;
+      const data = dataUrlBytes(i % 2 ? url : `data:image/svg+xml,${d}`);
+      assert.ok(data === null || data.bytes instanceof Uint8Array);
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(d)} ${Buffer.from(bytes).toString('base64')}`);
     }
   }
 });

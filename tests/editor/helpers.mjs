@@ -204,3 +204,11 @@ export async function bootedWindow(storage, bootstrap = { kind: 'new', command: 
   };
   return page;
 }
+
+// {width, height, pixel(x, y)} of a binary PPM (P6), as ImageMagick and poppler write it.
+export function readPpm(bytes) {
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(bytes.subarray(0, 64).toString('latin1'));
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const start = header[0].length;
+  return { width, height, pixel: (x, y) => [...bytes.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)] };
+}

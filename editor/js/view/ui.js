@@ -24,7 +24,7 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0', signal }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts = null, canvas = null, version = '0.1.0', signal }) {
   const root = document.documentElement;
   let recent = [];
   let exportDialog = null;
@@ -81,6 +81,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
         const families = await desktop.fonts();
         inspector.setFonts(families);
         missingFonts.setInstalled(families);
+        await lateFonts?.setInstalled(families);
       } catch (error) {
         notices.show(`The installed fonts could not be listed: ${error.message}`, { error: true });
       }
