@@ -28,6 +28,8 @@ std::uint8_t* nextRow(SmokeImage& image, std::size_t row) {
   return image.pixels.data() + row * image.bytesPerRow;
 }
 
+constexpr png_alloc_size_t kMaxChunkBytes = 16 << 20;
+
 struct PngJob {
   std::span<const std::uint8_t> input;
   std::size_t at = 0;
@@ -49,6 +51,8 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
 void runPng(png_structp png, png_infop info, PngJob& job) {
   if (setjmp(png_jmpbuf(png))) return;
   png_set_user_limits(png, kSmokeImageMaxSide, kSmokeImageMaxSide);
+  // Caps what a compressed chunk (a profile, text) may inflate to.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_read_fn(png, &job, pngRead);
   png_read_info(png, info);
 
@@ -96,7 +100,23 @@ void runPng(png_structp png, png_infop info, PngJob& job) {
   job.done = true;
 }
 
+// libpng 1.6.39 allocates a text chunk's declared length before reading
+// it, so a few bytes could ask for gigabytes: every chunk must lie within the
+// file before libpng sees it.
+bool chunksFit(std::span<const std::uint8_t> b) {
+  std::size_t at = 8;
+  while (b.size() - at >= 12) {
+    const std::size_t length = std::size_t{b[at]} << 24 | std::size_t{b[at + 1]} << 16 |
+                               std::size_t{b[at + 2]} << 8 | b[at + 3];
+    if (length > b.size() - at - 12) return false;
+    if (std::memcmp(b.data() + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 std::optional<SmokeImage> decodePng(std::span<const std::uint8_t> bytes) {
+  if (!chunksFit(bytes)) return std::nullopt;
   PngJob job;
   job.input = bytes;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
