@@ -132,8 +132,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // The page's "save" message; answers through `reply`, possibly later.
   void save(const zorla::json::Object& request, BridgeReply reply);
   // Keeps what `file` holds now as a version, right before a project write
-  // replaces it; nothing when there is no file yet or in self-test runs.
-  void recordSystemVersion(const std::filesystem::path& file);
+  // replaces it with `replacement`; nothing when there is no file yet, when
+  // it already holds `replacement` (the save changes nothing) or in
+  // self-test runs.
+  void recordSystemVersion(const std::filesystem::path& file, std::string_view replacement);
   // Versions of the saved file (main/versions/DocumentVersions.cpp): newest
   // first, undated ones last; none without a file.
   std::vector<FileVersion> systemVersions() const;
