@@ -169,6 +169,11 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void confirmClose(CloseCompletion completion);
   // Closes without asking again.
   void closeApproved();
+  // Whether the saved file no longer holds this window's document: it is
+  // gone, unreadable, not a project or another project's. The page still
+  // reports the document clean, yet closing would leave its content nowhere,
+  // so the close question is asked as for unsaved edits.
+  bool savedFileLost() const;
   // An alert or a panel is attached to the window.
   bool showsSheet() const;
   // Pushes the desktop's accent colour to the page (main/color/).
