@@ -240,6 +240,7 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   ASSERT_EQ(printing.dialogs.size(), 1u);
   EXPECT_EQ(printing.dialogs[0]->window, &f.window().window());
   EXPECT_EQ(printing.dialogs[0]->title, "Quarterly");
+  EXPECT_EQ(printing.dialogs[0]->outputName, "Quarterly") << "a print to a file is named after the document";
   auto sheet = f.sheets.attachedSheet(f.window().window());
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->title, "Print");
@@ -261,6 +262,22 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   f.queue.runUntilIdle();
   EXPECT_FALSE(f.sheets.attachedSheet(f.window().window()));
   EXPECT_TRUE(printing.dialogs[1]->destroyed);
+}
+
+// The printer tells how the job went only after the dialog has gone.
+TEST_F(DeliveryTest, aJobThePrinterRefusesIsUnableToPrint) {
+  readyWindow();
+  f.window().printDocument(std::nullopt, {});
+  answer(replyOf("Quarterly", "application/pdf", "%PDF-1.4"));
+  ASSERT_EQ(printing.dialogs.size(), 1u);
+  printing.answer(0, 1);
+  f.queue.runUntilIdle();
+  EXPECT_FALSE(f.window().showsSheet());
+  const Error refused = Error::own("Error opening file \u201c/x/Quarterly.pdf\u201d: Permission denied", 4);
+  printing.failJob(0, refused);
+  f.queue.runUntilIdle();
+  ASSERT_EQ(f.sheets.shown.size(), 1u);
+  expectAlert(0, "Unable to print", refused);
 }
 
 TEST_F(DeliveryTest, eachShareReplacesThePreviousPrivateFolder) {
