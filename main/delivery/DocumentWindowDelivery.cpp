@@ -152,9 +152,13 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
     const ShareService& service = services[*index];
     self->didChooseSharingService(service);
     if (service.id == SharedFileCopy::kServiceId) {
-      if (!self->studio_.nodePasteboard().replace({SharedFileCopy::item(file)})) {
+      if (!self->studio_.offerSharedFile(file)) {
         self->studio_.showError("Unable to share", Error::own("The clipboard refused the file.", 1), self.get());
+        return;
       }
+      // The clipboard keeps the folder now: neither closing the window nor
+      // its next share may take the file from under a paste.
+      if (self->shareDirectory_ == file.parent_path()) self->shareDirectory_.reset();
       return;
     }
     SharePicker* opener = self->studio_.services().sharePicker;

@@ -245,7 +245,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void presentSharePicker(const std::filesystem::path& file);
   void printPanelEnded(const PrintPanel* panel);
   // What a closing window leaves of its deliveries: no picker, no print
-  // dialog, no share folder.
+  // dialog, no share folder of its own (one the clipboard offers is the
+  // Studio's until the clipboard changes hands).
   void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();

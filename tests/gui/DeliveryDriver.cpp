@@ -10,7 +10,9 @@
 //                               with one a PNG in a new folder that replaced
 //                               the first; a presented share shows the picker
 //                               with at least one service and counts them;
-//                               closing the picker forgets it
+//                               its Copy puts the file on the clipboard, where
+//                               xclip finds it, and the file stays until xclip
+//                               takes the clipboard over
 // Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
 #include <gtk/gtkunixprint.h>
 #include <poppler.h>
@@ -20,7 +22,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
@@ -248,11 +252,81 @@ class Driver : public zorla::gui::GuiDriver {
               std::printf("share picker: %d services, popover %s\n", count, popover ? "shown" : "not shown");
               if (count < 1 || !popover) return finish(false, "the picker offers nothing or is not shown");
               screenshot();
-              window().sharePicker()->close();
-              waitFor([this] { return window().sharePicker() == nullptr; }, "the closed picker is forgotten",
-                      [this] { finish(true, "sharing writes private files and offers them in the picker"); });
+              GtkWidget* copy = nullptr;
+              for (GtkWidget* w = popover; w;) {
+                if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+                    std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Copy") {
+                  copy = w;
+                  break;
+                }
+                // Depth first through the popover's widgets.
+                GtkWidget* next = gtk_widget_get_first_child(w);
+                while (!next && w && w != popover) {
+                  next = gtk_widget_get_next_sibling(w);
+                  if (!next) w = gtk_widget_get_parent(w);
+                }
+                w = next;
+              }
+              if (!copy) return finish(false, "the picker has no Copy");
+              g_signal_emit_by_name(copy, "clicked");
+              waitFor([this] { return studio().clipboardShareFolder().has_value(); },
+                      "Copy puts the file on the clipboard", [this] { pasteElsewhere(); });
             });
   }
+
+  // Another program reads what it would paste, then takes the clipboard
+  // over: the shared file stays while the clipboard offers it, and goes then.
+  void pasteElsewhere() {
+    const fs::path folder = *studio().clipboardShareFolder();
+    run({"xclip", "-selection", "clipboard", "-o", "-t", "text/uri-list"}, "");
+    waitFor([this] { return outside_.has_value(); }, "xclip reads the clipboard", [this, folder] {
+      std::printf("xclip pastes %s", outside_->c_str());
+      fs::path file;
+      for (const auto& e : fs::directory_iterator(folder)) file = e.path();
+      gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+      const bool offered = uri && outside_->find(uri) != std::string::npos;
+      g_free(uri);
+      if (!offered || fs::file_size(file) == 0) return finish(false, "the clipboard does not offer the shared file");
+      // Our own write must not count as the clipboard changing hands.
+      after(std::chrono::milliseconds(1500), [this, folder] {
+        if (!fs::exists(folder)) return finish(false, "the shared file went while the clipboard still offered it");
+        outside_.reset();
+        run({"xclip", "-selection", "clipboard", "-i"}, "someone else's text");
+        waitFor([folder] { return !fs::exists(folder); }, "the shared file goes when the clipboard changes hands",
+                [this] {
+                  std::printf("another program took the clipboard: the shared folder is gone\n");
+                  finish(true, "sharing writes private files, offers them, and keeps a copied one while it is offered");
+                });
+      });
+    });
+  }
+
+  // Runs an outside program with `input`, keeping its output in outside_.
+  void run(std::vector<const char*> argv, std::string input) {
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_newv(argv.data(),
+                                             GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                              G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                                             &error);
+    if (!process) {
+      outside_ = std::string("(could not run: ") + (error ? error->message : "?") + ")";
+      g_clear_error(&error);
+      return;
+    }
+    g_subprocess_communicate_utf8_async(process, input.c_str(), nullptr, &Driver::ran, this);
+  }
+
+  static void ran(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<Driver*>(data);
+    char* out = nullptr;
+    g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr);
+    self->outside_ = out ? out : "";
+    g_free(out);
+    g_object_unref(source);
+  }
+
+  std::optional<std::string> outside_;
 
   std::string mode_;
 };

@@ -373,6 +373,65 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   EXPECT_EQ(picker.opens.size(), 1u);
 }
 
+// A file manager reads a copied file when the person pastes, maybe after the
+// window has gone: the file stays while the clipboard offers it.
+TEST_F(DeliveryTest, aCopiedShareStaysWhileTheClipboardOffersIt) {
+  enum class End { takenOver, anotherCopy, quit };
+  for (End end : {End::takenOver, End::anotherCopy, End::quit}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    StudioFixture g;
+    FakeSharePicker picker2{g.queue};
+    g.studio->services().sharePicker = &picker2;
+    g.launch();
+    g.makeReady(g.window(), StudioFixture::state("doc-1", "Quarterly"));
+    g.queue.runUntilIdle();
+    auto copy = [&](std::size_t shown) {
+      g.web().calls().clear();
+      g.window().shareDocument("share", true, {});
+      auto& calls = g.web().calls();
+      ASSERT_EQ(calls.size(), 1u);
+      auto done = std::move(calls[0].done);
+      calls.clear();
+      done(std::optional<json::Value>(replyOf("Quarterly", "application/pdf", "%PDF-1.4")));
+      g.queue.runUntilIdle();
+      picker2.choose(shown, 0);  // Copy, the only service here
+      g.queue.runUntilIdle();
+    };
+    copy(0);
+    ASSERT_EQ(picker2.asked.size(), 1u);
+    const auto first = picker2.asked[0];
+    EXPECT_EQ(g.studio->clipboardShareFolder(), first.parent_path());
+    EXPECT_FALSE(g.window().shareDirectory()) << "the clipboard keeps the folder, not the window";
+
+    // Closing the window leaves the file for a later paste.
+    g.window().closeApproved();
+    g.queue.runUntilIdle();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    EXPECT_EQ(contents(first), "%PDF-1.4");
+
+    switch (end) {
+      case End::takenOver:
+        g.generalBoard.takenOver({{{"text/plain", "someone else's text"}}});
+        break;
+      case End::anotherCopy:
+        g.studio->command("new");
+        g.makeReady(g.window(), StudioFixture::state("doc-2", "Quarterly"));
+        g.queue.runUntilIdle();
+        copy(1);
+        ASSERT_EQ(picker2.asked.size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(picker2.asked[1]));
+        EXPECT_EQ(g.studio->clipboardShareFolder(), picker2.asked[1].parent_path());
+        break;
+      case End::quit:
+        g.studio->applicationWillTerminate();
+        break;
+    }
+    g.queue.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(first.parent_path()));
+  }
+  EXPECT_TRUE(shareFolders().empty());
+}
+
 TEST(SharedFileCopyTest, fileUrisEscapeEverythingButPlainBytes) {
   EXPECT_EQ(SharedFileCopy::fileUri("/tmp/zorla-share-1/Q3 Board #2%.pdf"),
             "file:///tmp/zorla-share-1/Q3%20Board%20%232%25.pdf");
