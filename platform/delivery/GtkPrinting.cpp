@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "main/delivery/PrintSequence.h"
 #include "platform/GRef.h"
@@ -46,6 +47,41 @@ void drawFitted(cairo_t* cr, PopplerPage* page, double width, double height) {
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) noexcept {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the pages `sequence` names, one per sheet of `setup`'s paper, each
+// fitted into its printable area, and finishes `surface`; fails with the
+// first drawing error.
+Result<void> drawSheets(cairo_surface_t* surface, PopplerDocument* document, const std::vector<int>& sequence,
+                        GtkPageSetup* setup) {
+  const double paperWidth = gtk_page_setup_get_paper_width(setup, GTK_UNIT_POINTS);
+  const double paperHeight = gtk_page_setup_get_paper_height(setup, GTK_UNIT_POINTS);
+  const double left = gtk_page_setup_get_left_margin(setup, GTK_UNIT_POINTS);
+  const double top = gtk_page_setup_get_top_margin(setup, GTK_UNIT_POINTS);
+  const double width = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
+  const double height = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS);
+  const cairo_surface_type_t type = cairo_surface_get_type(surface);
+  cairo_t* cr = cairo_create(surface);
+  for (int index : sequence) {
+    if (type == CAIRO_SURFACE_TYPE_PDF) cairo_pdf_surface_set_size(surface, paperWidth, paperHeight);
+    if (type == CAIRO_SURFACE_TYPE_PS) cairo_ps_surface_set_size(surface, paperWidth, paperHeight);
+    auto page = GRef<PopplerPage>::adopt(poppler_document_get_page(document, index));
+    if (page) {
+      cairo_save(cr);
+      cairo_translate(cr, left, top);
+      drawFitted(cr, page.get(), width, height);
+      cairo_restore(cr);
+    }
+    cairo_show_page(cr);
+  }
+  const cairo_status_t drawn = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const cairo_status_t finished = cairo_surface_status(surface);
+  if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
+    return Error::own(cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished), 1);
+  }
+  return {};
 }
 
 // The dialog's choices that decide which pages go out, as the printer's
@@ -150,32 +186,9 @@ class GtkPrintPanel final : public PrintPanel {
       g_clear_error(&error);
       return failure;
     }
-    const double paperWidth = gtk_page_setup_get_paper_width(setup, GTK_UNIT_POINTS);
-    const double paperHeight = gtk_page_setup_get_paper_height(setup, GTK_UNIT_POINTS);
-    const double left = gtk_page_setup_get_left_margin(setup, GTK_UNIT_POINTS);
-    const double top = gtk_page_setup_get_top_margin(setup, GTK_UNIT_POINTS);
-    const double width = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
-    const double height = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS);
-    const cairo_surface_type_t type = cairo_surface_get_type(surface);
-    cairo_t* cr = cairo_create(surface);
-    for (int index : printSequence(poppler_document_get_n_pages(document_.get()), selectionOf(job.get()))) {
-      if (type == CAIRO_SURFACE_TYPE_PDF) cairo_pdf_surface_set_size(surface, paperWidth, paperHeight);
-      if (type == CAIRO_SURFACE_TYPE_PS) cairo_ps_surface_set_size(surface, paperWidth, paperHeight);
-      auto page = GRef<PopplerPage>::adopt(poppler_document_get_page(document_.get(), index));
-      if (page) {
-        cairo_save(cr);
-        cairo_translate(cr, left, top);
-        drawFitted(cr, page.get(), width, height);
-        cairo_restore(cr);
-      }
-      cairo_show_page(cr);
-    }
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-      return Error::own(cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished), 3);
+    const auto sequence = printSequence(poppler_document_get_n_pages(document_.get()), selectionOf(job.get()));
+    if (auto drawn = drawSheets(surface, document_.get(), sequence, setup); !drawn) {
+      return Error::own(drawn.error().domain, 3);
     }
     // The backend holds the job until it is sent; it tells us how that went.
     gtk_print_job_send(job.get(), &jobSent, new Sending{queue_, failed_}, &freeSending);
@@ -217,14 +230,10 @@ class PopplerPrintDocument final : public PrintDocument {
 
   Result<void> saveAs(const std::filesystem::path& destination, std::string_view title) override {
     auto setup = GRef<GtkPageSetup>::adopt(gtk_page_setup_new());
-    const double paperWidth = gtk_page_setup_get_paper_width(setup.get(), GTK_UNIT_POINTS);
-    const double paperHeight = gtk_page_setup_get_paper_height(setup.get(), GTK_UNIT_POINTS);
-    const double left = gtk_page_setup_get_left_margin(setup.get(), GTK_UNIT_POINTS);
-    const double top = gtk_page_setup_get_top_margin(setup.get(), GTK_UNIT_POINTS);
-    const double width = gtk_page_setup_get_page_width(setup.get(), GTK_UNIT_POINTS);
-    const double height = gtk_page_setup_get_page_height(setup.get(), GTK_UNIT_POINTS);
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&appendBytes, &bytes, paperWidth, paperHeight);
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(&appendBytes, &bytes, gtk_page_setup_get_paper_width(setup.get(), GTK_UNIT_POINTS),
+                                            gtk_page_setup_get_paper_height(setup.get(), GTK_UNIT_POINTS));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
       return Error::own("No PDF surface could be made.", 1);
@@ -232,25 +241,9 @@ class PopplerPrintDocument final : public PrintDocument {
     std::string name(title);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, name.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Zorla");
-    cairo_t* cr = cairo_create(surface);
-    for (int i = 0; i < pageCount(); ++i) {
-      auto page = GRef<PopplerPage>::adopt(poppler_document_get_page(document_.get(), i));
-      if (page) {
-        cairo_save(cr);
-        cairo_translate(cr, left, top);
-        drawFitted(cr, page.get(), width, height);
-        cairo_restore(cr);
-      }
-      cairo_show_page(cr);
-    }
-    cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_status_t finished = cairo_surface_status(surface);
+    auto drawn = drawSheets(surface, document_.get(), printSequence(pageCount(), {}), setup.get());
     cairo_surface_destroy(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-      return Error::own(cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished), 1);
-    }
+    if (!drawn) return drawn;
     return AtomicFile::write(bytes, destination);
   }
 
