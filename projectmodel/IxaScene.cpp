@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "projectmodel/TextLines.h"
 #include "projectmodel/Unicode.h"
 
 namespace zorla {
@@ -78,7 +79,9 @@ IxaScene::IxaScene(const IxaPage& page, std::optional<std::string_view> focus, s
 
   for (const Entry& candidate : candidates) {
     if (!candidate.node->visible()) continue;
-    bounds = bounds.united(candidate.node->bounds().applying(candidate.node->matrix(nullptr)));
+    // A text's lines may reach below its box; they are drawn whole.
+    const IxaNode& node = *candidate.node;
+    bounds = bounds.united(Rect(0, 0, node.width, textlines::drawnHeight(node)).applying(node.matrix(nullptr)));
     roots.push_back(candidate.node);
   }
 

@@ -40,6 +40,7 @@ export function installBridge(target, post, { nonce = crypto.randomUUID(), now =
     open: () => post({ type: 'open' }),
     fonts: () => post({ type: 'fonts' }),
     fontFaces: (family) => post({ type: 'fonts', family }),
+    fontFiles: (family) => post({ type: 'fontFiles', family }),
     newWindow: (command = 'new') => post({ type: 'new', command }),
     openDocument: (raw) => post({ type: 'openDocument', raw }),
     openDocumentIds: () => post({ type: 'openDocumentIds' }),
@@ -100,6 +101,8 @@ export class FakeNative {
     this.bootstrapValue = bootstrap;
     this.nonce = nonce;
     this.fonts = fonts;
+    // Family -> [{weight, italic, data}] of fonts installed after the page started.
+    this.fontFiles = {};
     this.state = null;
     this.ready = false;
     this.messages = [];
@@ -128,6 +131,8 @@ export class FakeNative {
         return this.#save(message);
       case 'fonts':
         return message.family === undefined ? [...this.fonts].sort() : [];
+      case 'fontFiles':
+        return this.fontFiles[message.family] ?? [];
       case 'new':
         if (!['new', 'new-whiteboard', 'new-slides', 'sample'].includes(message.command)) throw new Error('Invalid window command');
         this.windows.push(message.command);

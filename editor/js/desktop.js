@@ -38,6 +38,7 @@ export class Desktop {
   open() { return this.#call('open'); }
   newWindow(command) { return this.#call('newWindow', command); }
   fonts() { return this.#call('fonts'); }
+  fontFiles(family) { return this.#call('fontFiles', family); }
   clipboardWrite(representations) { return this.#call('clipboardWrite', representations); }
   clipboardRead() { return this.#call('clipboardRead'); }
 
@@ -63,19 +64,22 @@ export class Desktop {
   }
 
   // Registers the page's handlers, keeps the window informed of every change
-  // and declares the page ready once its first state has been taken.
+  // and declares the page ready once its first state has been taken. The
+  // state carries the page's appearance, which the window's parts follow.
   async connect({ editor, registry, files, answerNative, ui }) {
+    const state = () => (ui.appearance ? { ...editor.documentState(), appearance: ui.appearance() } : editor.documentState());
     const scheduleReport = () => {
       if (this.#reportQueued) return;
       this.#reportQueued = true;
       queueMicrotask(() => {
         this.#reportQueued = false;
-        this.report(editor.documentState());
+        this.report(state());
       });
     };
     editor.subscribe((change) => {
-      if (change.document || change.selection || change.editing || change.prefs || change.loaded) scheduleReport();
+      if (change.document || change.selection || change.editing || change.dialog || change.prefs || change.loaded) scheduleReport();
     });
+    ui.onAppearanceChange?.(scheduleReport);
     if (!this.#desktop) return false;
     const d = this.#desktop;
     d.onCommand((id) => {
@@ -84,10 +88,10 @@ export class Desktop {
     });
     d.onDocument((raw) => files.loadProjectText(raw));
     d.onSaveRequested(() => files.saveProject());
-    d.onStateRequested(() => editor.documentState());
+    d.onStateRequested(state);
     d.onNative((name, value) => answerNative(name, value));
     try {
-      await this.report(editor.documentState());
+      await this.report(state());
       await d.ready();
       return true;
     } catch (error) {

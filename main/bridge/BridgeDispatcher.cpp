@@ -18,9 +18,9 @@ namespace {
 
 void reject(const BridgeReply& reply, std::string_view text) { reply.reject(std::string(text)); }
 
-void fonts(DocumentWindow& window, const json::Object& body, const BridgeReply& reply) {
+void fonts(DocumentWindow& window, const json::Object& body, std::string_view type, const BridgeReply& reply) {
   const auto* family = json::member(body, "family");
-  if (!family) {
+  if (!family && type == "fonts") {
     auto names = window.studio().services().fonts.families();
     // Plain byte order: the same for everyone, whatever their locale.
     std::sort(names.begin(), names.end());
@@ -28,8 +28,10 @@ void fonts(DocumentWindow& window, const json::Object& body, const BridgeReply& 
     for (auto& name : names) list.emplace_back(name);
     return reply.resolve(std::move(list));
   }
-  if (!family->is_string() || family->get_string().size() > kMaxFamilyBytes) return reject(reply, kInvalidFontFamily);
+  if (!family || !family->is_string() || family->get_string().size() > kMaxFamilyBytes) return reject(reply, kInvalidFontFamily);
   const auto& text = family->get_string();
+  // A page's web process keeps the fonts it started with; later ones reach it as files.
+  if (type == "fontFiles") return reply.resolve(window.studio().installedFontFiles(std::string_view(text.data(), text.size())));
   auto faces = window.studio().installedFaces(std::string_view(text.data(), text.size()));
   if (!faces) return reply.reject(faces.error().localizedDescription());
   reply.resolve(std::move(faces.value()));
@@ -155,7 +157,7 @@ void openDocument(DocumentWindow& window, const json::Object& body, const Bridge
 }  // namespace
 
 void dispatch(DocumentWindow& window, const json::Object& body, std::string_view type, const BridgeReply& reply) {
-  if (type == "fonts") return fonts(window, body, reply);
+  if (type == "fonts" || type == "fontFiles") return fonts(window, body, type, reply);
   if (type == "clipboardAuthorize" || type == ClipboardGrant::kWrite || type == ClipboardGrant::kRead) {
     if (!clipboardGate(window, body)) return reject(reply, kClipboardGate);
     if (type == "clipboardAuthorize") return clipboardAuthorize(window, body, reply);

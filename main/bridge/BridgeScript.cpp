@@ -83,6 +83,7 @@ constexpr std::string_view kSource = R"JS((() => {
     open: () => post({ type: 'open' }),
     fonts: () => post({ type: 'fonts' }),
     fontFaces: (family) => post({ type: 'fonts', family }),
+    fontFiles: (family) => post({ type: 'fontFiles', family }),
     newWindow: (command = 'new') => post({ type: 'new', command }),
     openDocument: (raw) => post({ type: 'openDocument', raw }),
     openDocumentIds: () => post({ type: 'openDocumentIds' }),

@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+#include "projectmodel/Base64.h"
+#include "projectmodel/BoundedFile.h"
+
 namespace zorla::FontFaces {
 
 namespace {
@@ -50,8 +53,8 @@ double weightTrait(double openTypeWeight) {
   return kTable.back().trait;
 }
 
-json::Array records(const std::vector<FontMember>& members) {
-  json::Array result;
+std::vector<Face> faces(const std::vector<FontMember>& members) {
+  std::vector<Face> result;
   std::set<std::string> seen;
   for (const auto& member : members) {
     if (result.size() >= kMaxFaces) break;
@@ -61,8 +64,34 @@ json::Array records(const std::vector<FontMember>& members) {
     bool italic = member.italic || std::abs(member.slant) > kSlantLimit;
     std::string key = std::to_string(weight) + (italic ? ":true" : ":false");
     if (!seen.insert(key).second) continue;
+    result.push_back(Face{&member, weight, italic});
+  }
+  return result;
+}
+
+json::Array records(const std::vector<FontMember>& members) {
+  json::Array result;
+  for (const Face& face : faces(members)) {
+    result.emplace_back(json::Object{{"label", face.member->style},
+                                     {"postscript", face.member->postscript},
+                                     {"weight", face.weight},
+                                     {"italic", face.italic}});
+  }
+  return result;
+}
+
+json::Array files(const std::vector<FontMember>& members) {
+  json::Array result;
+  std::size_t total = 0;
+  for (const Face& face : faces(members)) {
+    // A face inside a collection cannot be handed over on its own.
+    if (face.member->file.empty() || face.member->index != 0) continue;
+    const Error refused = Error::own("The font file is not a regular file or too large.", 1);
+    auto bytes = BoundedFile::read(face.member->file, {kMaxFileBytes, refused, refused});
+    if (!bytes || bytes->empty() || total + bytes->size() > kMaxFilesBytes) continue;
+    total += bytes->size();
     result.emplace_back(json::Object{
-        {"label", member.style}, {"postscript", member.postscript}, {"weight", weight}, {"italic", italic}});
+        {"weight", face.weight}, {"italic", face.italic}, {"data", Base64::encode(*bytes)}});
   }
   return result;
 }

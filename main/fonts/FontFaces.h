@@ -13,6 +13,16 @@ inline constexpr std::size_t kMaxFaces = 64;
 // Faces at least this far from normal width are condensed or expanded.
 inline constexpr double kWidthLimit = 0.05;
 inline constexpr double kSlantLimit = 0.02;
+// The most of one font file, and of all files of one family, handed to the page.
+inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxFilesBytes = 32 * 1024 * 1024;
+
+// A member that is a face of its family, with its CSS weight and italic.
+struct Face {
+  const FontMember* member;
+  int weight;
+  bool italic;
+};
 
 // The CSS weight (100 to 900) whose table trait is nearest `trait`; on an
 // exact tie the lighter weight wins.
@@ -21,9 +31,18 @@ int cssWeight(double trait);
 // between the table's own points, so that every CSS weight maps to itself.
 double weightTrait(double openTypeWeight);
 
-// The records of `members`, in their order: at most kMaxFaces, members
-// without a weight or off normal width left out, the first face of each
-// weight and italic pair kept.
+// The faces of `members`, in their order: at most kMaxFaces, members
+// without a weight or off normal width left out, the first of each weight
+// and italic pair kept.
+std::vector<Face> faces(const std::vector<FontMember>& members);
+
+// The faces' records: label, PostScript name, weight and italic.
 json::Array records(const std::vector<FontMember>& members);
+
+// The faces' font files for a page that cannot see them itself (fonts
+// installed after it started): weight, italic and the file's bytes in base64.
+// Faces inside collections, unreadable files, files over kMaxFileBytes and
+// files beyond kMaxFilesBytes in all are left out.
+json::Array files(const std::vector<FontMember>& members);
 
 }  // namespace zorla::FontFaces

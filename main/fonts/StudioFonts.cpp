@@ -1,4 +1,5 @@
-// Installed fonts: the faces of a family for the page, and one notice per
+// Installed fonts: the faces of a family for the page (their records, or
+// their files for a page started before they came), and one notice per
 // burst of font changes to every ready page.
 #include <memory>
 #include <utility>
@@ -11,6 +12,10 @@ namespace zorla {
 
 Result<zorla::json::Array> Studio::installedFaces(std::string_view family) {
   return FontFaces::records(services_.fonts.members(family));
+}
+
+zorla::json::Array Studio::installedFontFiles(std::string_view family) {
+  return FontFaces::files(services_.fonts.members(family));
 }
 
 void Studio::observeSystemFonts() {

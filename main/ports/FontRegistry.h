@@ -23,6 +23,10 @@ struct FontMember {
   double slant = 0;
   // The font calls itself italic or oblique.
   bool italic = false;
+  // The font's file and its face's place in it (0 unless the file is a
+  // collection); no file when the registry does not say.
+  std::filesystem::path file{};
+  int index = 0;
 };
 
 class FontRegistry {

@@ -3,14 +3,14 @@
 // in a job the caller owns and frees once the codec's state is destroyed.
 #include "main/selftest/SmokeImage.h"
 
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "projectmodel/render/JpegGuard.h"
 
 namespace zorla {
 
@@ -27,6 +27,8 @@ std::uint8_t* nextRow(SmokeImage& image, std::size_t row) {
   image.pixels.resize((row + 1) * image.bytesPerRow);
   return image.pixels.data() + row * image.bytesPerRow;
 }
+
+constexpr png_alloc_size_t kMaxChunkBytes = 16 << 20;
 
 struct PngJob {
   std::span<const std::uint8_t> input;
@@ -49,6 +51,8 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
 void runPng(png_structp png, png_infop info, PngJob& job) {
   if (setjmp(png_jmpbuf(png))) return;
   png_set_user_limits(png, kSmokeImageMaxSide, kSmokeImageMaxSide);
+  // Caps what a compressed chunk (a profile, text) may inflate to.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_read_fn(png, &job, pngRead);
   png_read_info(png, info);
 
@@ -96,7 +100,23 @@ void runPng(png_structp png, png_infop info, PngJob& job) {
   job.done = true;
 }
 
+// libpng 1.6.39 allocates a text chunk's declared length before reading
+// it, so a few bytes could ask for gigabytes: every chunk must lie within the
+// file before libpng sees it.
+bool chunksFit(std::span<const std::uint8_t> b) {
+  std::size_t at = 8;
+  while (b.size() - at >= 12) {
+    const std::size_t length = std::size_t{b[at]} << 24 | std::size_t{b[at + 1]} << 16 |
+                               std::size_t{b[at + 2]} << 8 | b[at + 3];
+    if (length > b.size() - at - 12) return false;
+    if (std::memcmp(b.data() + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 std::optional<SmokeImage> decodePng(std::span<const std::uint8_t> bytes) {
+  if (!chunksFit(bytes)) return std::nullopt;
   PngJob job;
   job.input = bytes;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
@@ -112,39 +132,16 @@ std::optional<SmokeImage> decodePng(std::span<const std::uint8_t> bytes) {
   return std::move(job.image);
 }
 
-// A progressive file with thousands of tiny scans costs time out of all
-// proportion to its size; the codec's own buffers are capped too.
-constexpr int kMaxScans = 1000;
-constexpr long kMaxCodecMemory = 256L << 20;
-
-struct JpegErrors {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
-// Warnings (a file that ends early, damaged data) are counted by the library
-// and checked at the end; nothing is printed.
-void jpegMessage(j_common_ptr) {}
-
-void jpegProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    jpegError(cinfo);
-  }
-}
-
 struct JpegJob {
   std::span<const std::uint8_t> input;
-  jpeg_progress_mgr* progress = nullptr;
   SmokeImage image;
   bool done = false;
 };
 
-void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
-  if (setjmp(errors.jump)) return;
+void runJpeg(jpeg_decompress_struct& cinfo, jpegguard::Guard& guard, JpegJob& job) {
+  if (setjmp(guard.jump)) return;
   jpeg_create_decompress(&cinfo);
-  // Creation clears every field but the error manager.
-  cinfo.progress = job.progress;
+  jpegguard::watch(cinfo, guard);
   jpeg_mem_src(&cinfo, job.input.data(), static_cast<unsigned long>(job.input.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return;
@@ -161,7 +158,6 @@ void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
     cinfo.out_color_space = JCS_CMYK;
   }
   if (!withinBounds(cinfo.image_width, cinfo.image_height, std::uint64_t{cinfo.image_width} * channels)) return;
-  cinfo.mem->max_memory_to_use = kMaxCodecMemory;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != channels) return;
 
@@ -185,6 +181,7 @@ void runJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, JpegJob& job) {
     if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
   }
   jpeg_finish_decompress(&cinfo);
+  // A file that ends early or holds damaged data only warns.
   job.done = cinfo.err->num_warnings == 0;
 }
 
@@ -192,14 +189,9 @@ std::optional<SmokeImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
   JpegJob job;
   job.input = bytes;
   jpeg_decompress_struct cinfo{};
-  JpegErrors errors{};
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = jpegError;
-  errors.base.output_message = jpegMessage;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = jpegProgress;
-  job.progress = &progress;
-  runJpeg(cinfo, errors, job);
+  jpegguard::Guard guard{};
+  jpegguard::prepare(cinfo, guard);
+  runJpeg(cinfo, guard, job);
   jpeg_destroy_decompress(&cinfo);
   if (!job.done) return std::nullopt;
   return std::move(job.image);

@@ -89,19 +89,32 @@ bool Studio::nativeCommand(std::string_view id) {
   return true;
 }
 
+bool Studio::reachesPage(std::string_view id) {
+  return std::find(kNativeCommands.begin(), kNativeCommands.end(), id) == kNativeCommands.end() &&
+         std::find(kWindowCommands.begin(), kWindowCommands.end(), id) == kWindowCommands.end() && id != "open" &&
+         id != "reopen-closed";
+}
+
 bool Studio::validateMenuItem(MenuItem& item) {
   const std::string* command = item.commandId();
   if (!command) return true;
   const std::string_view id = *command;
   auto window = active();
+  // While the page shows a modal dialog nothing may change or export the
+  // document behind it. The sampler stays: its colour goes to the page's
+  // recent colours, and a colour picker is no such dialog.
+  const bool dialog = window && window->state() && window->state()->menu && window->state()->menu->dialog;
 
   if (id == "native-print" || id.starts_with("native-share")) {
-    return window && window->ready() && !window->delivering();
+    return window && window->ready() && !window->delivering() && !dialog;
   }
-  if (id == "native-browse-versions") return window && window->ready() && window->session().file.has_value();
+  if (id == "native-browse-versions") {
+    return window && window->ready() && window->session().file.has_value() && !dialog;
+  }
   if (id == "native-sample-color") return window && window->ready() && !window->colorSampling();
   if (id == "native-revert") {
-    return window && window->ready() && window->session().file && window->state() && window->state()->dirty;
+    return window && window->ready() && window->session().file && window->state() && window->state()->dirty &&
+           !dialog;
   }
   if (id == "native-live-context") {
     if (!window) {
@@ -110,7 +123,7 @@ bool Studio::validateMenuItem(MenuItem& item) {
     }
     // The check mark follows the window's sharing even while the item is disabled.
     item.state = window->session().shareLive ? 1 : 0;
-    if (!window->ready() || !window->session().file) return false;
+    if (!window->ready() || !window->session().file || dialog) return false;
     if (!window->state() || !window->state()->menu) return true;
     return !window->state()->menu->checked.contains(std::string("live-context-blocked"));
   }
@@ -118,6 +131,8 @@ bool Studio::validateMenuItem(MenuItem& item) {
   if (!window || !window->state() || !window->state()->menu) return true;
   const MenuState& menu = *window->state()->menu;
   if (checkableCommands().contains(id)) item.state = menu.checked.contains(*command) ? 1 : 0;
+  // Only a text field of the dialog may still take its own text commands.
+  if (menu.dialog && reachesPage(id)) return menu.editing && DocumentWindow::textFieldCommand(id);
   // While the page edits a text field every command reaches that field.
   if (menu.editing) return true;
   if (id == "undo") return menu.undo;

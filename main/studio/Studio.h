@@ -37,6 +37,7 @@
 #include "main/ports/RecentProjects.h"
 #include "main/ports/SharePicker.h"
 #include "main/ports/Sheets.h"
+#include "main/ports/SyntheticInput.h"
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionBrowserView.h"
 #include "main/ports/VersionStore.h"
@@ -51,6 +52,7 @@
 
 namespace zorla {
 
+class ClipboardShare;
 class DocumentWindow;
 class Menu;
 struct MenuItem;
@@ -104,6 +106,9 @@ struct StudioServices {
   // Frames of video files, which only the acceptance run's video group
   // decodes, on the background worker; without it the group cannot run.
   VideoFrames* videoFrames = nullptr;
+  // Made-up mouse and key events for the acceptance run; without it they
+  // cannot be sent.
+  SyntheticInput* input = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -150,6 +155,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // The pasteboard clipboard operations use: the private one in self-test
   // runs, else the desktop's.
   Pasteboard& nodePasteboard();
+  // Puts a shared file on that pasteboard as a copied file; its folder then
+  // stays while the pasteboard offers it, whatever becomes of its window.
+  bool offerSharedFile(const std::filesystem::path& file);
+  // The share folder the pasteboard offers now, if any.
+  std::optional<std::filesystem::path> clipboardShareFolder() const;
   StudioServices& services() { return services_; }
   MainQueue& queue() { return services_.queue; }
   SmokeHooks& hooks() { return hooks_; }
@@ -218,6 +228,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   static constexpr std::chrono::milliseconds kFontRefreshDelay{300};
   static constexpr std::string_view kFontsChangedScript = "return await window.__studioNative('fonts-changed');";
   Result<zorla::json::Array> installedFaces(std::string_view family);
+  zorla::json::Array installedFontFiles(std::string_view family);
   void observeSystemFonts();
   void systemFontsChanged();
   const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }
@@ -384,6 +395,21 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptVideo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                    std::function<void()> done);
   void acceptMp4(const std::filesystem::path& file, std::function<void()> then);
+  // Recovery: an edit journalled before a real kill of the page's process,
+  // its undo and save, safe mode after two killed starts; and undo history
+  // kept across Reopen Closed Window.
+  void acceptCrash(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                   std::function<void()> done);
+  void acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                       std::function<void()> done);
+  void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
+  // one mouse event at a point of the window's web view, and a key down and up
+  // per character. An event that cannot be sent fails the run ("mouse event",
+  // "key event"); the answer is whether the run goes on.
+  bool mouse(DocumentWindow& window, MouseEventType type, double x, double y, std::uint32_t modifiers = 0);
+  bool key(DocumentWindow& window, std::string_view characters, std::uint16_t keyCode, std::uint32_t modifiers = 0);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);
@@ -454,6 +480,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // True for the ten native command ids, whether or not there was anything
   // to act on.
   bool nativeCommand(std::string_view id);
+  // Whether `command` sends the id to the active window's page (neither a
+  // native command nor one that opens a window).
+  static bool reachesPage(std::string_view id);
   bool validateMenuItem(MenuItem& item) override;
   // Shows `label` right-aligned and grey after the item's title.
   static void shortcutLabel(MenuItem& item, std::string_view label);
@@ -463,6 +492,10 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::optional<std::string> systemAccent() const;
   // Sends every later accent change to the ready windows; once, at launch.
   void observeSystemAccent();
+  // The appearance a page reports becomes the application's, so menus,
+  // alerts and panels look like the pages. Only a new choice is applied: a
+  // report that repeats it leaves an appearance set since then alone.
+  void followPageAppearance(Appearance::Mode mode);
 
   // Window tabs (main/tabs/). captureTabGroups writes each window's group
   // into its session, arrangeRestoredTabs rebuilds the groups from the
@@ -529,6 +562,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::filesystem::path resources_;
   SmokeHooks hooks_;
   std::unique_ptr<EditorServer> server_;
+  // Made on the first Copy of a shared file; gone at quit.
+  std::unique_ptr<ClipboardShare> clipboardShare_;
   // Before documents_: the windows' tab strips call into it until they go.
   TabGroups tabs_;
   std::vector<std::shared_ptr<DocumentWindow>> documents_;
@@ -544,6 +579,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   const DocumentWindow* main_ = nullptr;
   std::optional<TimerId> fontRefresh_;
   bool observingFonts_ = false;
+  std::optional<Appearance::Mode> pageAppearance_;
 };
 
 }  // namespace zorla

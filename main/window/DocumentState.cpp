@@ -20,6 +20,11 @@ std::optional<MenuState> MenuState::from(const json::Value* value) {
     if (!b) return std::nullopt;
     *field = *b;
   }
+  if (const auto* dialog = json::member(o, "dialog")) {
+    auto b = json::boolean(*dialog);
+    if (!b) return std::nullopt;
+    m.dialog = *b;
+  }
   const auto* checked = json::arrayMember(o, "checked");
   if (!checked || checked->size() > kMaxChecked) return std::nullopt;
   for (const auto& entry : *checked) {
@@ -30,6 +35,17 @@ std::optional<MenuState> MenuState::from(const json::Value* value) {
   }
   return m;
 }
+
+namespace {
+
+std::optional<Appearance::Mode> appearanceNamed(std::optional<std::string_view> name) {
+  if (name == "system") return Appearance::Mode::system;
+  if (name == "light") return Appearance::Mode::light;
+  if (name == "dark") return Appearance::Mode::dark;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<DocumentState> DocumentState::from(const json::Value& value) {
   const auto* o = value.if_object();
@@ -50,6 +66,7 @@ std::optional<DocumentState> DocumentState::from(const json::Value& value) {
   s.dirty = *dirty;
   s.menu = MenuState::from(json::member(*o, "menu"));
   s.placeholder = json::boolMember(*o, "placeholder").value_or(false);
+  s.appearance = appearanceNamed(json::stringMember(*o, "appearance"));
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "main/ports/Appearance.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {
@@ -23,6 +24,8 @@ struct MenuState {
   bool redo = false;
   bool selection = false;
   bool editing = false;
+  // A modal dialog of the page is up; absent in a report means none.
+  bool dialog = false;
   std::set<std::string> checked;
 
   // nullptr or any invalid value gives nullopt.
@@ -41,6 +44,9 @@ struct DocumentState {
   bool dirty = false;
   std::optional<MenuState> menu;
   bool placeholder = false;
+  // The appearance the page was given ("system", "light", "dark"); none when
+  // absent or anything else.
+  std::optional<Appearance::Mode> appearance;
 
   static std::optional<DocumentState> from(const json::Value& value);
 

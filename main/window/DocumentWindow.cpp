@@ -84,6 +84,7 @@ void DocumentWindow::load() { web_->load(EditorLocation::kStartPage, kLoadTimeou
 void DocumentWindow::apply(const DocumentState& state) {
   state_ = state;
   if (!ready_) return;
+  if (state.appearance) studio_.followPageAppearance(*state.appearance);
   if (state.placeholder) {
     // The page shows a stand-in document (its safe mode): nothing to bind.
     window_->setTitle("Safe Mode");

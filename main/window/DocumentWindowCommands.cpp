@@ -63,6 +63,8 @@ const EditingCommand* editingCommand(std::string_view id) {
 
 }  // namespace
 
+bool DocumentWindow::textFieldCommand(std::string_view id) { return editingCommand(id) != nullptr; }
+
 void DocumentWindow::command(std::string_view id) {
   if (!ready_ || closed_) return;
   std::optional<std::string> order;

@@ -80,7 +80,7 @@ std::vector<FontMember> FontconfigRegistry::members(std::string_view family) {
   std::string name(family);
   FcPatternAddString(pattern.get(), FC_FAMILY, bytes(name));
   ObjectSetPtr objects(
-      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr),
+      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, nullptr),
       &FcObjectSetDestroy);
   FontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()), &FcFontSetDestroy);
   if (!fonts) return {};
@@ -108,6 +108,8 @@ std::vector<FontMember> FontconfigRegistry::members(std::string_view family) {
     if (auto width = number(font, FC_WIDTH)) member.width = (*width - 100) / 100;
     int slant = static_cast<int>(number(font, FC_SLANT).value_or(FC_SLANT_ROMAN));
     member.italic = slant == FC_SLANT_ITALIC || slant == FC_SLANT_OBLIQUE;
+    if (auto file = text(font, FC_FILE)) member.file = *file;
+    member.index = static_cast<int>(number(font, FC_INDEX).value_or(0));
     found.push_back(Found{openType, slant, std::move(member)});
   }
   // fontconfig lists in no promised order; this one reads Regular, Italic,
@@ -118,7 +120,17 @@ std::vector<FontMember> FontconfigRegistry::members(std::string_view family) {
   });
   std::vector<FontMember> out;
   out.reserve(found.size());
-  for (auto& f : found) out.push_back(std::move(f.member));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    // The same face in several files (listed apart since the file is asked
+    // for) is one member, with the first file.
+    const FontMember& m = found[i].member;
+    if (i > 0 && found[i - 1].openTypeWeight == found[i].openTypeWeight && found[i - 1].slant == found[i].slant &&
+        found[i - 1].member.style == m.style && found[i - 1].member.postscript == m.postscript &&
+        found[i - 1].member.width == m.width) {
+      continue;
+    }
+    out.push_back(m);
+  }
   return out;
 }
 

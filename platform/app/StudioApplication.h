@@ -31,6 +31,7 @@
 #include "platform/app/QuitRequests.h"
 #include "platform/delivery/GtkPrinting.h"
 #include "platform/delivery/GtkSharePicker.h"
+#include "platform/drops/GtkSyntheticInput.h"
 #include "platform/process/GioProcessRunner.h"
 #include "platform/versions/GtkVersionBrowser.h"
 #include "platform/video/GstVideoFrames.h"
@@ -80,6 +81,8 @@ class StudioApplication {
   GtkPrinting printing_{queue_};
   GtkSharePicker sharePicker_{queue_};
   GioProcessRunner processes_{queue_};
+  // Mouse and key events of the acceptance run.
+  GtkSyntheticInput input_;
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;

@@ -1,10 +1,6 @@
 // JPEG through libjpeg-turbo. Large images are decoded at 1/2, 1/4 or 1/8 of
 // their size by the codec itself when that still covers the target size.
-// Errors longjmp back into runJpeg; see the note in ImageDecoderPng.cpp.
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
-
-#include <csetjmp>
+// Errors longjmp back into runJpeg (JpegGuard.h).
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +9,7 @@
 #include "projectmodel/render/Exif.h"
 #include "projectmodel/render/ImageFormats.h"
 #include "projectmodel/render/ImagePipeline.h"
+#include "projectmodel/render/JpegGuard.h"
 
 namespace zorla::imageformats {
 
@@ -21,32 +18,9 @@ namespace {
 using imagepipeline::RowPipeline;
 using imagepipeline::Size;
 
-// Progressive files keep every coefficient in memory; this caps that.
-constexpr long kMaxCodecMemory = 256L * 1024 * 1024;
-// A progressive file with thousands of tiny scans costs time out of all
-// proportion to its size.
-constexpr int kMaxScans = 1000;
-
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void onError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-void onMessage(j_common_ptr) {}
-
-void onProgress(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) onError(cinfo);
-}
-
 struct JpegJob {
   std::span<const std::uint8_t> data;
   int maxEdge = 0;
-  jpeg_progress_mgr* progress = nullptr;
   std::optional<RowPipeline> pipeline;
   std::vector<std::uint8_t> row;
   std::vector<std::uint8_t> rgba;
@@ -68,12 +42,11 @@ void cmykToRgba(const std::uint8_t* in, std::uint8_t* out, int pixels, bool inve
   }
 }
 
-void runJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, JpegJob& job) {
-  if (setjmp(err.jump)) return;
+void runJpeg(jpeg_decompress_struct& cinfo, jpegguard::Guard& guard, JpegJob& job) {
+  if (setjmp(guard.jump)) return;
 
   jpeg_create_decompress(&cinfo);
-  // Creation clears every field but the error manager.
-  cinfo.progress = job.progress;
+  jpegguard::watch(cinfo, guard);
   jpeg_mem_src(&cinfo, job.data.data(), static_cast<unsigned long>(job.data.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
@@ -85,7 +58,6 @@ void runJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, JpegJob& job) {
     job.tooLarge = true;
     return;
   }
-  cinfo.mem->max_memory_to_use = kMaxCodecMemory;
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -143,14 +115,9 @@ Result<CairoSurface> decodeJpeg(std::span<const std::uint8_t> bytes, int maxEdge
   job.data = bytes;
   job.maxEdge = maxEdge;
   jpeg_decompress_struct cinfo{};
-  ErrorManager err{};
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = onError;
-  err.base.output_message = onMessage;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = onProgress;
-  job.progress = &progress;
-  runJpeg(cinfo, err, job);
+  jpegguard::Guard guard{};
+  jpegguard::prepare(cinfo, guard);
+  runJpeg(cinfo, guard, job);
   jpeg_destroy_decompress(&cinfo);
   if (job.tooLarge) return failure(ImageDecoder::tooLarge);
   if (!job.pipeline || job.pipeline->rowsPushed() == 0) return failure(ImageDecoder::corrupt);

@@ -45,7 +45,7 @@ std::optional<TextStyle> TextStyle::of(const IxaNode& node) {
   s.text = drawableText(IxaProject::clean(*raw, maxScalars));
   if (s.text.empty()) return std::nullopt;
 
-  s.fontSize = std::clamp(node.number("fontSize").value_or(16), minFontSize, maxFontSize);
+  s.fontSize = textlines::fontSize(node);
   if (const auto family = json::stringMember(node.raw, "fontFamily"); family && !family->empty()) {
     s.family = std::string(*family);
   }
@@ -64,8 +64,7 @@ std::optional<TextStyle> TextStyle::of(const IxaNode& node) {
             : align == "justify" ? TextAlign::justify
                                  : TextAlign::left;
 
-  s.lineHeight = s.fontSize * node.number("lineHeight").value_or(1.2);
-  if (const auto px = node.number("lineHeightPx"); px && *px > 0) s.lineHeight = *px;
+  s.lineHeight = textlines::lineHeight(node, s.fontSize);
   s.letterSpacing = node.number("letterSpacing").value_or(0);
   s.autoWidth = json::stringMember(node.raw, "textResize") == "auto-width";
 
@@ -150,16 +149,24 @@ std::optional<TextLayout> TextLayout::make(PangoContext* context, const IxaNode&
       pango_layout_set_justify(layout.get(), TRUE);
       break;
   }
-  if (style->autoWidth) {
-    pango_layout_set_width(layout.get(), -1);
-  } else {
-    pango_layout_set_width(layout.get(), pangoUnits(std::clamp(node.width, 1.0, maxWidth)));
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  // Broken as the scene measured them (textlines::drawnHeight), then made drawable.
+  const std::vector<std::string> lines = textlines::lines(node);
+  std::string broken;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) broken += '\n';
+    broken += drawableText(lines[i]);
   }
-  pango_layout_set_text(layout.get(), style->text.data(), static_cast<int>(style->text.size()));
+  pango_layout_set_width(layout.get(), -1);
+  pango_layout_set_text(layout.get(), broken.data(), static_cast<int>(broken.size()));
 
   PangoRectangle logical{};
   pango_layout_get_extents(layout.get(), nullptr, &logical);
+  if (!style->autoWidth) {
+    // Wide enough for every line, so Pango breaks none of them again.
+    const int natural = logical.width + 1;
+    pango_layout_set_width(layout.get(), std::max(natural, pangoUnits(std::clamp(node.width, 1.0, maxWidth))));
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+  }
   const double height = static_cast<double>(logical.height) / PANGO_SCALE;
   // The text box is one point taller than the text; a negative offset (text
   // taller than the layer) starts the text at the top.

@@ -11,6 +11,7 @@
 
 #include "projectmodel/IxaColor.h"
 #include "projectmodel/IxaNode.h"
+#include "projectmodel/TextLines.h"
 #include "projectmodel/render/CairoRef.h"
 
 namespace zorla {
@@ -20,9 +21,9 @@ enum class VerticalAlign { top, middle, bottom };
 
 // What a text layer asks for, read from its keys with their defaults.
 struct TextStyle {
-  static constexpr double minFontSize = 1;
-  static constexpr double maxFontSize = 2048;
-  static constexpr std::size_t maxScalars = 20000;
+  static constexpr double minFontSize = textlines::minFontSize;
+  static constexpr double maxFontSize = textlines::maxFontSize;
+  static constexpr std::size_t maxScalars = textlines::maxScalars;
 
   std::string text;  // cleaned, at most maxScalars scalars
   double fontSize = 16;
@@ -56,10 +57,11 @@ int pangoUnits(double points);
 // A laid-out text layer in the layer's local coordinates (y down).
 class TextLayout {
  public:
-  // The widest wrapping width handed to Pango; layer widths beyond it are
-  // clamped so Pango's 32-bit units cannot overflow. "auto-width" text is not
-  // wrapped at all: each line is as long as its text, and the alignment is
-  // taken within the widest line.
+  // The widest layout width handed to Pango; layer widths beyond it are
+  // clamped so Pango's 32-bit units cannot overflow. Lines break where the
+  // editor page breaks them (textlines::wrap), never where Pango would; the
+  // alignment is taken within the layer's width, or within the widest line
+  // when that is wider (a long word) or the text is "auto-width".
   static constexpr double maxWidth = 1'000'000;
 
   // Nothing when the layer has no text to draw.

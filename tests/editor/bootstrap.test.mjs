@@ -1,10 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { resolveBootstrap } from '../../editor/js/model/bootstrap.js';
-import { RecoveryStore, MemoryStorage, keepRecoveryCopy } from '../../editor/js/model/recovery.js';
+import { RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js';
 import { counterIds } from '../../editor/js/model/ids.js';
-import { serializeProject } from '../../editor/js/model/document.js';
-import { Editor } from '../../editor/js/model/editor.js';
 import { bytesToBase64 } from '../../editor/js/model/base64.js';
 import { project, kiwi } from './helpers.mjs';
 
@@ -77,47 +75,6 @@ test('restoring the active document takes the copy written last when it has unsa
   ctx.recovery.write('other', JSON.stringify(project({ id: 'other', name: 'Other' })), false);
   result = await resolveBootstrap({ kind: 'recovery', restoreActive: true }, ctx);
   assert.deepEqual([result.doc.name, result.dirty], ['Untitled', false], 'a saved document is not brought back as a copy');
-});
-
-test('the recovery copy follows the edits and the saved state: at once for a short text, once per burst and never during an edit for a long one', () => {
-  const store = new RecoveryStore(new MemoryStorage(), { limit: 2 });
-  const writes = [];
-  const write = store.write.bind(store);
-  store.write = (...args) => { writes.push(args[0]); return write(...args); };
-  const doc = JSON.parse(raw);
-  const short = new Editor(doc, { ids: counterIds() });
-  const shortCopy = keepRecoveryCopy(short, store, serializeProject, { schedule: () => assert.fail('a short text waits for nothing') });
-  assert.deepEqual(store.read('project-1'), { raw: serializeProject(doc), dirty: false });
-  short.commit({ ...short.doc, name: 'Renamed' });
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed');
-  assert.equal(store.read('project-1').dirty, true);
-  short.markSaved();
-  assert.equal(store.read('project-1').dirty, false);
-  shortCopy.stop();
-
-  // The same rules with a limit the test document is over.
-  const due = [];
-  const runDue = () => { for (const fn of due.splice(0)) fn(); };
-  const long = new Editor(JSON.parse(raw), { ids: counterIds() });
-  const copy = keepRecoveryCopy(long, store, serializeProject, { schedule: (fn) => due.push(fn), size: raw.length, smallText: 10 });
-  writes.length = 0;
-  long.commit({ ...long.doc, name: 'Long 1' });
-  long.commit({ ...long.doc, name: 'Long 2' });
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Renamed', 'nothing is written while edits are handled');
-  assert.equal(due.length, 1, 'opening and a burst of edits ask for one write');
-  runDue();
-  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Long 2');
-  assert.equal(store.read('project-1').dirty, true);
-  long.markSaved();
-  copy.flush();
-  assert.equal(store.read('project-1').dirty, false, 'a flush writes a stale copy at once');
-  runDue();
-  assert.equal(writes.length, 2, 'a flushed copy is not written again');
-
-  store.write('b', raw, false);
-  store.write('c', raw, false);
-  assert.equal(store.read('project-1'), null, 'the oldest copy goes past the limit');
-  assert.equal(store.latest(), 'c');
 });
 
 test('a storage that refuses writes does not break the editor', () => {

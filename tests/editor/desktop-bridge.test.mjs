@@ -93,3 +93,14 @@ test('the state and document functions, and refusals of the native requests', as
   assert.equal(page.editor.doc.id, 'project-1');
   await assert.rejects(page.window.__studioNative('no-such-request'), /Unsupported request/);
 });
+
+test('the state carries the page\'s appearance, and a new choice is reported at once', async () => {
+  const page = await connectedPage();
+  assert.equal(page.native.state.appearance, 'system');
+  assert.equal((await page.window.__studioState()).appearance, 'system');
+  const states = page.native.messages.filter((m) => m.type === 'state').length;
+  page.ui.chooseAppearance('dark');
+  await page.settle();
+  assert.equal(page.native.state.appearance, 'dark');
+  assert.equal(page.native.messages.filter((m) => m.type === 'state').length, states + 1);
+});

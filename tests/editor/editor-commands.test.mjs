@@ -119,10 +119,11 @@ test('the document state carries what the window validates', () => {
   const { editor } = setup([rect('a', 0, 0)]);
   editor.select(['a']);
   editor.setEditing(true);
+  editor.setDialog(true);
   const state = editor.documentState();
   assert.deepEqual(Object.keys(state), ['id', 'name', 'revision', 'dirty', 'menu', 'placeholder']);
   assert.ok(Number.isInteger(state.revision) && state.revision >= 0);
-  assert.deepEqual(state.menu, { undo: false, redo: false, selection: true, editing: true, checked: [] });
+  assert.deepEqual(state.menu, { undo: false, redo: false, selection: true, editing: true, dialog: true, checked: [] });
   assert.equal(state.placeholder, false);
 });
 

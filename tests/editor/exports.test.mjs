@@ -16,12 +16,12 @@ function withTemp(fn) {
   try { return fn(dir); } finally { rmSync(dir, { recursive: true, force: true }); }
 }
 
-test('the PDF has one page per document page, sized to its drawing, and its text', () => {
+test('the PDF has one page per document page, sized to its drawing, and its text', async () => {
   const doc = newDocument('sample', counterIds());
   doc.name = 'Café (draft)';
   doc.pages.push({ id: 'empty', name: 'Empty', nodes: [] });
   doc.pages.push({ id: 'two', name: 'Two', nodes: [rect('r', -50, 10, { width: 300, height: 200, rotation: 90 })] });
-  const bytes = documentPdf(doc);
+  const bytes = await documentPdf(doc);
   withTemp((dir) => {
     const file = join(dir, 'out.pdf');
     writeFileSync(file, bytes);
@@ -37,8 +37,8 @@ test('the PDF has one page per document page, sized to its drawing, and its text
   });
 });
 
-test('the PDF cross-reference table points at every object', () => {
-  const bytes = documentPdf(newDocument('sample', counterIds()));
+test('the PDF cross-reference table points at every object', async () => {
+  const bytes = await documentPdf(newDocument('sample', counterIds()));
   const text = new TextDecoder('latin1').decode(bytes);
   const start = Number(/startxref\n(\d+)/.exec(text)[1]);
   assert.ok(text.startsWith('xref', start));

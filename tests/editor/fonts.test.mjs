@@ -31,3 +31,50 @@ test('edits and undo that change a family are seen', () => {
   editor.undo();
   assert.deepEqual(missingFamilies(editor.doc, installed), []);
 });
+
+test('families installed after the page started join it as font faces while used and installed', async () => {
+  const { LateFonts } = await import('../../editor/js/view/late-fonts.js');
+  const fonts = new Set();
+  const made = [];
+  class FontFace {
+    constructor(family, bytes, descriptors) {
+      Object.assign(this, { family, bytes: [...bytes], ...descriptors });
+      made.push(this);
+    }
+    async load() { if (this.bytes[0] === 0) throw new Error('not a font'); }
+  }
+  const asked = [];
+  const files = {
+    'Qorvin Sans': [{ weight: 400, italic: false, data: 'AQID' }, { weight: 700, italic: true, data: 'AAAA' }],
+    Caveat: [{ weight: 400, italic: false, data: 'BAUG' }],
+  };
+  const desktop = { fontFiles: async (family) => { asked.push(family); return files[family] ?? []; } };
+  const editor = editorWith([text('t1', 'qorvin sans'), text('t2', 'DejaVu Sans')]);
+  const late = new LateFonts(editor, desktop, { fonts, FontFace });
+
+  await late.setInstalled(['DejaVu Sans', 'Caveat']);
+  assert.deepEqual(asked, [], 'what was installed at the start the engine has itself');
+  await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans']);
+  assert.deepEqual(asked, ['Qorvin Sans'], 'a used family installed later is asked for by its installed name');
+  assert.deepEqual([...fonts].map((f) => [f.family, f.weight, f.style, f.bytes]), [['Qorvin Sans', '400', 'normal', [1, 2, 3]]],
+    'each readable file is a face; one the engine refuses is left out');
+  await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans']);
+  assert.equal(asked.length, 1, 'asked once');
+
+  editor.commit(patchLayers(editor.doc, editor.pageId, ['t2'], { fontFamily: 'Caveat' }));
+  await Promise.resolve();
+  assert.equal(asked.length, 1, 'a family installed at the start is never asked for');
+
+  await late.setInstalled(['DejaVu Sans', 'Caveat']);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.equal(fonts.size, 0, 'an uninstalled family\'s faces leave the page');
+  await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans']);
+  assert.deepEqual(asked, ['Qorvin Sans', 'Qorvin Sans'], 'and come back with it');
+  assert.equal(fonts.size, 1);
+
+  await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans', 'Late Serif']);
+  assert.equal(asked.length, 2, 'a family nobody uses is not asked for');
+  editor.commit(patchLayers(editor.doc, editor.pageId, ['t2'], { fontFamily: 'Late Serif' }));
+  await Promise.resolve();
+  assert.deepEqual(asked.at(-1), 'Late Serif', 'choosing it asks for it');
+});

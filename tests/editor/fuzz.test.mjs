@@ -1,5 +1,6 @@
 // Mutation runs over the page's readers of outside input: project texts,
-// clipboard envelopes, bootstraps and .fig files. A fixed seed keeps every
+// clipboard envelopes, bootstraps, .fig files, and the PDF's readers of path
+// data and picture headers. A fixed seed keeps every
 // run the same; a failure prints the input that caused it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,7 +12,13 @@ import { RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js'
 import { counterIds } from '../../editor/js/model/ids.js';
 import { pageDrawing } from '../../editor/js/model/shapes.js';
 import { documentPdf } from '../../editor/js/export/pdf.js';
-import { makeZip, pngHeader, kiwi, project } from './helpers.mjs';
+import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/model/crash-journal.js';
+import { keepRecovery } from '../../editor/js/model/autosave.js';
+import { Editor } from '../../editor/js/model/editor.js';
+import { readMotion, layersAt, frameTimes } from '../../editor/js/motion/motion.js';
+import { pathOps } from '../../editor/js/export/pdf/path-data.js';
+import { dataUrlBytes, jpegInfo } from '../../editor/js/export/pdf/pictures.js';
+import { makeZip, pngHeader, kiwi, project, rect } from './helpers.mjs';
 
 function random(seed) {
   let state = seed >>> 0;
@@ -61,7 +68,7 @@ const seedProject = project({
   ] }],
 });
 
-test('project texts: reading never throws, and what reads also saves, draws and prints', () => {
+test('project texts: reading never throws, and what reads also saves, draws and prints', async () => {
   const rand = random(1);
   const text = JSON.stringify(seedProject);
   for (let i = 0; i < 1500; i += 1) {
@@ -73,7 +80,7 @@ test('project texts: reading never throws, and what reads also saves, draws and 
       const again = parseProject(serializeProject(result.doc), counterIds());
       assert.ok(again.ok);
       for (const page of result.doc.pages) pageDrawing(page.nodes);
-      documentPdf(result.doc);
+      await documentPdf(result.doc);
     } catch (error) {
       assert.fail(`${error.stack}\ninput: ${raw}`);
     }
@@ -130,6 +137,87 @@ test('.fig files: damaged archives and design data still import', async () => {
       assert.ok(parseProject(serializeProject(doc), counterIds()).ok);
     } catch (error) {
       assert.fail(`${error.stack}\ninput (base64): ${Buffer.from(bytes).toString('base64')}`);
+    }
+  }
+});
+
+test('stored copies, undo steps and crash journals of any shape recover a document whose undo and redo keep working', async () => {
+  const rand = random(5);
+  // A copy with stored undo steps and a journal, as a page leaves them.
+  const storage = new MemoryStorage();
+  const due = [];
+  const editor = new Editor(parseProject(JSON.stringify(seedProject), counterIds()).doc, { ids: counterIds() });
+  keepRecovery(editor, { store: new RecoveryStore(storage), journal: new CrashJournal(storage), serialize: serializeProject, timer: { set: (fn) => due.push(fn), clear() {} } });
+  const edit = (fn) => editor.commit(fn(editor.doc));
+  edit((d) => ({ ...d, pages: [...d.pages, { id: 'q', name: 'Q', nodes: [rect('r', 1, 1)] }] }));
+  edit((d) => ({ ...d, pages: d.pages.map((p, i) => (i === 0 ? { ...p, nodes: p.nodes.slice(1) } : p)) }));
+  for (const fn of due.splice(0)) fn();
+  edit((d) => ({ ...d, name: 'N' }));
+  edit((d) => ({ ...d, pages: d.pages.map((p, i) => (i === 1 ? { ...p, name: 'Q2', nodes: [...p.nodes, rect('s', 2, 2)] } : p)) }));
+  editor.undo();
+  const copyKey = 'zorla.recovery.project-1';
+  const copy = JSON.parse(storage.getItem(copyKey));
+  const journal = JSON.parse(storage.getItem(`${JOURNAL_PREFIX}project-1`));
+  for (let i = 0; i < 800; i += 1) {
+    const mutated = new MemoryStorage();
+    mutated.setItem(copyKey, JSON.stringify(i % 2 ? { ...copy, history: mutateJson(copy.history, rand) } : copy));
+    mutated.setItem(`${JOURNAL_PREFIX}project-1`, i % 3 ? JSON.stringify(mutateJson(journal, rand)) : new TextDecoder().decode(mutateBytes(new TextEncoder().encode(JSON.stringify(journal)), rand)));
+    const input = () => `copy history: ${JSON.stringify(JSON.parse(mutated.getItem(copyKey)).history)}\njournal: ${mutated.getItem(`${JOURNAL_PREFIX}project-1`)}`;
+    try {
+      const start = await resolveBootstrap({ kind: 'recovery', documentId: 'project-1', dirty: true }, { ids: counterIds(), recovery: new RecoveryStore(mutated), journal: new CrashJournal(mutated) });
+      const recovered = new Editor(start.doc, { dirty: start.dirty, ids: counterIds(), history: start.history });
+      replayJournal(recovered, start.journal);
+      const shown = () => assert.ok(recovered.doc.pages.length >= 1 && recovered.doc.pages.every((p) => typeof p.id === 'string' && p.nodes.every((n) => n && typeof n === 'object')));
+      shown();
+      while (recovered.undo()) shown();
+      while (recovered.redo()) shown();
+    } catch (error) {
+      assert.fail(`${error.stack}\n${input()}`);
+    }
+  }
+});
+
+test('page motion of any shape evaluates within its bounds', () => {
+  const rand = random(6);
+  const seed = { duration: 2, fps: 24, loop: true, tracks: [
+    { id: 't', nodeId: 'a', property: 'x', keyframes: [{ time: 0, value: 0, easing: 'ease-in' }, { time: 1, value: 10, easing: 'hold' }, { time: 2, value: 5 }] },
+    { id: 'u', nodeId: 'b', property: 'opacity', keyframes: [{ time: 0.5, value: 2 }] },
+  ] };
+  const nodes = seedProject.pages[0].nodes;
+  for (let i = 0; i < 1500; i += 1) {
+    const motion = mutateJson(seed, rand);
+    try {
+      const read = readMotion({ motion });
+      if (!read) continue;
+      const times = frameTimes(read);
+      assert.ok(times.length >= 1 && times.length <= 600 * 60);
+      for (const time of [0, times[times.length - 1], read.duration * 1.5, -1]) {
+        for (const layer of layersAt(nodes, read, time)) assert.ok(Object.values(layer).every((v) => typeof v !== 'number' || Number.isFinite(v)));
+      }
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(motion)}`);
+    }
+  }
+});
+
+test('path data and picture headers for the PDF: every input gives operators or nothing', () => {
+  const rand = random(5);
+  const encoder = new TextEncoder();
+  const paths = ['M0 0L10 10', 'm1 2 3 4h5v-1z', 'M0 0Q10 0 10 10T20 20', 'M0 0C1 1 2 2 3 3S5 5 6 6', 'M0 0A5 5 0 1110 0a1.5.5-20 0 1 3e1 4z'];
+  const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0, 20, 0, 40, 3, 1, 0x22, 0, 0xff, 0xd9]);
+  for (let i = 0; i < 3000; i += 1) {
+    const d = new TextDecoder().decode(mutateBytes(encoder.encode(paths[i % paths.length]), rand));
+    const bytes = mutateBytes(jpeg, rand);
+    try {
+      const ops = pathOps(d);
+      assert.ok(ops === '' || /^[-\d. mlch\n]+$/.test(ops), ops);
+      const info = jpegInfo(bytes);
+      assert.ok(info === null || (info.width > 0 && info.height > 0));
+      const url = `data:image/jpeg;base64,${Buffer.from(bytes).toString('base64')}${i % 3 ? '' : '%'}`;
+      const data = dataUrlBytes(i % 2 ? url : `data:image/svg+xml,${d}`);
+      assert.ok(data === null || data.bytes instanceof Uint8Array);
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(d)} ${Buffer.from(bytes).toString('base64')}`);
     }
   }
 });

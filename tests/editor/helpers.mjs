@@ -3,6 +3,7 @@ import { readFile } from 'node:fs/promises';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { newDocument } from '../../editor/js/model/document.js';
 import { Editor } from '../../editor/js/model/editor.js';
+import { concat } from '../../editor/js/export/video/bytes.js';
 
 export function project(overrides = {}) {
   return {
@@ -83,15 +84,7 @@ export async function makeZip(files, { deflate = [], directory = true } = {}) {
   return concat(parts);
 }
 
-export function concat(parts) {
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
-}
+export { concat };
 
 // The start of a PNG file with the given size (enough for sniffing and sizing).
 export function pngHeader(width, height) {
@@ -156,6 +149,10 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
     openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },
+    // The page's appearance; `chooseAppearance` changes it as Preferences would.
+    theme: 'system',
+    appearance: () => ui.theme,
+    onAppearanceChange: (listener) => { ui.chooseAppearance = (theme) => { ui.theme = theme; listener(); }; },
     // The view's point is the page's; a PNG's size is its header's.
     pagePoint: (x, y) => ({ x, y }),
     imageSize: async (url) => {
@@ -184,4 +181,34 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     },
     settle: () => new Promise((resolve) => setTimeout(resolve, 0)),
   };
+}
+
+// A window whose whole page starts (and can start again) under a fresh root,
+// as main.js starts it, over the stand-in desktop. Needs installDom first.
+export async function bootedWindow(storage, bootstrap = { kind: 'new', command: 'new' }) {
+  globalThis.ResizeObserver ??= class { observe() {} disconnect() {} };
+  globalThis.requestAnimationFrame ??= (fn) => setTimeout(() => fn(0), 0);
+  globalThis.getComputedStyle ??= window.getComputedStyle.bind(window);
+  const { installBridge, FakeNative } = await import('../../editor/dev/fake-desktop.js');
+  const { boot } = await import('../../editor/js/boot.js');
+  const native = new FakeNative({ bootstrap });
+  const target = {};
+  installBridge(target, (message) => native.handle(message));
+  const root = document.createElement('div');
+  document.body.replaceChildren(root);
+  const page = { native, root, target, lifetime: null };
+  page.start = () => {
+    page.lifetime?.abort();
+    page.lifetime = new window.AbortController();
+    return boot({ root, storage, bridge: target.desktop, restart: page.start, signal: page.lifetime.signal });
+  };
+  return page;
+}
+
+// {width, height, pixel(x, y)} of a binary PPM (P6), as ImageMagick and poppler write it.
+export function readPpm(bytes) {
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(bytes.subarray(0, 64).toString('latin1'));
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const start = header[0].length;
+  return { width, height, pixel: (x, y) => [...bytes.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)] };
 }

@@ -59,6 +59,11 @@ const EDITS = [
   ['shift a frame alone', (p) => p.editor.commit(patchLayers(p.editor.doc, p.editor.pageId, [frameOf(p.editor).id], (l) => ({ ...l, x: l.x + 3 })))],
   ['hide a frame', (p) => p.editor.commit(patchLayers(p.editor.doc, p.editor.pageId, [frameOf(p.editor).id], { visible: false }))],
   ['show it again', (p) => p.editor.undo()],
+  ['clip a frame\'s children', (p) => p.editor.commit(patchLayers(p.editor.doc, p.editor.pageId, [frameOf(p.editor).id], { clip: true }))],
+  ['fill a frame with a gradient', (p) => p.editor.commit(patchLayers(p.editor.doc, p.editor.pageId, [frameOf(p.editor).id], {
+    paints: [{ type: 'linear', stops: [{ position: 0, color: '#000000' }, { position: 1, color: '#ffffff' }] }],
+  }))],
+  ['stop clipping', (p) => p.editor.commit(patchLayers(p.editor.doc, p.editor.pageId, [frameOf(p.editor).id], { clip: false }))],
   ['delete a layer low in the stack', (p) => p.editor.commit(removeLayers(p.editor.doc, p.editor.pageId, [p.editor.page.nodes[1].id]))],
   ['undo the delete', (p) => p.editor.undo()],
 ];

@@ -28,8 +28,9 @@ function view(entries, desktopDark, legacy) {
   const storage = new Storage(entries);
   const media = new Media(desktopDark);
   const app = new Target();
-  const theme = new ThemeView({ storage, targets: [app], media, legacy });
-  return { storage, media, app, theme };
+  const choices = [];
+  const theme = new ThemeView({ storage, targets: [app], media, legacy, onChoice: (choice) => choices.push(choice) });
+  return { storage, media, app, theme, choices };
 }
 
 test('the stored choice, else a dark theme kept by an older version, else the desktop', () => {
@@ -92,4 +93,17 @@ test('the theme command stores the other of what is shown; Preferences store the
   page.theme.choose('sepia');
   assert.equal(page.storage.getItem(THEME_KEY), 'system', 'an unknown theme is not stored');
   assert.equal(page.theme.theme, 'system', 'nor taken');
+});
+
+test('each new choice is told, from the command, Preferences or another window; the desktop\'s changes are not', () => {
+  const page = view({}, false);
+  page.theme.toggle();
+  page.theme.choose('dark');
+  page.media.set(true);
+  page.theme.choose('system');
+  page.storage.setItem(THEME_KEY, 'light');
+  page.theme.storageChanged(THEME_KEY);
+  page.theme.storageChanged(THEME_KEY);
+  page.theme.choose('sepia');
+  assert.deepEqual(page.choices, ['dark', 'system', 'light']);
 });

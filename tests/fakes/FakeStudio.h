@@ -17,6 +17,7 @@
 #include "tests/fakes/FakePanels.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
+#include "tests/fakes/FakeSyntheticInput.h"
 #include "tests/fakes/FakeVersionStore.h"
 #include "tests/fakes/FakeVideoFrames.h"
 #include "tests/fakes/FakeWindowFactory.h"
@@ -42,6 +43,7 @@ class FakeStudio {
     studio->services().background = &background;
     studio->services().appearance = &appearance;
     studio->services().videoFrames = &videoFrames;
+    studio->services().input = &input;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -82,6 +84,7 @@ class FakeStudio {
   FakeBackgroundQueue background{queue};
   FakeAppearance appearance;
   FakeVideoFrames videoFrames;
+  FakeSyntheticInput input;
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;

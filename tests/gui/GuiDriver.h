@@ -108,6 +108,19 @@ inline void press(const std::vector<KeySym>& modifiers, KeySym key) {
   XFlush(display);
 }
 
+// Saves the whole test display to `file` with ImageMagick's import; false
+// when it could not.
+inline bool saveScreen(const std::string& file) {
+  gint exitStatus = 0;
+  GError* error = nullptr;
+  gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
+                   const_cast<gchar*>(file.c_str()), nullptr};
+  bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                          &exitStatus, &error);
+  if (error) g_error_free(error);
+  return ran && exitStatus == 0;
+}
+
 // The enabled state GTK draws for a menu item.
 inline bool drawnEnabled(StudioApplication& app, const MenuItem& item) {
   auto name = GtkMenuBar::actionName(item);

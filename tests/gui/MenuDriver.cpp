@@ -7,8 +7,12 @@
 //   gui_menu_driver keys              shortcuts reach the page, disabled ones do nothing,
 //                                     Copy runs once, natively inside text fields, and
 //                                     Control+Q starts the quit sequence once
-//   gui_menu_driver screenshot FILE [MENU]
-//                                     opens MENU (default Edit) and saves the screen to FILE
+//   gui_menu_driver dialog            a page dialog takes the focus, keeps tool keys and the
+//                                     editing commands from the document, closes on Escape
+//   gui_menu_driver appearance        the page's appearance reaches GtkSettings; its pages stay light
+//   gui_menu_driver screenshot FILE [MENU] [SCRIPT]
+//                                     runs the page script SCRIPT (default: insert a rectangle),
+//                                     opens MENU (default Edit; "-" for none) and saves the screen to FILE
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -60,8 +64,13 @@ class Driver : public zorla::gui::GuiDriver {
 
   void run() {
     if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return finish(false, "the test display is not X11");
-    if (args_.size() >= 2 && args_[0] == "screenshot") return screenshot(args_[1], args_.size() > 2 ? args_[2] : "Edit");
+    if (args_.size() >= 2 && args_[0] == "screenshot") {
+      return screenshot(args_[1], args_.size() > 2 ? args_[2] : "Edit",
+                        args_.size() > 3 ? args_[3] : "await window.__studioCommand('insert-rectangle'); return true;");
+    }
+    if (!args_.empty() && args_[0] == "appearance") return appearanceFollowsPage();
     if (!args_.empty() && args_[0] == "keys") return menuBar();
+    if (!args_.empty() && args_[0] == "dialog") return dialogOpens();
     finish(false, "unknown mode");
   }
 
@@ -283,6 +292,104 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
+  static constexpr const char* kDialogReport =
+      "const d = document.querySelector('[role=dialog]');"
+      "return { open: !!d, modal: d?.getAttribute('aria-modal') === 'true', focused: !!d && d.contains(document.activeElement),"
+      " layers: document.querySelectorAll('.canvas-content [data-node-id]').length };";
+
+  // About Zorla from the menus, over a document with one edit to undo.
+  void dialogOpens() {
+    undo_ = item("Edit", "undo");
+    auto exportPng = item("File", "export-png");
+    auto sampler = item("Edit", "native-sample-color");
+    if (!undo_ || !exportPng || !sampler) return finish(false, "no Undo, Export Page as PNG or Sample Screen Color item");
+    page("await window.__studioCommand('insert-rectangle'); document.querySelector('.canvas').focus(); return true;",
+         [this, exportPng, sampler](json::Value) {
+           waitFor([this] { return menuState().undo && drawnEnabled(*undo_); }, "the edit can be undone", [this, exportPng, sampler] {
+             studio().command("about");
+             waitFor([this] { return menuState().dialog; }, "the page reports its dialog", [this, exportPng, sampler] {
+               bool blocked = !drawnEnabled(*undo_) && !drawnEnabled(*exportPng);
+               std::printf("dialog up: Undo %s, Export Page as PNG %s, Sample Screen Color %s\n",
+                           drawnEnabled(*undo_) ? "enabled" : "disabled", drawnEnabled(*exportPng) ? "enabled" : "disabled",
+                           drawnEnabled(*sampler) ? "enabled" : "disabled");
+               if (!blocked || !drawnEnabled(*sampler)) return finish(false, "the menus do not follow the dialog");
+               page(kDialogReport, [this](json::Value opened) {
+                 std::printf("About Zorla: %s\n", zorla::Studio::json(opened).c_str());
+                 const json::Value expected = json::Object{{"open", true}, {"modal", true}, {"focused", true}, {"layers", 1}};
+                 if (opened != expected) return finish(false, "the dialog did not open modal with the focus");
+                 dialogKeepsKeys();
+               });
+             });
+           });
+         });
+  }
+
+  // Tool keys, Delete and Control+Z typed at the dialog change nothing behind it; Escape closes it.
+  void dialogKeepsKeys() {
+    zorla::gui::press({}, XK_r);
+    zorla::gui::press({}, XK_Delete);
+    zorla::gui::press({XK_Control_L}, XK_z);
+    after(kSettle, [this] {
+      page(kDialogReport, [this](json::Value typed) {
+        std::printf("after r, Delete and Control+Z: %s\n", zorla::Studio::json(typed).c_str());
+        const json::Value expected = json::Object{{"open", true}, {"modal", true}, {"focused", true}, {"layers", 1}};
+        if (typed != expected || !menuState().undo) return finish(false, "a key reached the document behind the dialog");
+        zorla::gui::press({}, XK_Escape);
+        waitFor([this] { return !menuState().dialog && drawnEnabled(*undo_); }, "Escape closes the dialog", [this] {
+          page("return { open: !!document.querySelector('[role=dialog]'), canvas: document.activeElement?.classList.contains('canvas') };",
+               [this](json::Value closed) {
+                 std::printf("after Escape: %s\n", zorla::Studio::json(closed).c_str());
+                 const json::Value back = json::Object{{"open", false}, {"canvas", true}};
+                 if (closed != back) return finish(false, "Escape did not close the dialog and give the canvas its focus");
+                 finish(true, "a page dialog takes the focus, keeps keys and editing commands from the document, closes on Escape");
+               });
+        });
+      });
+    });
+  }
+
+  static bool preferDark() {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark;
+  }
+
+  // What the page shows: its chrome's background and its canvas's, and whether it is dark.
+  static constexpr const char* kShown =
+      "const c = getComputedStyle(document.querySelector('.canvas'));"
+      "return { dark: !!document.querySelector('.app.theme-dark'), body: getComputedStyle(document.body).backgroundColor,"
+      " canvas: c.backgroundColor };";
+
+  // The Toggle Light / Dark Appearance command turns the page dark and then
+  // light; GtkSettings, which GTK's menus, alerts and panels follow, goes
+  // with it each time, while the canvas keeps its light page.
+  void appearanceFollowsPage() {
+    const bool launchDark = preferDark();
+    page(kShown, [this, launchDark](json::Value before) {
+      std::printf("launch: GtkSettings dark %d, page %s\n", launchDark, zorla::Studio::json(before).c_str());
+      const json::Object* shown = before.if_object();
+      if (!shown || shown->at("dark") != json::Value(launchDark)) return finish(false, "the page does not start as the desktop is");
+      const json::Value canvas = shown->at("canvas");
+      const json::Value lightBody = shown->at("body");
+      studio().command("theme");
+      waitFor([launchDark] { return preferDark() != launchDark; }, "GtkSettings follows the page's choice", [this, launchDark, canvas, lightBody] {
+        page(kShown, [this, launchDark, canvas, lightBody](json::Value toggled) {
+          std::printf("toggled: GtkSettings dark %d, page %s\n", preferDark(), zorla::Studio::json(toggled).c_str());
+          const json::Object* dark = toggled.if_object();
+          if (!dark || dark->at("dark") != json::Value(!launchDark) || dark->at("body") == lightBody) {
+            return finish(false, "the page's chrome did not change with its appearance");
+          }
+          if (dark->at("canvas") != canvas) return finish(false, "the canvas changed with the appearance");
+          studio().command("theme");
+          waitFor([launchDark] { return preferDark() == launchDark; }, "GtkSettings follows the page back", [this] {
+            std::printf("toggled back: GtkSettings dark %d\n", preferDark());
+            finish(true, "the page's appearance reaches GtkSettings both ways; the canvas keeps its page colour");
+          });
+        });
+      });
+    });
+  }
+
   static GtkWidget* findByType(GtkWidget* root, const char* type) {
     if (g_str_equal(G_OBJECT_TYPE_NAME(root), type)) return root;
     for (GtkWidget* c = gtk_widget_get_first_child(root); c; c = gtk_widget_get_next_sibling(c)) {
@@ -299,10 +406,10 @@ class Driver : public zorla::gui::GuiDriver {
     return false;
   }
 
-  // Clicks the menu bar's `menu` and saves the screen once it is open.
-  void screenshot(std::string file, std::string menu) {
-    // Something to show: an edit, so Undo is enabled, and a selection.
-    page("await window.__studioCommand('insert-rectangle'); return true;", [this, file, menu](json::Value) {
+  // Runs `script`, clicks the menu bar's `menu` and saves the screen once it is open.
+  void screenshot(std::string file, std::string menu, std::string script) {
+    page(script, [this, file, menu](json::Value) {
+      if (menu == "-") return after(kSettle, [this, file] { saveScreen(file); });
       auto* gtkWindow = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
       GtkWidget* bar = findByType(GTK_WIDGET(gtkWindow), "GtkPopoverMenuBar");
       if (!bar) return finish(false, "no menu bar in the window");
@@ -324,18 +431,13 @@ class Driver : public zorla::gui::GuiDriver {
       XTestFakeButtonEvent(display, 1, True, 0);
       XTestFakeButtonEvent(display, 1, False, 0);
       XFlush(display);
-      after(kSettle, [this, file] {
-        std::string command = "import -window root " + file;
-        gint exitStatus = 0;
-        GError* error = nullptr;
-        gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
-                         const_cast<gchar*>(file.c_str()), nullptr};
-        bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                                &exitStatus, &error);
-        if (error) g_error_free(error);
-        finish(ran && exitStatus == 0, ran ? "screen saved to " + file : "could not run " + command);
-      });
+      after(kSettle, [this, file] { saveScreen(file); });
     });
+  }
+
+  void saveScreen(const std::string& file) {
+    bool saved = zorla::gui::saveScreen(file);
+    finish(saved, saved ? "screen saved to " + file : "could not run import -window root " + file);
   }
 
   std::vector<std::string> args_;

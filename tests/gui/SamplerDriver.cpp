@@ -158,15 +158,9 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   void screenshot(const std::string& file) {
-    gint exitStatus = 0;
-    GError* error = nullptr;
-    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"), const_cast<gchar*>("root"),
-                     const_cast<gchar*>(file.c_str()), nullptr};
-    bool ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                            &exitStatus, &error);
-    if (error) g_error_free(error);
+    bool saved = zorla::gui::saveScreen(file);
     zorla::gui::press({}, XK_Escape);
-    finish(ran && exitStatus == 0, ran ? "screen saved to " + file : "could not run import");
+    finish(saved, saved ? "screen saved to " + file : "could not run import");
   }
 
   std::vector<std::string> args_;

@@ -3,7 +3,8 @@
 // checks one behaviour by looking at the window and by running scripts in
 // its page, the way a user or the self-tests would. Prints what it saw;
 // exits 0 when the behaviour held, 3 when it did not.
-//   gui_shell_driver title | sandboxed-iframe | values | frames | toolbar | typing | port-alert
+//   gui_shell_driver title | sandboxed-iframe | values | frames | toolbar | typing | synthetic-input |
+//                    port-alert
 // In port-alert mode the driver holds the editor port itself, so the launch
 // fails; it answers the alert, and the application then ends the process.
 #include <arpa/inet.h>
@@ -12,9 +13,11 @@
 
 #include <chrono>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
@@ -59,6 +62,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (mode_ == "frames") return frames();
     if (mode_ == "toolbar") return toolbar();
     if (mode_ == "typing") return typing();
+    if (mode_ == "synthetic-input") return syntheticInput();
     finish(false, "unknown mode " + mode_);
   }
 
@@ -301,6 +305,102 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   static constexpr const char* kPhrase = "Hello Zorla";
+
+  // The acceptance run's input helpers: a click at the centre of the page's
+  // Rectangle button inserts a rectangle, and keys typed into its Name field
+  // rename it. The page records what reached it, and whether it was trusted.
+  void syntheticInput() {
+    const std::string body = R"JS(
+      window.__seen = [];
+      for (const type of ['mousedown', 'mouseup', 'click', 'keydown']) {
+        document.addEventListener(type, (e) => window.__seen.push({
+          type, trusted: e.isTrusted, key: e.key ?? null, x: e.clientX ?? null, y: e.clientY ?? null,
+          label: e.target?.getAttribute?.('aria-label') ?? null }), true);
+      }
+      const r = document.querySelector('header.toolbar button[aria-label="Rectangle"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2,
+               rows: document.querySelectorAll('.layer-row').length };
+    )JS";
+    page(body, [this](json::Value v) {
+      const auto& o = v.as_object();
+      const double x = o.at("x").to_number<double>(), y = o.at("y").to_number<double>();
+      std::printf("Rectangle button centre: (%.1f, %.1f)\n", x, y);
+      if (o.at("rows") != json::Value(0)) return finish(false, "the page has layers before the click");
+      auto& studio = app_.studio();
+      if (!studio.mouse(window(), zorla::MouseEventType::moved, x, y) ||
+          !studio.mouse(window(), zorla::MouseEventType::leftDown, x, y) ||
+          !studio.mouse(window(), zorla::MouseEventType::leftUp, x, y)) {
+        return;
+      }
+      waitClicked(x, y, 0);
+    });
+  }
+
+  void waitClicked(double x, double y, int tries) {
+    const std::string body = R"JS(
+      const clicks = window.__seen.filter((e) => e.type !== 'keydown');
+      const field = document.querySelector('.inspector [aria-label="Name"]');
+      return { clicks, rows: document.querySelectorAll('.layer-row').length, field: !!field };
+    )JS";
+    page(body, [this, x, y, tries](json::Value v) {
+      const auto& o = v.as_object();
+      if (o.at("rows") != json::Value(1) || o.at("field") != json::Value(true)) {
+        if (tries >= 100) return finish(false, "the click did not insert a rectangle: " + zorla::Studio::json(v));
+        return after(100ms, [this, x, y, tries] { waitClicked(x, y, tries + 1); });
+      }
+      std::printf("page saw: %s\n", zorla::Studio::json(o.at("clicks")).c_str());
+      std::vector<std::string> order;
+      for (const auto& e : o.at("clicks").as_array()) {
+        const auto& event = e.as_object();
+        order.emplace_back(event.at("type").as_string());
+        if (event.at("trusted") != json::Value(true) || event.at("label") != json::Value("Rectangle") ||
+            std::abs(event.at("x").to_number<double>() - x) > 1 || std::abs(event.at("y").to_number<double>() - y) > 1) {
+          return finish(false, "a mouse event reached the page untrusted or off the button's centre");
+        }
+      }
+      if (order != std::vector<std::string>{"mousedown", "mouseup", "click"}) {
+        return finish(false, "the page did not see exactly one press, release and click");
+      }
+      // Keys go to the active window, which a window on Xvfb is once shown.
+      waitFor([this] { return gtk_window_is_active(static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow()); },
+              "the window is active", [this] { typeName(); });
+    });
+  }
+
+  void typeName() {
+    page("const f = document.querySelector('.inspector [aria-label=\"Name\"]'); f.focus(); f.select();"
+         "window.__seen = []; return document.activeElement === f;",
+         [this](json::Value focused) {
+           if (focused != json::Value(true)) return finish(false, "the Name field could not be focused");
+           auto& studio = app_.studio();
+           // Words as one text, a blank by its own key code, and Return.
+           if (!studio.key(window(), "Hello", 0) || !studio.key(window(), " ", 49) ||
+               !studio.key(window(), "Zorla", 0) || !studio.key(window(), "\r", 36)) {
+             return;
+           }
+           waitTyped(0);
+         });
+  }
+
+  void waitTyped(int tries) {
+    const std::string body = R"JS(
+      const keys = window.__seen.filter((e) => e.type === 'keydown' && e.key !== 'Shift');
+      return { keys: keys.map((e) => e.key), trusted: keys.every((e) => e.trusted),
+               row: document.querySelector('.layer-row .layer-name')?.textContent ?? null };
+    )JS";
+    page(body, [this, tries](json::Value v) {
+      const auto& o = v.as_object();
+      const json::Array expected{"H", "e", "l", "l", "o", " ", "Z", "o", "r", "l", "a", "Enter"};
+      if (o.at("keys") != json::Value(expected) || o.at("row") != json::Value(kPhrase)) {
+        if (tries >= 100) return finish(false, "typing did not rename the layer: " + zorla::Studio::json(v));
+        return after(100ms, [this, tries] { waitTyped(tries + 1); });
+      }
+      std::printf("page saw keys: %s\n", zorla::Studio::json(v).c_str());
+      const bool ok = o.at("trusted") == json::Value(true);
+      finish(ok, ok ? "synthetic clicks and keys reach the page as trusted events"
+                    : "synthetic keys reached the page untrusted");
+    });
+  }
 
   // A normal launch that finds the port taken shows the alert and, once it
   // is answered, exits with status 1 (from inside the application).

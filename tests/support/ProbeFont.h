@@ -10,10 +10,11 @@ namespace zorla::testing {
 
 inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 
-// DejaVu Sans renamed "Qorvin Sans" where it counts for fontconfig.
-inline std::filesystem::path writeProbeFont(const std::filesystem::path& file) {
-  return writeFile(file, ProbeFont::renamed(readFile(std::filesystem::path(kDejaVuFolder) / "DejaVuSans.ttf"),
-                                            "DejaVu", "Qorvin"));
+// DejaVu Sans renamed "Qorvin Sans" where it counts for fontconfig (or
+// another DejaVu font, such as DejaVuSansMono.ttf as "Qorvin Sans Mono").
+inline std::filesystem::path writeProbeFont(const std::filesystem::path& file,
+                                            const char* source = "DejaVuSans.ttf") {
+  return writeFile(file, ProbeFont::renamed(readFile(std::filesystem::path(kDejaVuFolder) / source), "DejaVu", "Qorvin"));
 }
 
 }  // namespace zorla::testing

@@ -36,9 +36,10 @@ function round(value) {
 }
 
 // `fontCss` (@font-face rules) travels inside the drawing, so the fonts it
-// names show wherever the file goes.
-export function svgDocument(nodes, { background = null, padding = 0, fontCss = '' } = {}) {
-  const found = drawingBounds(nodes);
+// names show wherever the file goes; `box` fixes the area drawn (frames of a
+// moving drawing share one).
+export function svgDocument(nodes, { background = null, padding = 0, fontCss = '', box: area = null } = {}) {
+  const found = area ?? drawingBounds(nodes);
   const box = found && found.width > 0 && found.height > 0 ? found : { x: 0, y: 0, width: 960, height: 600 };
   const x = round(box.x - padding);
   const y = round(box.y - padding);
@@ -54,8 +55,8 @@ export function svgDocument(nodes, { background = null, padding = 0, fontCss = '
   };
 }
 
-export function pageSvg(page, { fontCss = '' } = {}) {
-  return svgDocument(page.nodes, { background: pageBackground(page), fontCss });
+export function pageSvg(page, options = {}) {
+  return svgDocument(page.nodes, { background: pageBackground(page), ...options });
 }
 
 // The given layers and what hangs under them; a chosen layer whose parent is
@@ -72,6 +73,6 @@ export function scopedNodes(page, ids) {
 }
 
 // Only the given layers and what hangs under them.
-export function layersSvg(page, ids, { fontCss = '' } = {}) {
-  return svgDocument(scopedNodes(page, ids), { fontCss });
+export function layersSvg(page, ids, options = {}) {
+  return svgDocument(scopedNodes(page, ids), options);
 }

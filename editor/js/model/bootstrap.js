@@ -4,22 +4,48 @@
 
 import { isWindowCommand, newDocument, parseProject } from './document.js';
 import { base64ToBytes } from './base64.js';
+import { applyPatch, patchFits, patchFromJson } from './patch.js';
 
-function placeholderDocument(ids, notice) {
+export function placeholderDocument(ids, notice) {
   const doc = newDocument('new', ids);
   return { doc: { ...doc, name: 'Safe Mode' }, dirty: false, placeholder: true, notice };
 }
 
-async function fromRecoveryCopy(copy, parse, dirty) {
-  const parsed = await parse(copy.raw);
-  if (!parsed.ok) return null;
-  return { doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false };
+// The stored undo steps that lead back from `doc`, newest first, up to the
+// first that cannot be read or applied; older ones are dropped, not the copy.
+function storedHistory(history, doc) {
+  if (!history) return {};
+  const steps = [];
+  let state = doc;
+  for (let i = history.steps.length - 1; i >= 0; i -= 1) {
+    let patch;
+    try {
+      patch = patchFromJson(history.steps[i]);
+    } catch {
+      break;
+    }
+    if (!patchFits(state, patch, false)) break;
+    state = applyPatch(state, patch, false);
+    steps.unshift(patch);
+  }
+  return { steps, savedAt: history.savedAt };
 }
 
-// Returns {doc, dirty, placeholder, notice?}. `beforeParse(text)` is awaited
-// before a project text (or a ".fig" file's base64) is read, so a long one
-// can be announced first.
-export async function resolveBootstrap(boot, { ids, recovery, beforeParse = async () => {} }) {
+async function fromRecoveryCopy(copy, parse, dirty, journal) {
+  const parsed = await parse(copy.raw);
+  if (!parsed.ok) return null;
+  return {
+    doc: parsed.doc, dirty: copy.dirty || dirty === true, placeholder: false,
+    history: storedHistory(copy.history, parsed.doc), journal: journal ? journal.read(parsed.doc.id) : [],
+  };
+}
+
+// Returns {doc, dirty, placeholder, notice?, history?, journal?}: a recovery
+// copy brings its undo steps ({steps, savedAt}, for the Editor) and the
+// crash journal's entries written after it (for replayJournal).
+// `beforeParse(text)` is awaited before a project text (or a ".fig" file's
+// base64) is read, so a long one can be announced first.
+export async function resolveBootstrap(boot, { ids, recovery, journal = null, beforeParse = async () => {} }) {
   const kind = boot && typeof boot === 'object' ? boot.kind : undefined;
   const parse = async (text) => {
     await beforeParse(text);
@@ -53,7 +79,7 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
     }
     if (typeof boot.documentId === 'string' && boot.documentId !== '') {
       const copy = recovery.read(boot.documentId);
-      const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty);
+      const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty, journal);
       if (restored && restored.doc.id === boot.documentId) return restored;
       // Keep the window's identity even though its content is gone.
       const doc = { ...newDocument('new', ids), id: boot.documentId };
@@ -64,7 +90,7 @@ export async function resolveBootstrap(boot, { ids, recovery, beforeParse = asyn
     if (boot.restoreActive === true) {
       const id = recovery.latest();
       const copy = id && recovery.read(id);
-      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false);
+      const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false, journal);
       if (restored) return restored;
     }
     return { doc: newDocument('new', ids), dirty: false, placeholder: false };

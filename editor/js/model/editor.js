@@ -42,13 +42,15 @@ export class Editor {
   #viewport = { width: 0, height: 0 };
   #prefs;
   #editing = false;
+  #dialog = false;
   #placeholder = false;
   #listeners = new Set();
   #selected = null;
 
-  constructor(doc, { dirty = false, placeholder = false, prefs = [], ids } = {}) {
+  // `history` ({steps, savedAt}) brings back undo steps kept from an earlier page.
+  constructor(doc, { dirty = false, placeholder = false, prefs = [], ids, history = {} } = {}) {
     this.ids = ids;
-    this.#history = new History(doc, { dirty });
+    this.#history = new History(doc, { dirty, steps: history.steps, savedAt: history.savedAt });
     this.#pageId = doc.pages[0].id;
     this.#placeholder = placeholder;
     this.#prefs = new Set(prefs.filter((id) => CHECKABLE.includes(id)));
@@ -69,6 +71,9 @@ export class Editor {
   get dirty() { return this.#history.dirty; }
   get canUndo() { return this.#history.canUndo; }
   get canRedo() { return this.#history.canRedo; }
+  // The patch of the last commit, undo or redo (see History).
+  get lastChange() { return this.#history.lastChange; }
+  undoSteps(count) { return this.#history.undoSteps(count); }
   get placeholder() { return this.#placeholder; }
   get pageId() { return this.#pageId; }
   get page() { return findPage(this.doc, this.#pageId); }
@@ -78,6 +83,7 @@ export class Editor {
   get canPreviousViewport() { return this.#cameraHistory.canGoBack; }
   get canNextViewport() { return this.#cameraHistory.canGoForward; }
   get editing() { return this.#editing; }
+  get dialog() { return this.#dialog; }
   get prefs() { return new Set(this.#prefs); }
 
   // Worked out once per selection and layer list: views ask for it often.
@@ -103,19 +109,19 @@ export class Editor {
   // Makes an edit. The selection may be given for the new state.
   commit(doc, { selection, merge = null } = {}) {
     if (!this.#history.commit(doc, merge)) return false;
-    this.#afterDocumentChange(selection);
+    this.#afterDocumentChange({ edit: 'commit', merge }, selection);
     return true;
   }
 
   undo() {
     if (!this.#history.undo()) return false;
-    this.#afterDocumentChange();
+    this.#afterDocumentChange({ edit: 'undo' });
     return true;
   }
 
   redo() {
     if (!this.#history.redo()) return false;
-    this.#afterDocumentChange();
+    this.#afterDocumentChange({ edit: 'redo' });
     return true;
   }
 
@@ -125,7 +131,8 @@ export class Editor {
     if (wasDirty !== this.dirty) this.#emit({ document: true, saved: true, layers: new Map() });
   }
 
-  #afterDocumentChange(selection) {
+  // `how` tells subscribers which history step this was ({edit, merge}).
+  #afterDocumentChange(how, selection) {
     let page = this.page;
     let pageChanged = false;
     if (!page) {
@@ -136,7 +143,7 @@ export class Editor {
     this.#selection = presentIds(page.nodes, selection ?? this.#selection);
     // Views update the layers named here by id; null asks them to redraw.
     const last = this.#history.lastChange;
-    this.#emit({ document: true, selection: true, page: pageChanged, layers: last ? layerChanges(last) : null });
+    this.#emit({ ...how, document: true, selection: true, page: pageChanged, layers: last ? layerChanges(last) : null });
   }
 
   setPage(pageId) {
@@ -203,6 +210,14 @@ export class Editor {
     this.#emit({ editing: true });
   }
 
+  // A modal dialog is up: the window's commands that would edit the
+  // document behind it are disabled meanwhile.
+  setDialog(shown) {
+    if (this.#dialog === shown) return;
+    this.#dialog = shown;
+    this.#emit({ dialog: true });
+  }
+
   // What the page reports to the window: identity, name, revision, dirty
   // flag and what the menus need.
   documentState() {
@@ -216,6 +231,7 @@ export class Editor {
         redo: this.canRedo,
         selection: this.#selection.length > 0,
         editing: this.#editing,
+        dialog: this.#dialog,
         checked: CHECKABLE.filter((id) => this.#prefs.has(id)),
       },
       placeholder: this.#placeholder,

@@ -37,12 +37,58 @@ export function layerMatrix(layer, parent = null) {
   return [a, b, c, d, box.x - px + cx - a * cx - c * cy, box.y - py + cy - b * cx - d * cy];
 }
 
-// Axis-aligned page rectangle around a layer's own rotated box.
+// How a text layer's words are broken into lines: every output (the canvas,
+// the copies, the exports and the native previews) breaks them by this one
+// rule, so a text shows the same lines everywhere. A line holds as many
+// characters as fit the layer's width at an estimated glyph width; text that
+// grows with its words ("auto-width") is not wrapped.
+const GLYPH_WIDTH = 0.56;
+export const LINE_HEIGHT = 1.2;
+
+export function textSize(layer) {
+  return Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+}
+
+// The width a text layer's words wrap at, or 0 for no wrapping.
+export function wrapWidth(layer, width) {
+  return layer.textResize === 'auto-width' ? 0 : width;
+}
+
+// Lines of a text, wrapped to `width` (none when 0 or less).
+export function textLines(text, fontSize, width) {
+  const perLine = width > 0 ? Math.max(1, Math.floor(width / (fontSize * GLYPH_WIDTH))) : Infinity;
+  const lines = [];
+  for (const paragraph of text.split(/\r\n|\r|\n/)) {
+    let line = '';
+    for (const word of paragraph.split(' ')) {
+      const candidate = line ? `${line} ${word}` : word;
+      if (candidate.length > perLine && line) {
+        lines.push(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push(line);
+  }
+  return lines;
+}
+
+// The height a layer draws in: a text's lines may reach below its box.
+function drawnHeight(layer, box) {
+  if (layer.type !== 'text' || typeof layer.text !== 'string' || layer.text === '') return box.height;
+  const size = textSize(layer);
+  const lines = textLines(layer.text, size, wrapWidth(layer, box.width)).length;
+  return Math.max(box.height, lines * size * LINE_HEIGHT);
+}
+
+// Axis-aligned page rectangle around what a layer draws, rotated with it.
 export function layerBounds(layer) {
   const box = layerBox(layer);
   if (!box) return null;
   const m = layerMatrix(layer);
-  const corners = [[0, 0], [box.width, 0], [0, box.height], [box.width, box.height]]
+  const height = drawnHeight(layer, box);
+  const corners = [[0, 0], [box.width, 0], [0, height], [box.width, height]]
     .map(([u, v]) => [m[0] * u + m[2] * v + m[4], m[1] * u + m[3] * v + m[5]]);
   const xs = corners.map((p) => p[0]);
   const ys = corners.map((p) => p[1]);

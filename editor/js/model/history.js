@@ -19,9 +19,29 @@ export class History {
   #mergeBase = null;
   #last = null;
 
-  constructor(doc, { dirty = false, limit = 200 } = {}) {
+  // `steps` (patches, oldest first, the last one leading to `doc`) restores
+  // an undo history kept elsewhere; `savedAt` counts the undos back to the
+  // saved state, null when it is not among them.
+  constructor(doc, { dirty = false, limit = 200, steps = [], savedAt = null } = {}) {
     this.#limit = Math.max(1, limit);
     this.#start(doc, dirty);
+    const kept = steps.slice(Math.max(0, steps.length - this.#limit + 1));
+    if (kept.length === 0) return;
+    this.#patches = kept;
+    this.#versions = kept.map(() => this.#nextVersion++).concat(this.#versions);
+    this.#index = kept.length;
+    // A clean document is saved as shown; a dirty one at an earlier step, if any.
+    const earlier = Number.isInteger(savedAt) && savedAt > 0 && savedAt <= kept.length;
+    if (dirty) this.#saved = earlier ? this.#versions[kept.length - savedAt] : null;
+  }
+
+  // The last `count` undo steps and where the saved state lies among them,
+  // in the form the constructor takes back.
+  undoSteps(count) {
+    const from = Math.max(0, this.#index - count);
+    const at = this.#versions.indexOf(this.#saved);
+    const savedAt = at >= from && at <= this.#index ? this.#index - at : null;
+    return { steps: this.#patches.slice(from, this.#index), savedAt };
   }
 
   #start(doc, dirty) {

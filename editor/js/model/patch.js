@@ -2,7 +2,7 @@
 // and layer with the state before, so comparing by reference finds what an
 // edit changed in time linear in the page's layer count, and the patch holds
 // only that: the document's own fields, each changed page's fields, and each
-// changed layer list as replaced positions (same length) or one splice.
+// changed layer or page list as replaced positions (same length) or one splice.
 
 const ABSENT = Symbol('absent');
 
@@ -19,7 +19,7 @@ function changedFields(a, b, skip) {
   return out;
 }
 
-function diffNodes(a, b) {
+function diffList(a, b) {
   if (a.length === b.length) {
     const at = [];
     for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) at.push([i, a[i], b[i]]);
@@ -41,11 +41,11 @@ export function diffDocument(a, b) {
     a.pages.forEach((p, index) => {
       const q = b.pages[index];
       if (p === q) return;
-      const nodes = p.nodes === q.nodes ? null : diffNodes(Array.isArray(p.nodes) ? p.nodes : [], Array.isArray(q.nodes) ? q.nodes : []);
+      const nodes = p.nodes === q.nodes ? null : diffList(Array.isArray(p.nodes) ? p.nodes : [], Array.isArray(q.nodes) ? q.nodes : []);
       patch.pages.push({ index, id: p.id, fields: changedFields(p, q, 'nodes'), nodes });
     });
   } else {
-    patch.pageList = [a.pages, b.pages];
+    patch.pageList = diffList(a.pages, b.pages);
   }
   return patch;
 }
@@ -58,7 +58,7 @@ function setFields(target, fields, forward) {
   return target;
 }
 
-function applyNodes(nodes, change, forward) {
+function applyList(nodes, change, forward) {
   if (change.at) {
     const out = nodes.slice();
     for (const [i, before, after] of change.at) out[i] = forward ? after : before;
@@ -73,12 +73,12 @@ export function applyPatch(doc, patch, forward = true) {
   if (patch.whole) return patch.whole[forward ? 1 : 0];
   const next = setFields({ ...doc }, patch.fields, forward);
   if (patch.pageList) {
-    next.pages = patch.pageList[forward ? 1 : 0];
+    next.pages = applyList(doc.pages, patch.pageList, forward);
   } else if (patch.pages.length) {
     next.pages = doc.pages.slice();
     for (const change of patch.pages) {
       const page = setFields({ ...doc.pages[change.index] }, change.fields, forward);
-      if (change.nodes) page.nodes = applyNodes(page.nodes, change.nodes, forward);
+      if (change.nodes) page.nodes = applyList(page.nodes, change.nodes, forward);
       next.pages[change.index] = page;
     }
   }
@@ -110,4 +110,73 @@ export function layerChanges(patch) {
     pages.set(change.id, { changed, moved, fields: change.fields.map(([key]) => key) });
   }
   return pages;
+}
+
+// Whether a patch can be applied to `doc` (forward, or back): each page it
+// names is where it expects, and each list change lies inside its list.
+export function patchFits(doc, patch, forward = true) {
+  const inside = (list, change) => (change.at
+    ? change.at.every(([i]) => i < list.length)
+    : change.start + (forward ? change.removed : change.inserted).length <= list.length);
+  if (patch.whole) return false;
+  if (patch.pageList) return inside(doc.pages, patch.pageList);
+  return patch.pages.every((change) => {
+    const page = doc.pages[change.index];
+    return page?.id === change.id && (!change.nodes || inside(Array.isArray(page.nodes) ? page.nodes : [], change.nodes));
+  });
+}
+
+// A patch as JSON and back, for storage. A field a state did not have is
+// written without its value.
+const fieldsToJson = (fields) => fields.map(([key, before, after]) => ({
+  k: key, b: before === ABSENT ? undefined : before, a: after === ABSENT ? undefined : after,
+}));
+const fieldsFromJson = (fields) => fields.map((f) => [f.k, Object.hasOwn(f, 'b') ? f.b : ABSENT, Object.hasOwn(f, 'a') ? f.a : ABSENT]);
+
+export function patchToJson(patch) {
+  return {
+    fields: fieldsToJson(patch.fields),
+    pages: patch.pages.map((change) => ({ ...change, fields: fieldsToJson(change.fields) })),
+    pageList: patch.pageList,
+  };
+}
+
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isPage = (value) => isObject(value) && typeof value.id === 'string' && Array.isArray(value.nodes) && value.nodes.every(isObject);
+const index = (value) => Number.isInteger(value) && value >= 0;
+
+function storedFields(fields, reserved) {
+  if (!Array.isArray(fields)) throw new Error('not a patch');
+  return fields.map((f) => {
+    if (!isObject(f) || typeof f.k !== 'string' || reserved.includes(f.k)) throw new Error('not a field change');
+    if (f.k === 'id' && ((Object.hasOwn(f, 'b') && typeof f.b !== 'string') || (Object.hasOwn(f, 'a') && typeof f.a !== 'string'))) throw new Error('not an id');
+    return [f.k, Object.hasOwn(f, 'b') ? f.b : ABSENT, Object.hasOwn(f, 'a') ? f.a : ABSENT];
+  });
+}
+
+// A stored list change whose items pass `item`.
+function storedList(change, item) {
+  if (change === null || change === undefined) return null;
+  if (!isObject(change)) throw new Error('not a list change');
+  if (Array.isArray(change.at)) {
+    if (!change.at.every((e) => Array.isArray(e) && e.length === 3 && index(e[0]) && item(e[1]) && item(e[2]))) throw new Error('not a list change');
+    return { at: change.at };
+  }
+  if (!index(change.start) || !Array.isArray(change.removed) || !Array.isArray(change.inserted)
+    || !change.removed.every(item) || !change.inserted.every(item)) throw new Error('not a list change');
+  return { start: change.start, removed: change.removed, inserted: change.inserted };
+}
+
+// A patch read back from storage, checked so that applying it either way
+// gives a document the views can show. Throws on anything else.
+export function patchFromJson(value) {
+  if (!isObject(value) || !Array.isArray(value.pages)) throw new Error('not a patch');
+  return {
+    fields: storedFields(value.fields, ['pages']),
+    pages: value.pages.map((change) => {
+      if (!isObject(change) || !index(change.index) || typeof change.id !== 'string') throw new Error('not a page change');
+      return { index: change.index, id: change.id, fields: storedFields(change.fields, ['nodes', 'id']), nodes: storedList(change.nodes, isObject) };
+    }),
+    pageList: storedList(value.pageList, isPage),
+  };
 }

@@ -1,7 +1,8 @@
 // Local recovery copies: the project text of every document the editor shows,
-// kept per document id in the browser's storage, so that a window that
-// reloads (or is reopened) finds its own document again, unsaved edits
-// included. The most recently written copies are kept; older ones go.
+// with its latest undo steps, kept per document id in the browser's storage,
+// so that a window that reloads (or is reopened) finds its own document
+// again, unsaved edits and undo included. The most recently written copies
+// are kept; older ones go.
 
 const PREFIX = 'zorla.recovery.';
 const INDEX = 'zorla.recovery-index';
@@ -24,10 +25,12 @@ export class RecoveryStore {
     }
   }
 
-  // Returns false when the storage refused the copy (for example when full).
-  write(id, raw, dirty) {
+  // `history` is {steps: stored patches, oldest first, savedAt} (see
+  // History). Returns false when the storage refused the copy (for example
+  // when full).
+  write(id, raw, dirty, history = null) {
     try {
-      this.#storage.setItem(PREFIX + id, JSON.stringify({ raw, dirty: dirty === true }));
+      this.#storage.setItem(PREFIX + id, JSON.stringify({ raw, dirty: dirty === true, history }));
       const index = [id, ...this.#index().filter((other) => other !== id)];
       for (const old of index.splice(this.#limit)) this.#storage.removeItem(PREFIX + old);
       this.#storage.setItem(INDEX, JSON.stringify(index));
@@ -37,13 +40,14 @@ export class RecoveryStore {
     }
   }
 
-  // {raw, dirty} or null.
+  // {raw, dirty, history} or null; history is null when none was kept.
   read(id) {
     if (typeof id !== 'string' || id === '') return null;
     try {
       const copy = JSON.parse(this.#storage.getItem(PREFIX + id) ?? 'null');
       if (!copy || typeof copy.raw !== 'string') return null;
-      return { raw: copy.raw, dirty: copy.dirty === true };
+      const history = Array.isArray(copy.history?.steps) ? { steps: copy.history.steps, savedAt: copy.history.savedAt ?? null } : null;
+      return { raw: copy.raw, dirty: copy.dirty === true, history };
     } catch {
       return null;
     }
@@ -71,43 +75,4 @@ export class MemoryStorage {
   setItem(key, value) { this.#map.set(key, String(value)); }
   removeItem(key) { this.#map.delete(key); }
   get length() { return this.#map.size; }
-}
-
-// Keeps the recovery copy of the editor's document current. A short project
-// text is written at once after every change, so a page that dies right
-// after an edit loses nothing. A long one (the last copy, or `size`, the
-// text the page started from, over `smallText` characters) is not written
-// while an edit is being handled: changes mark the copy stale and `schedule`
-// (a timer, or the browser's idle callback) writes the latest state once,
-// however many edits came meanwhile. `flush` writes a stale copy at once,
-// for a page about to go away.
-export function keepRecoveryCopy(editor, store, serialize, { schedule = (fn) => setTimeout(fn, 200), size = 0, smallText = 256 * 1024 } = {}) {
-  let stale = false;
-  let scheduled = false;
-  let lastSize = size;
-  const write = () => {
-    if (!stale) return;
-    stale = false;
-    if (editor.placeholder) return;
-    const raw = serialize(editor.doc);
-    lastSize = raw.length;
-    store.write(editor.doc.id, raw, editor.dirty);
-  };
-  const changed = () => {
-    stale = true;
-    if (lastSize <= smallText) {
-      write();
-    } else if (!scheduled) {
-      scheduled = true;
-      schedule(() => {
-        scheduled = false;
-        write();
-      });
-    }
-  };
-  changed();
-  const unsubscribe = editor.subscribe((change) => {
-    if (change.document || change.loaded) changed();
-  });
-  return { flush: write, stop: unsubscribe };
 }

@@ -2,7 +2,7 @@
 // ({tag, attrs, children, text}) in SVG terms. The canvas turns these into DOM
 // nodes and the exports into SVG text, so both draw the same thing.
 
-import { layerBox, layerMatrix, layerNumber, layerTree } from './geometry.js';
+import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
 
 const COLOR = [
   /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i,
@@ -45,26 +45,6 @@ function n(value) {
   return String(Math.round(value * 1000) / 1000);
 }
 
-// Lines of a text layer, wrapped to its width with an estimate of the glyph width.
-export function textLines(text, fontSize, width) {
-  const perLine = width > 0 ? Math.max(1, Math.floor(width / (fontSize * 0.56))) : Infinity;
-  const lines = [];
-  for (const paragraph of text.split(/\r\n|\r|\n/)) {
-    let line = '';
-    for (const word of paragraph.split(' ')) {
-      const candidate = line ? `${line} ${word}` : word;
-      if (candidate.length > perLine && line) {
-        lines.push(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-    }
-    lines.push(line);
-  }
-  return lines;
-}
-
 function polygonPoints(layer, box) {
   const star = layer.type === 'star';
   const count = Math.min(100, Math.max(3, Math.trunc(layerNumber(layer.pointCount) ?? (star ? 5 : 6))));
@@ -79,12 +59,68 @@ function polygonPoints(layer, box) {
   return points.join(' ');
 }
 
+// A gradient paint as the canvas draws it: stops sorted by position (at most
+// 256, two or more with colours), the geometry in the layer's box (0 degrees
+// runs left to right, 90 top to bottom; a radial one is a circle of radius
+// × the longer side around (cx, cy) × the box). Null for other paints.
+export function gradientOf(layer, width, height) {
+  const paint = Array.isArray(layer.paints) ? firstVisible(layer.paints) : undefined;
+  if (!paint || (paint.type !== 'linear' && paint.type !== 'radial') || !Array.isArray(paint.stops)) return null;
+  const alpha = Math.min(1, Math.max(0, layerNumber(paint.opacity) ?? 1));
+  const stops = paint.stops.slice(0, 256)
+    .filter((stop) => stop && typeof stop === 'object' && layerNumber(stop.position) !== null && safeColor(stop.color))
+    .map((stop) => ({
+      position: Math.min(1, Math.max(0, stop.position)),
+      color: safeColor(stop.color),
+      opacity: Math.min(1, Math.max(0, layerNumber(stop.opacity) ?? 1)) * alpha,
+    }))
+    .sort((a, b) => a.position - b.position);
+  if (stops.length < 2) return null;
+  if (paint.type === 'radial') {
+    const radius = Math.max(width, height) * (layerNumber(paint.radius) ?? 0.5);
+    if (!(radius >= 0)) return null;
+    return { type: 'radial', cx: width * (layerNumber(paint.cx) ?? 0.5), cy: height * (layerNumber(paint.cy) ?? 0.5), r: radius, stops };
+  }
+  const theta = ((layerNumber(paint.angle) ?? 0) * Math.PI) / 180;
+  const dx = (Math.cos(theta) * width) / 2;
+  const dy = (Math.sin(theta) * height) / 2;
+  return { type: 'linear', x1: width / 2 - dx, y1: height / 2 - dy, x2: width / 2 + dx, y2: height / 2 + dy, stops };
+}
+
+// An id for a layer's definitions that no other layer's can equal.
+function defId(kind, layer) {
+  return `${kind}-${String(layer.id).replace(/[^A-Za-z0-9-]/g, (c) => `_${c.codePointAt(0).toString(16)}_`)}`;
+}
+
+function gradientElement(gradient, id, space) {
+  const attrs = gradient.type === 'radial'
+    ? { id, gradientUnits: 'userSpaceOnUse', cx: n(gradient.cx), cy: n(gradient.cy), r: n(gradient.r) }
+    : { id, gradientUnits: 'userSpaceOnUse', x1: n(gradient.x1), y1: n(gradient.y1), x2: n(gradient.x2), y2: n(gradient.y2) };
+  if (space) attrs.gradientTransform = space;
+  const children = gradient.stops.map((stop) => ({
+    tag: 'stop',
+    attrs: { offset: n(stop.position), 'stop-color': stop.color, ...(stop.opacity < 1 ? { 'stop-opacity': n(stop.opacity) } : {}) },
+  }));
+  return { tag: gradient.type === 'radial' ? 'radialGradient' : 'linearGradient', attrs, children };
+}
+
 function paintAttrs(layer, outlines) {
   if (outlines) return { fill: 'none', stroke: '#8a8f98', 'stroke-width': '1', 'vector-effect': 'non-scaling-stroke' };
   const attrs = { fill: fillColor(layer) ?? 'none' };
   const stroke = strokeOf(layer);
   if (stroke) Object.assign(attrs, { stroke: stroke.color, 'stroke-width': n(stroke.width) });
   return attrs;
+}
+
+// The shape filled with its gradient, when it has one: the gradient is
+// defined beside the shape, in the layer's box (`space` maps the box to the
+// shape's own coordinates).
+function withGradient(shape, layer, box, outlines, space = null) {
+  const gradient = outlines ? null : gradientOf(layer, box.width, box.height);
+  if (!gradient) return shape;
+  const id = defId('paint', layer);
+  shape.attrs.fill = `url(#${id})`;
+  return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [gradientElement(gradient, id, space)] }, shape] };
 }
 
 // The layer's own drawing in its local coordinates, or null.
@@ -98,7 +134,7 @@ export function shapeOf(layer, { outlines = false } = {}) {
       return null;
     case 'text': {
       if (typeof layer.text !== 'string' || layer.text === '') return null;
-      const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
+      const size = textSize(layer);
       const family = typeof layer.fontFamily === 'string' && layer.fontFamily ? layer.fontFamily : 'Helvetica';
       const attrs = {
         'font-size': n(size),
@@ -108,15 +144,15 @@ export function shapeOf(layer, { outlines = false } = {}) {
       if (outlines) Object.assign(attrs, { stroke: '#8a8f98', 'stroke-width': '0.5' });
       if (typeof layer.fontWeight === 'number') attrs['font-weight'] = n(layer.fontWeight);
       if (layer.fontStyle === 'italic') attrs['font-style'] = 'italic';
-      const children = textLines(layer.text, size, width).map((line, i) => ({
+      const children = textLines(layer.text, size, wrapWidth(layer, width)).map((line, i) => ({
         tag: 'tspan',
-        attrs: { x: '0', y: n(size * (0.9 + i * 1.2)) },
+        attrs: { x: '0', y: n(size * (0.9 + i * LINE_HEIGHT)) },
         text: line,
       }));
       return { tag: 'text', attrs, children };
     }
     case 'ellipse':
-      return { tag: 'ellipse', attrs: { cx: n(width / 2), cy: n(height / 2), rx: n(width / 2), ry: n(height / 2), ...paintAttrs(layer, outlines) } };
+      return withGradient({ tag: 'ellipse', attrs: { cx: n(width / 2), cy: n(height / 2), rx: n(width / 2), ry: n(height / 2), ...paintAttrs(layer, outlines) } }, layer, box, outlines);
     case 'line':
     case 'arrow': {
       const attrs = paintAttrs(layer, outlines);
@@ -126,7 +162,7 @@ export function shapeOf(layer, { outlines = false } = {}) {
     }
     case 'polygon':
     case 'star':
-      return { tag: 'polygon', attrs: { points: polygonPoints(layer, box), ...paintAttrs(layer, outlines) } };
+      return withGradient({ tag: 'polygon', attrs: { points: polygonPoints(layer, box), ...paintAttrs(layer, outlines) } }, layer, box, outlines);
     case 'path': {
       if (typeof layer.path !== 'string' || layer.path === '') return null;
       const pw = layerNumber(layer.pathWidth);
@@ -135,18 +171,19 @@ export function shapeOf(layer, { outlines = false } = {}) {
       const sy = ph > 0 ? height / ph : 1;
       const attrs = { d: layer.path, transform: `scale(${n(sx)} ${n(sy)})`, ...paintAttrs(layer, outlines) };
       if (layer.fillRule === 'evenodd') attrs['fill-rule'] = 'evenodd';
-      return { tag: 'path', attrs };
+      return sx && sy ? withGradient({ tag: 'path', attrs }, layer, box, outlines, `scale(${n(1 / sx)} ${n(1 / sy)})`) : { tag: 'path', attrs };
     }
     default: {
       const radius = Math.min(Math.max(layerNumber(layer.radius) ?? 0, 0), Math.min(width, height) / 2);
       const rect = { tag: 'rect', attrs: { width: n(width), height: n(height), ...paintAttrs(layer, outlines) } };
       if (radius > 0) rect.attrs.rx = n(radius);
       const image = !outlines && typeof layer.image === 'string' && layer.image.startsWith('data:image/') ? layer.image : null;
-      if (!image) return rect;
+      const filled = withGradient(rect, layer, box, outlines);
+      if (!image) return filled;
       return {
         tag: 'g',
         attrs: {},
-        children: [rect, { tag: 'image', attrs: { width: n(width), height: n(height), href: image, preserveAspectRatio: 'xMidYMid slice' } }],
+        children: [filled, { tag: 'image', attrs: { width: n(width), height: n(height), href: image, preserveAspectRatio: 'xMidYMid slice' } }],
       };
     }
   }
@@ -185,9 +222,26 @@ export function flatLayer(group) {
   return { ...own, attrs: { ...own.attrs, ...group.attrs } };
 }
 
+const CLIP_SHAPES = new Set(['rect', 'ellipse', 'polygon', 'path', 'line']);
+const FILL_KEYS = new Set(['fill', 'stroke', 'stroke-width', 'vector-effect']);
+
+// What a layer clips its children to: its outline, or its box when it has none.
+function clipOutline(layer) {
+  const own = shapeOf(layer, { outlines: true });
+  if (own && CLIP_SHAPES.has(own.tag)) {
+    const attrs = {};
+    for (const key in own.attrs) if (!FILL_KEYS.has(key)) attrs[key] = own.attrs[key];
+    return { tag: own.tag, attrs };
+  }
+  const box = layerBox(layer);
+  return { tag: 'rect', attrs: { width: n(box.width), height: n(box.height) } };
+}
+
 // A layer's group without its children: its transform (relative to its
 // parent's position), opacity and own drawing. Null when the layer and
 // everything under it is not drawn. With `greek`, a text layer is drawn as bars.
+// A layer with "clip" (not a group) clips what its group holds to its outline;
+// the outline is defined beside its own drawing.
 export function layerGroup(layer, parent, { outlines = false, greek = false } = {}) {
   if (layer.visible === false) return null;
   const matrix = layerMatrix(layer, parent);
@@ -197,7 +251,13 @@ export function layerGroup(layer, parent, { outlines = false, greek = false } = 
   const attrs = { transform: matrixText(matrix), 'data-node-id': layer.id };
   if (opacity !== null && opacity < 1) attrs.opacity = n(opacity);
   const own = shapeOf(layer, { outlines });
-  const drawn = own && greek && own.tag === 'text' ? greekedText(own) : own;
+  let drawn = own && greek && own.tag === 'text' ? greekedText(own) : own;
+  if (layer.clip === true && layer.type !== 'group') {
+    const id = defId('clip', layer);
+    attrs['clip-path'] = `url(#${id})`;
+    const clip = { tag: 'clipPath', attrs: { id }, children: [clipOutline(layer)] };
+    drawn = { tag: 'g', attrs: {}, children: drawn ? [clip, drawn] : [clip] };
+  }
   return { tag: 'g', attrs, children: drawn ? [drawn] : [] };
 }
 

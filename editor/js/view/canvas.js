@@ -141,11 +141,14 @@ export class CanvasView {
     this.#svg.classList.toggle('outlines', outlines);
   }
 
+  // Each selected layer is outlined twice: a wide light stroke under a thin
+  // accent one, so the outline shows on any fill, its own colour included.
+  // The outlines have their own group: a selection change leaves the drawing alone.
   #drawSelection() {
     if (this.#editor.selection.length === 0 && !this.#selection.firstChild) return;
-    const boxes = this.#editor.selectedLayers.map(layerBounds).filter(Boolean)
-      .map((b) => s('rect', { class: 'selection-box', x: b.x, y: b.y, width: b.width, height: b.height, 'vector-effect': 'non-scaling-stroke' }));
-    this.#selection.replaceChildren(...boxes);
+    const outlines = this.#editor.selectedLayers.map(layerBounds).filter(Boolean).flatMap((b) => ['selection-halo', 'selection-box']
+      .map((tone) => s('rect', { class: tone, x: b.x, y: b.y, width: b.width, height: b.height, 'vector-effect': 'non-scaling-stroke' })));
+    this.#selection.replaceChildren(...outlines);
   }
 
   #placeCamera() {

@@ -10,7 +10,7 @@
 
 import { fromShape } from './dom.js';
 import { flatLayer, layerGroup, pageDrawing } from '../model/shapes.js';
-import { layerBounds, layerNumber } from '../model/geometry.js';
+import { layerBounds, textSize } from '../model/geometry.js';
 import { elementText } from '../export/svg.js';
 
 const parentOf = (layer) => (typeof layer.parentId === 'string' ? layer.parentId : null);
@@ -24,8 +24,7 @@ const LEGIBLE_PX = 4;
 // in page units, the area worth drawing in full), or null for all in full.
 function greekedIn(view, layer) {
   if (!view || layer.type !== 'text') return false;
-  const size = Math.min(2048, Math.max(1, layerNumber(layer.fontSize) ?? 16));
-  if (size * view.zoom < LEGIBLE_PX) return true;
+  if (textSize(layer) * view.zoom < LEGIBLE_PX) return true;
   const b = layerBounds(layer);
   return !!b && (b.x > view.x + view.width || b.y > view.y + view.height || b.x + b.width < view.x || b.y + b.height < view.y);
 }
@@ -233,7 +232,7 @@ export class DrawnLayers {
       node.replaceWith(entry.node);
       return;
     }
-    for (const name of ['transform', 'opacity']) {
+    for (const name of ['transform', 'opacity', 'clip-path']) {
       const value = shape.attrs[name];
       if (value === undefined) {
         if (node.hasAttribute(name)) node.removeAttribute(name);

@@ -33,7 +33,8 @@ function typing(event) {
   return inside(event.target) || inside(document.activeElement);
 }
 
-export function bindKeyboard({ editor, registry, desktop, ui }) {
+// `signal` ends the bindings, for a page that starts again in place.
+export function bindKeyboard({ editor, registry, desktop, ui, signal }) {
   document.addEventListener('keydown', (event) => {
     if (event.defaultPrevented || typing(event)) return;
     if (ARROWS[event.key] && !event.metaKey && !event.ctrlKey && !event.altKey) {
@@ -46,7 +47,7 @@ export function bindKeyboard({ editor, registry, desktop, ui }) {
     if (!id) return;
     event.preventDefault();
     registry.run(id);
-  });
+  }, { signal });
 
   for (const id of ['copy', 'cut', 'paste']) {
     document.addEventListener(id, (event) => {
@@ -60,7 +61,7 @@ export function bindKeyboard({ editor, registry, desktop, ui }) {
         return;
       }
       registry.run(id);
-    });
+    }, { signal });
   }
 
   // The window's menus stay enabled while a text field in the page is being
@@ -80,6 +81,7 @@ export function bindKeyboard({ editor, registry, desktop, ui }) {
       removal = null;
     }
   };
-  document.addEventListener('focusin', editing);
-  document.addEventListener('focusout', () => queueMicrotask(editing));
+  document.addEventListener('focusin', editing, { signal });
+  document.addEventListener('focusout', () => queueMicrotask(editing), { signal });
+  signal?.addEventListener('abort', () => removal?.disconnect());
 }

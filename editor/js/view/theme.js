@@ -1,6 +1,7 @@
 // Applies the colour theme to the page: "theme-dark" or "theme-light" on the
 // document and on the application root, kept current as the choice, the
-// desktop's preference and the stored key change.
+// desktop's preference and the stored key change. `onChoice` hears every new
+// choice, so the window's own parts can follow it.
 
 import { THEMES, THEME_KEY, readTheme, shownTheme, writeTheme } from '../model/theme.js';
 
@@ -10,13 +11,15 @@ export class ThemeView {
   #media;
   #legacy;
   #theme;
+  #onChoice;
 
-  constructor({ storage, targets, media, legacy = null }) {
+  constructor({ storage, targets, media, legacy = null, onChoice = () => {} }) {
     this.#storage = storage;
     this.#targets = targets;
     this.#media = media;
     this.#legacy = legacy;
     this.#theme = readTheme(storage, legacy);
+    this.#onChoice = onChoice;
     media?.addEventListener?.('change', () => this.#apply());
     this.#apply();
   }
@@ -27,16 +30,21 @@ export class ThemeView {
   // Another window or the desktop wrote the key; null is a cleared storage.
   storageChanged(key) {
     if (key !== null && key !== THEME_KEY) return;
-    this.#theme = readTheme(this.#storage, this.#legacy);
-    this.#apply();
+    this.#take(readTheme(this.#storage, this.#legacy));
   }
 
   choose(theme) {
     if (!THEMES.includes(theme)) return;
     // Storage that refuses the write still leaves the choice for this page.
     writeTheme(this.#storage, theme);
+    this.#take(theme);
+  }
+
+  #take(theme) {
+    const changed = theme !== this.#theme;
     this.#theme = theme;
     this.#apply();
+    if (changed) this.#onChoice(theme);
   }
 
   // The "theme" command: the other one of light and dark, from now on.

@@ -24,18 +24,20 @@ const PREFERENCE_LABELS = {
   'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
 
-export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, canvas = null, version = '0.1.0' }) {
+export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts = null, canvas = null, version = '0.1.0', signal }) {
   const root = document.documentElement;
   let recent = [];
   let exportDialog = null;
   const preferences = readPreferences(storage);
+  const appearanceListeners = new Set();
   const theme = new ThemeView({
     storage,
     targets: [root, document.getElementById('app')].filter(Boolean),
     media: window.matchMedia?.('(prefers-color-scheme: dark)') ?? null,
     legacy: preferences.theme,
+    onChoice: () => { for (const listener of [...appearanceListeners]) listener(); },
   });
-  window.addEventListener('storage', (event) => theme.storageChanged(event.key));
+  window.addEventListener('storage', (event) => theme.storageChanged(event.key), { signal });
   const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)) });
   editor.subscribe((change) => { if (change.prefs) save(); });
 
@@ -79,6 +81,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
         const families = await desktop.fonts();
         inspector.setFonts(families);
         missingFonts.setInstalled(families);
+        await lateFonts?.setInstalled(families);
       } catch (error) {
         notices.show(`The installed fonts could not be listed: ${error.message}`, { error: true });
       }
@@ -189,6 +192,11 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       });
       return true;
     },
+
+    // The appearance chosen for the page ("light", "dark" or "system"); the
+    // window's menus and alerts follow it.
+    appearance: () => theme.theme,
+    onAppearanceChange: (listener) => appearanceListeners.add(listener),
 
     toggleTheme: () => {
       theme.toggle();

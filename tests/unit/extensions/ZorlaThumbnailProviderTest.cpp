@@ -124,6 +124,32 @@ TEST(ZorlaThumbnailProvider, usesTheCoverFrameOfTheCoverPage) {
   EXPECT_EQ(bitmap.at(198, 48), kBlue);
 }
 
+// Bands of rows holding dark ink, top to bottom.
+int inkBands(const Bitmap& bitmap) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < bitmap.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < bitmap.width && !ink; ++x) ink = bitmap.at(x, y)[0] < 128;
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+TEST(ZorlaThumbnailProvider, drawsEveryLineOfATextTallerThanItsBox) {
+  // Six lines by the editor's rule (20 characters a line at 180 points and
+  // size 16) in a box one and a half lines tall.
+  TempFolder dir;
+  const auto file = writeFile(dir / "p.ixa", project(R"("pages":[{"id":"a","nodes":[
+      {"type":"text","x":0,"y":0,"width":180,"height":32,"fontSize":16,"fill":"#000000",
+       "text":"first line here second line here third line here fourth line here fifth line here sixth line here"}]}])"));
+  Outcome outcome = ask(file, {400, 400});
+  ASSERT_TRUE(outcome.reply);
+  EXPECT_GE(outcome.reply->contextSize.height / outcome.reply->contextSize.width, 6 * 16 * 1.2 / 180 - 0.01);
+  EXPECT_EQ(inkBands(drawn(*outcome.reply, 1, 1)), 6);
+}
+
 TEST(ZorlaThumbnailProvider, failsOnceWithTheErrorWhenThereIsNoCover) {
   TempFolder dir;
   writeFile(dir / "empty.ixa", project(R"("pages":[{"id":"a","nodes":[]},{"id":"b","nodes":[)" +

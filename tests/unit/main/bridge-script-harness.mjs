@@ -110,6 +110,8 @@ const tests = {
     check(same(p.last().message.body, { type: 'new', command: 'new' }), 'newWindow defaults to "new"');
     p.w.desktop.fontFaces('Inter');
     check(same(p.last().message.body, { type: 'fonts', family: 'Inter' }), 'fontFaces posts "fonts" with a family');
+    p.w.desktop.fontFiles('Inter');
+    check(same(p.last().message.body, { type: 'fontFiles', family: 'Inter' }), 'fontFiles posts "fontFiles" with a family');
     p.w.desktop.fonts();
     check(same(p.last().message.body, { type: 'fonts' }), 'fonts posts no family');
     p.w.desktop.reportDocument({ id: 'd' });

@@ -120,7 +120,10 @@ TEST_F(PrivateFonts, processFontsComeAndGoAndOutliveARebuild) {
   EXPECT_EQ(registry.registerProcessFont(probe).error().domain, "The font file is already registered.");
   ASSERT_TRUE(registry.registerProcessFont(other));
   registry.rebuild();
-  EXPECT_EQ(registry.members("Qorvin Sans").size(), 1u) << "one face, whichever file holds it";
+  const auto members = registry.members("Qorvin Sans");
+  ASSERT_EQ(members.size(), 1u) << "one face, whichever file holds it";
+  EXPECT_TRUE(members[0].file == probe || members[0].file == other) << members[0].file;
+  EXPECT_EQ(members[0].index, 0);
 
   ASSERT_TRUE(registry.unregisterProcessFont(probe));
   EXPECT_TRUE(lists("Qorvin Sans")) << "the other copy stays registered";

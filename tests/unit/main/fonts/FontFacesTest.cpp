@@ -6,6 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "projectmodel/Base64.h"
+#include "tests/support/TempFolder.h"
+
 namespace zorla {
 namespace {
 
@@ -78,6 +81,38 @@ TEST(FontFaces, recordsFilterWidthWeightlessAndRepeatedKeys) {
   ASSERT_EQ(slight.size(), 2u);
   EXPECT_EQ(slight[0].as_object().at("italic"), false);
   EXPECT_EQ(slight[1].as_object().at("italic"), true);
+}
+
+TEST(FontFaces, filesCarryTheBytesOfEachFaceWithinBounds) {
+  testing::TempFolder dir;
+  const auto file = [&](const std::string& name, std::size_t size, char fill) {
+    return testing::writeFile(dir / name, std::string(size, fill));
+  };
+  const auto with = [](FontMember m, std::filesystem::path path, int index = 0) {
+    m.file = std::move(path);
+    m.index = index;
+    return m;
+  };
+  // Two of these fit the family's bound, three do not.
+  const auto big = FontFaces::kMaxFilesBytes / 3 + 1;
+  auto files = FontFaces::files({
+      with(member("Regular", 0.0), file("Regular.ttf", 3, 'r')),
+      with(member("Regular2", 0.0), file("Regular2.ttf", 3, 'x')),                  // same pair: left out
+      with(member("Italic", 0.0, true), file("Fonts.ttc", 3, 'c'), 1),               // inside a collection
+      with(member("Bold", 0.4), dir / "missing.ttf"),                                 // unreadable
+      with(member("Light", -0.4), file("Huge.ttf", FontFaces::kMaxFileBytes + 1, 'h')),  // over the file bound
+      with(member("Medium", 0.23), file("A.ttf", big, 'a')),
+      with(member("Semi", 0.3), file("B.ttf", big, 'b')),
+      with(member("Heavy", 0.62), file("C.ttf", big, 'c')),                           // over the family bound
+      member("Black", 0.56),                                                          // no file
+  });
+  ASSERT_EQ(files.size(), 3u);
+  const auto& first = files[0].as_object();
+  EXPECT_EQ(first.at("weight"), json::Value(400));
+  EXPECT_EQ(first.at("italic"), json::Value(false));
+  EXPECT_EQ(first.at("data"), json::Value(Base64::encode("rrr")));
+  EXPECT_EQ(files[1].as_object().at("weight"), json::Value(500));
+  EXPECT_EQ(files[2].as_object().at("weight"), json::Value(600));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
@@ -86,6 +87,19 @@ TEST_F(FontChanges, bridgeAnswersFacesOfTheFamilyOrNoneForAnUnknownOne) {
                               {"label", "Bold"}, {"postscript", "Probe-Bold"}, {"weight", 700}, {"italic", false}}}));
   auto unknown = f.post(json::Object{{"type", "fonts"}, {"family", "Probe Sans:bold"}});
   EXPECT_EQ(unknown->value, json::Value(json::Array{}));
+}
+
+TEST_F(FontChanges, bridgeHandsOverTheFilesOfAFamily) {
+  testing::TempFolder dir;
+  FontMember regular{"Probe-Regular", "Regular", 0.0, 0, 0, false};
+  regular.file = testing::writeFile(dir / "Probe.ttf", "font");
+  f.fonts.familyMembers["Probe Sans"] = {regular};
+  auto files = f.post(json::Object{{"type", "fontFiles"}, {"family", "Probe Sans"}});
+  EXPECT_EQ(files->value, json::Value(json::Array{json::Object{{"weight", 400}, {"italic", false}, {"data", "Zm9udA=="}}}));
+  EXPECT_EQ(f.post(json::Object{{"type", "fontFiles"}, {"family", "Other"}})->value, json::Value(json::Array{}));
+  auto nameless = f.post(json::Object{{"type", "fontFiles"}});
+  EXPECT_FALSE(nameless->value);
+  EXPECT_EQ(nameless->error, "Invalid font family");
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ class Validation {
   MenuFixture f{"[]"};
 };
 
+// Each case's item validated on its own window: enabled, and its check state
+// (7, an impossible value, when the validation must leave it alone).
+template <std::size_t N>
+void expectValidation(const Case (&cases)[N]) {
+  for (const auto& c : cases) {
+    Validation v(c);
+    MenuItem item(c.id, "menuAction:", "");
+    item.representedObject = c.id;
+    item.state = 7;
+    EXPECT_EQ(v.f.studio->validateMenuItem(item), c.enabled) << c.name;
+    EXPECT_EQ(item.state, c.state.value_or(7)) << c.name;
+  }
+}
+
 TEST(NativeCommandsTest, validationTable) {
   Window ready;
   Window notReady = ready;
@@ -141,14 +155,55 @@ TEST(NativeCommandsTest, validationTable) {
       {"editing: group", "group", editing, true, {}},
       {"editing: the check mark is still set", "grid", editing, true, 1},
   };
-  for (const auto& c : cases) {
-    Validation v(c);
-    MenuItem item(c.id, "menuAction:", "");
-    item.representedObject = c.id;
-    item.state = 7;
-    EXPECT_EQ(v.f.studio->validateMenuItem(item), c.enabled) << c.name;
-    EXPECT_EQ(item.state, c.state.value_or(7)) << c.name;
-  }
+  expectValidation(cases);
+}
+
+// A modal dialog of the page keeps every command that would reach or export
+// the document behind it disabled; a text field in the dialog keeps its own
+// text commands, and commands that open other windows stay.
+TEST(NativeCommandsTest, aPageDialogDisablesWhatWouldActBehindIt) {
+  auto withDialog = [](bool editing) {
+    Window w;
+    w.dirty = true;
+    w.menu = menuState(true, true, true, editing, {"grid"});
+    (*w.menu)["dialog"] = true;
+    return w;
+  };
+  const Window dialog = withDialog(false);
+  const Window dialogField = withDialog(true);
+  Window noDialog = dialog;
+  (*noDialog.menu)["dialog"] = false;
+  const Case cases[] = {
+      {"undo", "undo", dialog, false, {}},
+      {"copy", "copy", dialog, false, {}},
+      {"paste", "paste", dialog, false, {}},
+      {"group", "group", dialog, false, {}},
+      {"a tool", "insert-rectangle", dialog, false, {}},
+      {"an export", "export-png", dialog, false, {}},
+      {"save", "save", dialog, false, {}},
+      {"another dialog", "about", dialog, false, {}},
+      {"the grid keeps its check mark", "grid", dialog, false, 1},
+      {"print", "native-print", dialog, false, {}},
+      {"share", "native-share-png", dialog, false, {}},
+      {"versions", "native-browse-versions", dialog, false, {}},
+      {"revert", "native-revert", dialog, false, {}},
+      {"live context", "native-live-context", dialog, false, 0},
+      {"the sampler stays", "native-sample-color", dialog, true, {}},
+      {"the guide stays", "native-guide", dialog, true, {}},
+      {"a new window", "new", dialog, true, {}},
+      {"open", "open", dialog, true, {}},
+      {"reopen closed", "reopen-closed", dialog, true, {}},
+      {"field: undo", "undo", dialogField, true, {}},
+      {"field: paste", "paste", dialogField, true, {}},
+      {"field: select all", "select-all", dialogField, true, {}},
+      {"field: copy as PNG", "copy-as-png", dialogField, false, {}},
+      {"field: group", "group", dialogField, false, {}},
+      {"field: an export", "export-svg", dialogField, false, {}},
+      {"closed again: undo", "undo", noDialog, true, {}},
+      {"closed again: revert", "native-revert", noDialog, true, {}},
+      {"closed again: an export", "export-png", noDialog, true, {}},
+  };
+  expectValidation(cases);
 }
 
 TEST(NativeCommandsTest, itemsWithoutACommandIdAreAlwaysEnabled) {

@@ -75,6 +75,19 @@ TEST(DocumentStateTest, readsFieldsAndDefaultsOptionalOnes) {
   withPlaceholder["placeholder"] = true;
   EXPECT_TRUE(DocumentState::from(withPlaceholder)->placeholder);
   EXPECT_FALSE(DocumentState::from(json::Value(json::Array{})));
+
+  EXPECT_FALSE(s->appearance);
+  const std::pair<json::Value, std::optional<Appearance::Mode>> appearances[] = {
+      {"system", Appearance::Mode::system}, {"light", Appearance::Mode::light}, {"dark", Appearance::Mode::dark},
+      {"Dark", std::nullopt},               {"", std::nullopt},                 {1, std::nullopt},
+  };
+  for (const auto& [value, mode] : appearances) {
+    auto withAppearance = validState();
+    withAppearance["appearance"] = value;
+    auto parsed = DocumentState::from(withAppearance);
+    ASSERT_TRUE(parsed) << "an appearance never refuses the state";
+    EXPECT_EQ(parsed->appearance, mode) << json::serialize(value);
+  }
 }
 
 TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
@@ -86,6 +99,10 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
   missingUndo.erase("undo");
   auto numericRedo = menu({});
   numericRedo["redo"] = 0;
+  auto dialogText = menu({});
+  dialogText["dialog"] = "yes";
+  auto dialogUp = menu({});
+  dialogUp["dialog"] = true;
 
   struct MenuCase {
     const char* name;
@@ -102,6 +119,8 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
        false},
       {"undo missing", missingUndo, false},
       {"redo as number", numericRedo, false},
+      {"dialog as text", dialogText, false},
+      {"dialog up", dialogUp, true},
       {"menu not an object", json::Array{}, false},
       {"every checkable id", menu({"grid", "snap", "rulers", "outlines", "frame-names", "section-names",
                                    "canvas-scrollbars", "overview-minimap", "live-context-blocked"}),
@@ -122,6 +141,9 @@ TEST(DocumentStateTest, invalidMenuIsDroppedWithoutRefusingTheState) {
   EXPECT_TRUE(parsed->menu->undo);
   EXPECT_TRUE(parsed->menu->selection);
   EXPECT_FALSE(parsed->menu->redo);
+  EXPECT_FALSE(parsed->menu->dialog) << "a report without the field has no dialog up";
+  state["menu"] = dialogUp;
+  EXPECT_TRUE(DocumentState::from(state)->menu->dialog);
 }
 
 TEST(DocumentStateTest, checkableCommandsAreTheNineCheckMarkIds) {

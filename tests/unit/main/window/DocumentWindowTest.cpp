@@ -174,6 +174,38 @@ TEST(DocumentWindowTest, placeholderStateShowsSafeModeAndLeavesTheSessionAlone) 
   EXPECT_EQ(f.defaults.writes, writes);
 }
 
+// The page's choice of appearance becomes the application's once the page is
+// ready; only a new choice is applied, so an appearance set since (by the
+// desktop or a self-test) survives the page's later reports.
+TEST(DocumentWindowTest, thePagesAppearanceBecomesTheApplications) {
+  using Mode = Appearance::Mode;
+  StudioFixture f;
+  f.launch();
+  auto withAppearance = [](json::Value appearance, bool dirty = false) {
+    auto s = StudioFixture::state("doc-1", "Plans", dirty);
+    s["appearance"] = std::move(appearance);
+    return s;
+  };
+  auto report = [&](json::Object s) {
+    auto answer = f.post(json::Object{{"type", "state"}, {"state", std::move(s)}});
+    EXPECT_EQ(answer->value, json::Value(true)) << answer->error;
+  };
+  report(withAppearance("dark"));
+  EXPECT_TRUE(f.appearance.modes.empty()) << "nothing before the page is ready";
+  f.makeReady(f.window(), withAppearance("dark"));
+  EXPECT_EQ(f.appearance.modes, (std::vector<Mode>{Mode::dark}));
+  f.appearance.set(Mode::light);
+  report(withAppearance("dark", true));
+  EXPECT_EQ(f.appearance.modes, (std::vector<Mode>{Mode::dark, Mode::light})) << "a repeated choice is not applied again";
+  for (const char* other : {"sepia", ""}) report(withAppearance(other));
+  report(StudioFixture::state("doc-1", "Plans"));
+  report(withAppearance(3));
+  EXPECT_EQ(f.appearance.modes.size(), 2u) << "a missing or unknown appearance changes nothing";
+  report(withAppearance("system"));
+  report(withAppearance("light"));
+  EXPECT_EQ(f.appearance.modes, (std::vector<Mode>{Mode::dark, Mode::light, Mode::system, Mode::light}));
+}
+
 TEST(DocumentWindowTest, anotherDocumentDropsTheFileBindingAndItsSidecar) {
   TempFolder dir;
   auto project = dir.touch("Board.ixa");

@@ -81,7 +81,17 @@ struct PngOptions {
   bool interlaced = false;
 };
 
-inline std::string png(int w, int h, const Pixels& pixels, const PngOptions& options = {}) {
+// Rows as PNG stores them, for any colour type and depth; a palette image
+// takes its palette and, optionally, the palette's alpha (tRNS).
+struct PngRaw {
+  int colorType = PNG_COLOR_TYPE_RGBA;
+  int bitDepth = 8;
+  std::vector<std::uint8_t> rows;
+  std::vector<png_color> palette;
+  std::vector<std::uint8_t> paletteAlpha;
+};
+
+inline std::string pngRaw(int w, int h, const PngRaw& raw, const PngOptions& options = {}) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -91,9 +101,16 @@ inline std::string png(int w, int h, const Pixels& pixels, const PngOptions& opt
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
       },
       nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               PNG_COLOR_TYPE_RGBA, options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Fast and plain: some fixtures are hundreds of megabytes of zeros.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), raw.bitDepth, raw.colorType,
+               options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!raw.palette.empty()) png_set_PLTE(png, info, raw.palette.data(), static_cast<int>(raw.palette.size()));
+  if (!raw.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, raw.paletteAlpha.data(), static_cast<int>(raw.paletteAlpha.size()), nullptr);
+  }
   if (!options.icc.empty()) {
     png_set_iCCP(png, info, "test", PNG_COMPRESSION_TYPE_BASE, options.icc.data(),
                  static_cast<png_uint_32>(options.icc.size()));
@@ -103,13 +120,17 @@ inline std::string png(int w, int h, const Pixels& pixels, const PngOptions& opt
                    reinterpret_cast<png_bytep>(const_cast<char*>(options.exif.data())));
   }
   png_write_info(png, info);
-  std::vector<std::uint8_t> bytes = bytesOf(pixels);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
   std::vector<png_bytep> rows;
-  for (int y = 0; y < h; ++y) rows.push_back(bytes.data() + static_cast<std::size_t>(y) * w * 4);
+  for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(raw.rows.data()) + static_cast<std::size_t>(y) * rowBytes);
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+inline std::string png(int w, int h, const Pixels& pixels, const PngOptions& options = {}) {
+  return pngRaw(w, h, {PNG_COLOR_TYPE_RGBA, 8, bytesOf(pixels)}, options);
 }
 
 struct JpegOptions {
@@ -117,6 +138,8 @@ struct JpegOptions {
   bool cmyk = false;  // pixels then hold C, M, Y, K bytes, stored inverted as Adobe does
   bool progressive = false;
   int quality = 95;
+  bool gray = false;  // one component: the pixels' red byte
+  std::vector<std::uint8_t> icc;
 };
 
 inline std::string jpeg(int w, int h, const Pixels& pixels, const JpegOptions& options = {}) {
@@ -129,12 +152,15 @@ inline std::string jpeg(int w, int h, const Pixels& pixels, const JpegOptions& o
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(w);
   cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = options.cmyk ? 4 : 3;
-  cinfo.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
+  cinfo.input_components = options.cmyk ? 4 : options.gray ? 1 : 3;
+  cinfo.in_color_space = options.cmyk ? JCS_CMYK : options.gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   if (options.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
+  if (!options.icc.empty()) {
+    jpeg_write_icc_profile(&cinfo, options.icc.data(), static_cast<unsigned>(options.icc.size()));
+  }
   if (!options.exif.empty()) {
     const std::string app1 = std::string("Exif\0\0", 6) + options.exif;
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),

@@ -207,6 +207,16 @@ TEST(Preview, pageShowsItsContentOverTheGreyClear) {
   EXPECT_TRUE(near(pixel(page.get(), 100, 116), {242, 242, 242, 255}, 1));
 }
 
+TEST(Preview, textTallerThanItsBoxShowsEveryLineAsTheEditorBreaksThem) {
+  const Pdf pdf(IxaPreview::pdf(project(
+      1, R"([{"type":"text","x":0,"y":0,"width":180,"height":32,"fontSize":16,)"
+         R"("text":"first line here second line here third line here fourth line here fifth line here sixth line here"}])")));
+  ASSERT_TRUE(pdf.ok());
+  std::string text = pdf.text(0);
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  EXPECT_EQ(text, "first line here\nsecond line here\nthird line here\nfourth line here\nfifth line here\nsixth line here");
+}
+
 TEST(Preview, titleAndCreator) {
   const struct {
     const char* name;

@@ -1,0 +1,32 @@
+// Exports the shown page's motion as a VP8 video in an MP4 or WebM file and
+// hands it to the desktop to save. Frames come from `frames(page, motion,
+// ids)`, which gives {width, height, frame(time)}; the selection is exported
+// when there is one, else the page.
+
+import { readMotion, frameTimes } from '../../motion/motion.js';
+import { fileBaseName } from '../../model/text.js';
+import { bytesToBase64 } from '../../model/base64.js';
+import { encodeVp8, startMediaStack } from './encode.js';
+import { muxMp4 } from './mp4-muxer.js';
+import { muxWebm } from './webm-muxer.js';
+import { svgFrameSource } from './svg-frames.js';
+
+const MUXERS = { mp4: muxMp4, webm: muxWebm };
+
+// Resolves to a status text; throws when nothing could be exported.
+export async function exportAnimation({ editor, host, format, frames = svgFrameSource, codecs = globalThis }) {
+  const mux = MUXERS[format];
+  if (!mux) throw new Error(`Unknown video format: ${format}`);
+  const page = editor.page;
+  const motion = readMotion(page);
+  if (!motion) throw new Error('This page has no motion to export');
+  await startMediaStack(codecs);
+  const source = frames(page, motion, editor.selection);
+  const chunks = await encodeVp8({
+    codecs, width: source.width, height: source.height, fps: motion.fps, times: frameTimes(motion), end: motion.duration, frame: source.frame,
+  });
+  const bytes = mux({ width: source.width, height: source.height, chunks });
+  const name = `${fileBaseName(editor.doc.name)}.${format}`;
+  const saved = await host.save(name, bytesToBase64(bytes), true, false);
+  return saved === true ? `Exported ${name}` : 'The animation was not saved';
+}

@@ -1,0 +1,86 @@
+#include "main/selftest/SyntheticKeys.h"
+
+#include <string>
+
+#include "main/menus/MenuModel.h"
+#include "projectmodel/Utf8.h"
+
+namespace zorla::SyntheticKeys {
+
+namespace {
+
+// The characters a US keyboard types with Shift, besides the capitals.
+constexpr std::u32string_view kShifted = U"~!@#$%^&*()_+{}|:\"<>?";
+
+std::string hex(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  while (out.size() < 4) out.insert(out.begin(), '0');
+  return out;
+}
+
+}  // namespace
+
+std::optional<Stroke> forCharacter(char32_t c) {
+  // C0 and C1 controls, DEL, and U+F700 to U+F8FF, where the Mac puts the
+  // characters of its function keys (arrows among them).
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0xf700 && c <= 0xf8ff)) return std::nullopt;
+  const bool shift = (c >= 'A' && c <= 'Z') || kShifted.find(c) != std::u32string_view::npos;
+  // Latin-1 characters are their own keysyms; the rest are Unicode keysyms.
+  return Stroke{c <= 0xff ? std::uint32_t(c) : 0x01000000u + std::uint32_t(c), shift};
+}
+
+std::optional<std::uint32_t> forKeyCode(std::uint16_t keyCode) {
+  switch (keyCode) {
+    case 48: return keysym::kTab;
+    case 36: return keysym::kReturn;
+    case 53: return keysym::kEscape;
+    case 51: return keysym::kBackSpace;
+    case 123: return keysym::kLeft;
+    case 124: return keysym::kRight;
+    case 125: return keysym::kDown;
+    case 126: return keysym::kUp;
+    default: return std::nullopt;
+  }
+}
+
+Result<std::vector<Stroke>> strokes(std::string_view characters, std::uint16_t keyCode) {
+  const auto key = forKeyCode(keyCode);
+  const auto noKey = [keyCode](std::string what) {
+    return Error::own("No key types " + what + " with key code " + std::to_string(keyCode) + ".", 1);
+  };
+  std::vector<Stroke> out;
+  if (characters.empty()) {
+    if (!key) return noKey("an empty text");
+    out.push_back({*key, false});
+    return out;
+  }
+  while (!characters.empty()) {
+    const auto d = utf8::decode(characters);
+    if (!d.valid) return Error::own("The key text is not valid UTF-8.", 2);
+    characters.remove_prefix(d.length);
+    if (auto stroke = forCharacter(d.scalar)) {
+      out.push_back(*stroke);
+    } else if (key) {
+      out.push_back({*key, false});
+    } else {
+      return noKey("U+" + hex(d.scalar));
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> modifierKeys(std::uint32_t mask) {
+  std::vector<std::uint32_t> keys;
+  if (mask & MenuModifier::kCommand) keys.push_back(keysym::kControlL);
+  if (mask & MenuModifier::kOption) keys.push_back(keysym::kAltL);
+  if (mask & MenuModifier::kControl) keys.push_back(keysym::kSuperL);
+  if (mask & MenuModifier::kShift) keys.push_back(keysym::kShiftL);
+  return keys;
+}
+
+}  // namespace zorla::SyntheticKeys

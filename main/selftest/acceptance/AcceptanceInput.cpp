@@ -1,0 +1,24 @@
+// The acceptance run's mouse and key events, through the synthetic input
+// port; a run without one cannot send them.
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+
+namespace zorla {
+
+bool Studio::mouse(DocumentWindow& window, MouseEventType type, double x, double y, std::uint32_t modifiers) {
+  if (!services_.input || !services_.input->mouse(window.web(), type, x, y, modifiers)) {
+    smokeFail("mouse event");
+    return false;
+  }
+  return true;
+}
+
+bool Studio::key(DocumentWindow& window, std::string_view characters, std::uint16_t keyCode, std::uint32_t modifiers) {
+  if (!services_.input || !services_.input->key(window.web(), characters, keyCode, modifiers)) {
+    smokeFail("key event");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zorla

@@ -1,0 +1,19 @@
+#pragma once
+// Synthetic input with XTest on the display the application runs on, which
+// in self-tests is the test's own: the X server delivers the events as it
+// does a person's, so the page sees them as trusted. Off X11 every call
+// reports that it cannot run.
+#include "main/ports/SyntheticInput.h"
+
+namespace zorla {
+
+class GtkSyntheticInput final : public SyntheticInput {
+ public:
+  Result<void> mouse(WebPort& view, MouseEventType type, double x, double y, std::uint32_t modifiers) override;
+  // The view's window must be the active one, which the X server sends keys
+  // to; the view takes the window's keyboard focus first when it lacks it.
+  Result<void> key(WebPort& view, std::string_view characters, std::uint16_t keyCode,
+                   std::uint32_t modifiers) override;
+};
+
+}  // namespace zorla

@@ -1,0 +1,234 @@
+// The crash journal, the autosave that clears it, and a recovering page that
+// replays it over the recovery copy with the undo history intact.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { resolveBootstrap } from '../../editor/js/model/bootstrap.js';
+import { RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js';
+import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/model/crash-journal.js';
+import { keepRecovery, REFUSED_COPY, REFUSED_JOURNAL } from '../../editor/js/model/autosave.js';
+import { counterIds } from '../../editor/js/model/ids.js';
+import { parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { Editor } from '../../editor/js/model/editor.js';
+import { project, rect } from './helpers.mjs';
+
+const KEY = `${JOURNAL_PREFIX}project-1`;
+
+// Timers and idle callbacks that run only when the test says so.
+function manual() {
+  const due = new Set();
+  return {
+    due,
+    set: (fn) => { const handle = { fn }; due.add(handle); return handle; },
+    clear: (handle) => due.delete(handle),
+    idle: (fn) => due.add({ fn }),
+    run() { for (const handle of [...due]) { due.delete(handle); handle.fn(); } },
+  };
+}
+
+function page(id) {
+  return { id, name: id, nodes: [] };
+}
+
+function addPage(editor, id) {
+  editor.commit({ ...editor.doc, pages: [...editor.doc.pages, page(id)] });
+}
+
+// A page over `storage` that keeps its document recoverable.
+const shown = (doc) => parseProject(JSON.stringify(doc), counterIds()).doc;
+
+function session(storage, doc = shown(project({ note: 'kept', pages: [{ id: 'p1', name: 'One', nodes: [rect('r1', 0, 0)] }] })), options = {}) {
+  const clock = manual();
+  const store = new RecoveryStore(storage);
+  const journal = new CrashJournal(storage);
+  const editor = new Editor(doc, { ids: counterIds(), dirty: options.dirty });
+  const notices = [];
+  const keeper = keepRecovery(editor, {
+    store, journal, serialize: serializeProject, timer: clock, idle: clock.idle, notify: (text) => notices.push(text), ...options,
+  });
+  return { editor, clock, store, journal, notices, keeper };
+}
+
+async function recover(storage, dirty = true) {
+  const start = await resolveBootstrap({ kind: 'recovery', documentId: 'project-1', dirty }, {
+    ids: counterIds(500), recovery: new RecoveryStore(storage), journal: new CrashJournal(storage),
+  });
+  const editor = new Editor(start.doc, { dirty: start.dirty, ids: counterIds(900), history: start.history });
+  return { editor, replayed: replayJournal(editor, start.journal ?? []) };
+}
+
+const pageIds = (editor) => editor.doc.pages.map((p) => p.id);
+
+test('an edit reaches the journal while it is handled; the autosave stores the copy with its undo steps and removes the journal', () => {
+  const storage = new MemoryStorage();
+  const { editor, clock, store } = session(storage);
+  assert.equal(store.read('project-1').history.steps.length, 0, 'a short document is copied at once when shown');
+  addPage(editor, 'p2');
+  const entries = JSON.parse(storage.getItem(KEY));
+  assert.deepEqual(entries.map((e) => e.e), ['commit']);
+  assert.equal(JSON.parse(store.read('project-1').raw).pages.length, 1, 'the copy waits for the autosave');
+  addPage(editor, 'p3');
+  assert.equal(JSON.parse(storage.getItem(KEY)).length, 2);
+  assert.equal(clock.due.size, 1, 'a burst of edits asks for one autosave');
+  clock.run();
+  assert.equal(storage.getItem(KEY), null);
+  const copy = store.read('project-1');
+  assert.deepEqual(JSON.parse(copy.raw).pages.map((p) => p.id), ['p1', 'p2', 'p3']);
+  assert.equal(copy.dirty, true);
+  assert.equal(copy.history.steps.length, 2);
+  assert.equal(copy.history.savedAt, 2, 'the saved state is two undos back');
+});
+
+test('the autosave keeps only the latest undo steps', () => {
+  const storage = new MemoryStorage();
+  const { editor, clock, store } = session(storage, undefined, { steps: 3 });
+  for (const id of ['a', 'b', 'c', 'd', 'e']) addPage(editor, id);
+  clock.run();
+  const history = store.read('project-1').history;
+  assert.equal(history.steps.length, 3);
+  assert.equal(history.savedAt, null, 'the saved state is older than the steps kept');
+});
+
+test('a recovering page replays the journal over the copy, and undo walks back through the stored history', async () => {
+  const storage = new MemoryStorage();
+  const before = session(storage);
+  const { editor } = before;
+  addPage(editor, 'p2');
+  before.clock.run();
+  // Edits after the last autosave, of every kind the history knows; then the page dies.
+  addPage(editor, 'p3');
+  editor.undo();
+  editor.redo();
+  editor.commit({ ...editor.doc, name: 'A' }, { merge: 'name' });
+  editor.commit({ ...editor.doc, name: 'AB' }, { merge: 'name' });
+  const { note, ...withoutNote } = editor.doc;
+  assert.equal(note, 'kept');
+  editor.commit(withoutNote);
+  editor.commit({ ...editor.doc, pages: editor.doc.pages.map((p) => (p.id === 'p1' ? { ...p, nodes: [rect('r1', 5, 5), rect('r2', 1, 1)] } : p)) });
+  assert.equal(JSON.parse(storage.getItem(KEY)).length, 7);
+
+  const { editor: after, replayed } = await recover(storage);
+  assert.equal(replayed, 7);
+  assert.equal(serializeProject(after.doc), serializeProject(editor.doc));
+  assert.equal(after.dirty, true);
+  // Both pages undo the same states, down to the state the copy began from.
+  let steps = 0;
+  while (editor.canUndo) {
+    assert.equal(after.undo(), true, `undo ${steps + 1}`);
+    editor.undo();
+    assert.equal(serializeProject(after.doc), serializeProject(editor.doc), `after undo ${steps + 1}`);
+    steps += 1;
+  }
+  assert.equal(after.canUndo, false);
+  assert.equal(steps, 5, 'the merged name edits undo as one step');
+  assert.deepEqual(pageIds(after), ['p1']);
+  assert.equal(after.dirty, false, 'undoing back to the saved state is clean again');
+});
+
+test('two undos after recovery take back the replayed edit and then the one stored before', async () => {
+  const storage = new MemoryStorage();
+  const { editor, clock } = session(storage);
+  addPage(editor, 'p2');
+  clock.run();
+  addPage(editor, 'p3');
+  const { editor: after, replayed } = await recover(storage);
+  assert.equal(replayed, 1);
+  assert.deepEqual(pageIds(after), ['p1', 'p2', 'p3']);
+  after.undo();
+  assert.deepEqual(pageIds(after), ['p1', 'p2']);
+  after.undo();
+  assert.deepEqual(pageIds(after), ['p1']);
+
+  // The recovered page journals its own edits after the ones it replayed.
+  const again = session(storage, after.doc);
+  assert.equal(storage.getItem(KEY), null, 'showing the recovered document copies it at once');
+  addPage(again.editor, 'p4');
+  assert.equal(JSON.parse(storage.getItem(KEY)).length, 1);
+});
+
+test('a journal that no longer fits the copy replays up to where it stops fitting', async () => {
+  const storage = new MemoryStorage();
+  const { editor, clock } = session(storage);
+  addPage(editor, 'p2');
+  clock.run();
+  editor.commit({ ...editor.doc, name: 'Renamed' });
+  editor.commit({ ...editor.doc, pages: editor.doc.pages.map((p) => (p.id === 'p2' ? { ...p, name: 'Two' } : p)) });
+  const journal = storage.getItem(KEY);
+
+  storage.setItem(KEY, `[{"e":"commit","p":{"garbage":1}},${journal.slice(1)}`);
+  let recovered = await recover(storage);
+  assert.equal(recovered.replayed, 0, 'an unreadable first entry stops the replay');
+  assert.equal(recovered.editor.doc.name, 'Plan');
+
+  // Another page wrote a copy in which the second page is gone.
+  const store = new RecoveryStore(storage);
+  const stored = store.read('project-1');
+  const raw = JSON.parse(stored.raw);
+  raw.pages = raw.pages.slice(0, 1);
+  store.write('project-1', JSON.stringify(raw), true, null);
+  storage.setItem(KEY, journal);
+  recovered = await recover(storage);
+  assert.equal(recovered.replayed, 1, 'the rename fits; the change to the missing page does not');
+  assert.equal(recovered.editor.doc.name, 'Renamed');
+  assert.deepEqual(pageIds(recovered.editor), ['p1']);
+});
+
+test('a refused recovery copy keeps the journal and says so once; a later copy clears it', () => {
+  const storage = new MemoryStorage();
+  const { editor, clock, notices } = session(storage);
+  const setItem = storage.setItem.bind(storage);
+  storage.setItem = (key, value) => {
+    if (key.startsWith('zorla.recovery.')) throw new Error('QuotaExceededError');
+    setItem(key, value);
+  };
+  addPage(editor, 'p2');
+  clock.run();
+  addPage(editor, 'p3');
+  clock.run();
+  assert.equal(JSON.parse(storage.getItem(KEY)).length, 2, 'the journal keeps every edit the copy lacks');
+  assert.deepEqual(notices, [REFUSED_COPY]);
+  storage.setItem = setItem;
+  addPage(editor, 'p4');
+  clock.run();
+  assert.equal(storage.getItem(KEY), null);
+
+  storage.setItem = () => { throw new Error('QuotaExceededError'); };
+  addPage(editor, 'p5');
+  assert.deepEqual(notices, [REFUSED_COPY, REFUSED_JOURNAL]);
+});
+
+test('a long document is copied when the page is idle, never while an edit is handled, and at once on flush', () => {
+  const storage = new MemoryStorage();
+  const doc = project();
+  const { editor, clock, store, keeper } = session(storage, doc, { size: 1000, smallText: 10 });
+  assert.equal(store.read('project-1'), null, 'opening a long document waits for the page to be idle');
+  editor.commit({ ...editor.doc, name: 'Long 1' });
+  editor.commit({ ...editor.doc, name: 'Long 2' });
+  assert.equal(store.read('project-1'), null);
+  assert.notEqual(storage.getItem(KEY), null, 'the journal is written at once all the same');
+  clock.run(); // the autosave's delay, which asks for an idle moment
+  clock.run();
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Long 2');
+  assert.equal(storage.getItem(KEY), null);
+  editor.markSaved();
+  keeper.flush();
+  assert.equal(store.read('project-1').dirty, false, 'a flush writes a stale copy at once');
+  const writes = [];
+  const write = store.write.bind(store);
+  store.write = (...args) => { writes.push(args[0]); return write(...args); };
+  clock.run();
+  clock.run();
+  assert.deepEqual(writes, [], 'a flushed copy is not written again');
+});
+
+test('a placeholder document leaves the copy and the journal of the document it stands in for alone', () => {
+  const storage = new MemoryStorage();
+  const store = new RecoveryStore(storage);
+  store.write('project-1', JSON.stringify(project()), true, null);
+  const clock = manual();
+  const editor = new Editor(project({ name: 'Safe Mode' }), { placeholder: true, ids: counterIds() });
+  keepRecovery(editor, { store, journal: new CrashJournal(storage), serialize: serializeProject, timer: clock, idle: clock.idle });
+  addPage(editor, 'p2');
+  clock.run();
+  assert.equal(storage.getItem(KEY), null);
+  assert.equal(JSON.parse(store.read('project-1').raw).name, 'Plan');
+});
