@@ -167,7 +167,8 @@ void Studio::acceptVideo(const std::shared_ptr<DocumentWindow>& window, const st
   hooks_.smokeSaveDirectory = folder;
   loadDocument(*window, animatedDocument(),
                resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 auto next = resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) { mp4(s2, w2, folder, done); });
+                 auto next =
+                     resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) { mp4(s2, w2, folder, done); });
                  s.page(*w, "await window.__studioCommand('select-all');return true;",
                         [next = std::move(next)](std::optional<json::Value>) { next(); });
                }));
