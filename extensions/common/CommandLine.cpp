@@ -31,6 +31,21 @@ std::string inputReason(const Error& error, std::string_view unusable) {
 
 std::string outputReason(const Error& error) { return "cannot write the output: " + describe(error); }
 
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help") return true;
+  }
+  return false;
+}
+
+int usage(std::string_view synopsis, bool asked) {
+  std::string line = "usage: " + std::string(synopsis) + "\n";
+  std::fputs(line.c_str(), asked ? stdout : stderr);
+  return asked ? (std::fflush(stdout) == 0 ? 0 : 2) : 2;
+}
+
 int fail(std::string_view program, const Error& error) {
   std::string line(program);
   line += ": " + describe(error) + "\n";

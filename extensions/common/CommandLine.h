@@ -13,6 +13,12 @@ namespace zorla::extensions {
 // (/proc/self/exe), so the build tree and an installed tree work alike.
 Result<std::filesystem::path> besideProgram(std::string_view relative);
 
+// Whether the options (the arguments before "--") ask for "--help".
+bool asksForHelp(int argc, char** argv);
+// Prints "usage: SYNOPSIS": on standard output and returns 0 when it was
+// asked for, else on standard error and returns 2 (a usage error).
+int usage(std::string_view synopsis, bool asked);
+
 // Prints "PROGRAM: DESCRIPTION" (and the error's detail for non-POSIX
 // errors, which already carry theirs) on standard error; returns 2.
 int fail(std::string_view program, const Error& error);

@@ -68,5 +68,30 @@ TEST(CommandFailures, nameTheFileAndSayWhetherInputOrOutputFailed) {
   EXPECT_FALSE(std::filesystem::exists(png));
 }
 
+TEST(CommandFailures, helpIsUsageOnStandardOutputAndAMistakeIsUsageOnStandardError) {
+  struct Case {
+    std::string program;
+    std::string synopsis;
+  };
+  const Case cases[] = {
+      {ZORLA_PREVIEW_PROGRAM, "usage: zorla-preview FILE OUT.pdf\n"},
+      {ZORLA_THUMBNAILER_PROGRAM, "usage: zorla-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE from 1 to 4096)\n"},
+      {ZORLA_INDEX_PROGRAM, "usage: zorla-index [--manifest MANIFEST] FILE\n"},
+  };
+  for (const Case& c : cases) {
+    auto help = testing::runProgram({c.program, "--help"});
+    EXPECT_EQ(help.status, 0) << c.program;
+    EXPECT_EQ(help.out, c.synopsis);
+    EXPECT_EQ(help.err, "");
+    // After "--" it is a file name.
+    auto file = testing::runProgram({c.program, "--", "--help"});
+    EXPECT_NE(file.status, 0) << c.program;
+    EXPECT_EQ(file.out, "");
+    auto wrong = testing::runProgram({c.program, "--no-such-option", "a", "b"});
+    EXPECT_EQ(wrong.status, 2) << c.program;
+    EXPECT_EQ(wrong.err, c.synopsis);
+  }
+}
+
 }  // namespace
 }  // namespace zorla
