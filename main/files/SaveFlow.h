@@ -72,6 +72,10 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void chooseDestination();
   void panelEnded(const std::optional<std::filesystem::path>& fixed, const std::vector<std::filesystem::path>& files,
                   bool ok);
+  // A project saved to a file it was not saved to before: the page names a
+  // document without a name of its own after the file first, and that text
+  // is written.
+  void nameAfter(const std::filesystem::path& destination);
   void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
              bool checkRevision);
   Result<void> guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,
