@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla::extensions {
@@ -17,11 +18,7 @@ Result<std::filesystem::path> besideProgram(std::string_view relative) {
   return (program.parent_path() / relative).lexically_normal();
 }
 
-std::string describe(const Error& error) {
-  std::string text = error.localizedDescription();
-  if (error.domain != Error::posixDomain && !error.detail.empty()) text += " " + error.detail;
-  return text;
-}
+std::string describe(const Error& error) { return ErrorWords::clause(error); }
 
 std::string inputReason(const Error& error, std::string_view unusable) {
   const bool unreadable = error.domain == Error::posixDomain || error == ProjectFileSafety::notRegularError() ||

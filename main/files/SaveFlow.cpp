@@ -166,7 +166,16 @@ void SaveFlow::write(const std::filesystem::path& destination, const std::option
                      bool checkRevision) {
   auto window = openWindow();
   if (!window) return finish(false);
-  if (auto result = guardedWrite(*window, destination, expected, checkRevision); !result) fail(result.error());
+  auto result = guardedWrite(*window, destination, expected, checkRevision);
+  if (result) return;
+  // The page hears of it through its reply; the person also gets the file's
+  // name and the reason in plain words. Self-test runs read the reply and
+  // have no one to dismiss an alert.
+  Studio& studio = window->studio();
+  if (!studio.smoke()) {
+    studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
+  }
+  fail(result.error());
 }
 
 // Fails with the error to reply; a conflict or a success has been handled

@@ -35,6 +35,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   static constexpr std::string_view kInvalidData = "Invalid file data";
   static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
 
+  // Alerts for a write that failed at its destination.
+  static constexpr std::string_view kSaveTitle = "Unable to save project";
+  static constexpr std::string_view kExportTitle = "Unable to export";
   static constexpr std::string_view kChangedMessage = "The saved project changed outside Zorla.";
   static constexpr std::string_view kRemovedMessage = "The saved project was removed outside Zorla.";
   static constexpr std::string_view kConflictInformative =

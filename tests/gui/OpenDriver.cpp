@@ -156,13 +156,18 @@ class Driver : public zorla::gui::GuiDriver {
       std::printf("zorla with a missing file exited %d; it said: %s", status, err.c_str());
       if (status != 1) return finish(false, "a file that failed to open was reported as opened");
       const std::string line = "zorla: " + (fixtureFolder() / "Missing.ixa").string() +
-                               ": Unable to open project: The operation couldn\u2019t be completed. "
-                               "No such file or directory\n";
+                               ": Unable to open project: The file or its folder does not exist.\n";
       if (err != line) return finish(false, "the failed file is not named on standard error with its reason");
       waitFor([] { return shownAlert() != nullptr; }, "the failure is shown", [this] {
         GtkMessageDialog* alert = shownAlert();
         std::printf("alert: %s / %s\n", text(alert, "text").c_str(), text(alert, "secondary-text").c_str());
-        bool ok = text(alert, "text") == "Unable to open project" && windows().size() == 1;
+        // It names the file, and sits on the window it is about.
+        const std::string about = "\u201CMissing.ixa\u201D in " + fixtureFolder().string() +
+                                  ": The file or its folder does not exist.";
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(alert));
+        bool ok = text(alert, "text") == "Unable to open project" && text(alert, "secondary-text") == about &&
+                  windows().size() == 1 && parent &&
+                  parent == dynamic_cast<zorla::GtkWindowPort&>(windows()[0]->window()).gtkWindow();
         gtk_dialog_response(GTK_DIALOG(alert), 0);
         finish(ok, ok ? "files open from the command line, once, and failures are reported"
                       : "the failure alert or the window count is wrong");

@@ -8,6 +8,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "projectmodel/Base64.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
@@ -457,6 +458,14 @@ TEST(SaveFlowTest, unsafeDestinationsAreRefusedWithTheirOwnErrors) {
     world.f.panels.choose(world.dir / c.chosen);
     world.f.queue.runUntilIdle();
     expectRejected(*answer, rejection(c.expected));
+    // The person is told too, on the window, with the file and in plain words.
+    ASSERT_EQ(world.f.sheets.shown.size(), 1u) << c.label;
+    const auto& alert = world.f.sheets.shown[0];
+    EXPECT_EQ(alert.window, &w.window()) << c.label;
+    EXPECT_EQ(alert.alert.message, c.request.ends_with(".ixa") ? "Unable to save project" : "Unable to export");
+    const std::string chosenName = fs::path(c.chosen).filename().string();
+    EXPECT_TRUE(alert.alert.informative.starts_with("\u201C" + chosenName + "\u201D in ")) << alert.alert.informative;
+    EXPECT_TRUE(alert.alert.informative.ends_with(": " + ErrorWords::reason(c.expected))) << alert.alert.informative;
     EXPECT_FALSE(w.saveInFlight()) << c.label;
     EXPECT_FALSE(w.session().file) << c.label;
     EXPECT_EQ(readFile(world.dir / "Design.fig"), "fig-kiwi original") << c.label;

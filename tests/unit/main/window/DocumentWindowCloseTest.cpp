@@ -5,6 +5,7 @@
 #include "main/bridge/PageError.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -137,7 +138,7 @@ TEST(DocumentWindowCloseTest, closeProcedureFollowsThePageAndThePersonsAnswer) {
     if (c.errorAlert) {
       ASSERT_EQ(f.sheets.shown.size(), 2u) << c.label;
       EXPECT_EQ(f.sheets.shown[1].alert.message, *c.errorAlert);
-      EXPECT_EQ(f.sheets.shown[1].alert.informative, pageScriptError("Save did not complete").localizedDescription());
+      EXPECT_EQ(f.sheets.shown[1].alert.informative, ErrorWords::reason(pageScriptError("Save did not complete")));
       EXPECT_EQ(f.sheets.shown[1].window, &w.window());
     }
   }
