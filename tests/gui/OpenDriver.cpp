@@ -9,7 +9,7 @@
 //   gui_open_driver restore-first   opens two projects and stops
 //   gui_open_driver restore-second  the next launch brings both back
 //   gui_open_driver tabs-first      opens two projects, merges them into one
-//                                   window's tabs and shows the next tab
+//                                   window's tabs and shows the next tab with Control+Page Down
 //   gui_open_driver tabs-second     the next launch regroups them as tabs
 //   gui_open_driver crash           the page's web process is killed; the
 //                                   same window loads the page again
@@ -239,7 +239,8 @@ class Driver : public zorla::gui::GuiDriver {
                 return group() == "[Right Tab][Left Tab]" && !windows()[0]->window().isVisible() &&
                        stripShows(*windows()[1], 2);
               }, "the key window's group holds both, with the other hidden behind a strip of two", [this] {
-                if (!choose("Show Next Tab")) return finish(false, "Show Next Tab was not enabled");
+                // Show Next Tab from the keyboard: Control+Page Down on this desktop.
+                zorla::gui::press({XK_Control_L}, XK_Next);
                 waitFor([this] {
                   return studio().isKey(*windows()[0]) && windows()[0]->window().isVisible() &&
                          !windows()[1]->window().isVisible() && stripShows(*windows()[0], 2);
@@ -252,7 +253,7 @@ class Driver : public zorla::gui::GuiDriver {
                     const auto* group = record.as_object().if_contains("tabGroup");
                     grouped = grouped && group && group->is_string() && group->as_string() == first;
                   }
-                  finish(grouped, grouped ? "merged tabs switch with Show Next Tab and are stored as one group"
+                  finish(grouped, grouped ? "merged tabs switch with Control+Page Down and are stored as one group"
                                           : "the stored sessions do not name one group");
                 });
               });
