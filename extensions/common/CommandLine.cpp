@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla::extensions {
@@ -20,11 +21,7 @@ Result<std::filesystem::path> besideProgram(std::string_view relative) {
   return (program.parent_path() / relative).lexically_normal();
 }
 
-std::string describe(const Error& error) {
-  std::string text = error.localizedDescription();
-  if (error.domain != Error::posixDomain && !error.detail.empty()) text += " " + error.detail;
-  return text;
-}
+std::string describe(const Error& error) { return ErrorWords::clause(error); }
 
 std::string inputReason(const Error& error, std::string_view unusable) {
   const bool unreadable = error.domain == Error::posixDomain || error == ProjectFileSafety::notRegularError() ||
@@ -33,6 +30,21 @@ std::string inputReason(const Error& error, std::string_view unusable) {
 }
 
 std::string outputReason(const Error& error) { return "cannot write the output: " + describe(error); }
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help") return true;
+  }
+  return false;
+}
+
+int usage(std::string_view synopsis, bool asked) {
+  std::string line = "usage: " + std::string(synopsis) + "\n";
+  std::fputs(line.c_str(), asked ? stdout : stderr);
+  return asked ? (std::fflush(stdout) == 0 ? 0 : 2) : 2;
+}
 
 int fail(std::string_view program, const Error& error) {
   std::string line(program);

@@ -13,12 +13,16 @@ namespace zorla::extensions {
 // (/proc/self/exe), so the build tree and an installed tree work alike.
 Result<std::filesystem::path> besideProgram(std::string_view relative);
 
-// Prints "PROGRAM: DESCRIPTION" (and the error's detail for non-POSIX
-// errors, which already carry theirs) on standard error; returns 2.
+// Whether the options (the arguments before "--") ask for "--help".
+bool asksForHelp(int argc, char** argv);
+// Prints "usage: SYNOPSIS": on standard output and returns 0 when it was
+// asked for, else on standard error and returns 2 (a usage error).
+int usage(std::string_view synopsis, bool asked);
+
+// Prints "PROGRAM: DESCRIPTION" on standard error; returns 2.
 int fail(std::string_view program, const Error& error);
 
-// An error's description, with the detail of non-POSIX errors (whose
-// description does not carry it already).
+// An error in plain words, to follow a colon (ErrorWords::clause).
 std::string describe(const Error& error);
 
 // Why an input file failed: "cannot read the input: DESCRIPTION" when reading

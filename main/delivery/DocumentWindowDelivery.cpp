@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kDeliveryCall = "return await window.__studioNative('delivery',kind);";
 
 Error invalidPrintDocument() { return Error::own("The print document is invalid.", 2); }
-Error printJobUnavailable() { return Error::own("macOS could not prepare this print job.", 3); }
+Error printJobUnavailable() { return Error::own("The system could not prepare this print job.", 3); }
 
 }  // namespace
 

@@ -36,6 +36,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   static constexpr std::string_view kInvalidData = "Invalid file data";
   static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
 
+  // Alerts for a write that failed at its destination.
+  static constexpr std::string_view kSaveTitle = "Unable to save project";
+  static constexpr std::string_view kExportTitle = "Unable to export";
   static constexpr std::string_view kChangedMessage = "The saved project changed outside Zorla.";
   static constexpr std::string_view kRemovedMessage = "The saved project was removed outside Zorla.";
   static constexpr std::string_view kConflictInformative =
@@ -73,6 +76,10 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void chooseDestination();
   void panelEnded(const std::optional<std::filesystem::path>& fixed, const std::vector<std::filesystem::path>& files,
                   bool ok);
+  // A project saved to a file it was not saved to before: the page names a
+  // document without a name of its own after the file first, and that text
+  // is written.
+  void nameAfter(const std::filesystem::path& destination);
   void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
              bool checkRevision);
   Result<void> guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,

@@ -6,6 +6,7 @@
 
 #include "main/delivery/ClipboardShare.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {
@@ -73,7 +74,12 @@ std::string Studio::json(const zorla::json::Value& value) {
 }
 
 void Studio::showError(std::string_view title, const Error& error, DocumentWindow* window) {
-  showAlert(Alert{std::string(title), error.localizedDescription(), {}, std::nullopt}, window);
+  showAlert(Alert{std::string(title), ErrorWords::reason(error), {}, std::nullopt}, window);
+}
+
+void Studio::showFileError(std::string_view title, const std::filesystem::path& file, const Error& error,
+                           DocumentWindow* window) {
+  showAlert(Alert{std::string(title), ErrorWords::aboutFile(file, error), {}, std::nullopt}, window);
 }
 
 void Studio::showAlert(Alert alert, DocumentWindow* window) {

@@ -169,9 +169,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::shared_ptr<DocumentWindow> active() const;
   // JSON text of any value, scalars included; never fails.
   static std::string json(const zorla::json::Value& value);
-  // An alert titled `title` with the error's description: a sheet on
-  // `window`, or application-modal without one.
+  // An alert titled `title` with the error in plain words (ErrorWords, not
+  // its domain and code): a sheet on `window`, or application-modal without
+  // one. The file form names the file the operation was about.
   void showError(std::string_view title, const Error& error, DocumentWindow* window);
+  void showFileError(std::string_view title, const std::filesystem::path& file, const Error& error,
+                     DocumentWindow* window);
   // An alert with one button: a sheet on `window`, or application-modal
   // without one; nothing happens when it is dismissed.
   void showAlert(Alert alert, DocumentWindow* window);

@@ -114,6 +114,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   const zorla::json::Object& bootstrap() const { return bootstrap_; }
   void setBootstrap(zorla::json::Object bootstrap) { bootstrap_ = std::move(bootstrap); }
   const std::optional<DocumentState>& state() const { return state_; }
+  // Asks the page to name a document that has no name of its own after the
+  // file `fileName` ("Board.ixa" names it "Board"); the page answers with
+  // the renamed project's text, or null when it kept its name.
+  static constexpr std::string_view kFileNameCall = "return await window.__studioNative('file-name',value);";
   bool ready() const { return ready_; }
   // Menu validation reads it: a change queues a validation pass.
   void setReady(bool value);
@@ -253,6 +257,9 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();
+  // Offers a page opened from a file the file's name, once for each file
+  // and reported name.
+  void offerFileName(const DocumentState& state);
 
   Studio& studio_;
   std::unique_ptr<WindowPort> window_;
@@ -272,6 +279,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::optional<std::filesystem::path> importedSource_;
   zorla::json::Object bootstrap_;
   std::optional<DocumentState> state_;
+  // The page was handed its file's text (not a document saved to a file).
+  bool openedFromFile_ = false;
+  // The file and document name the page was last offered the file's name for.
+  std::optional<std::pair<std::filesystem::path, std::string>> nameOffer_;
   bool ready_ = false;
   bool bootstrapped_ = false;
   bool closing_ = false;

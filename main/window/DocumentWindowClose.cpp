@@ -90,7 +90,12 @@ void DocumentWindow::confirmClose(CloseCompletion completion) {
             if (!window) return completion(false);
             window->closing_ = false;
             if (!result) {
-              window->studio_.showError("Project could not be saved", result.error(), window.get());
+              if (window->session_.file) {
+                window->studio_.showFileError("Project could not be saved", *window->session_.file, result.error(),
+                                              window.get());
+              } else {
+                window->studio_.showError("Project could not be saved", result.error(), window.get());
+              }
               return completion(false);
             }
             // Only a save the page confirms and a state it reports clean let the window go.

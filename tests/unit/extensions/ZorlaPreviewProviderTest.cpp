@@ -11,6 +11,7 @@
 
 #include "ExtensionFixtures.h"
 #include "extensions/preview/ZorlaPreviewProvider.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/IxaError.h"
 #include "projectmodel/ProjectFileSafety.h"
 
@@ -211,7 +212,7 @@ TEST(ZorlaPreviewCommand, writesThePdfOrExplainsWhyNot) {
   writeFile(dir / "bad.ixa", "{}");
   auto bad = testing::runProgram({ZORLA_PREVIEW_PROGRAM, (dir / "bad.ixa").string(), (dir / "bad.pdf").string()});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find(IxaError::invalid().localizedDescription()), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(ErrorWords::clause(IxaError::invalid())), std::string::npos) << bad.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.pdf"));
 
   EXPECT_EQ(testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string()}).status, 2);

@@ -17,6 +17,7 @@
 #include "tests/fakes/FakePrinting.h"
 #include "tests/fakes/FakeSharePicker.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla::testing {
 namespace {
@@ -107,7 +108,7 @@ class DeliveryTest : public ::testing::Test {
     ASSERT_GT(f.sheets.shown.size(), i);
     EXPECT_EQ(f.sheets.shown[i].window, &f.window().window());
     EXPECT_EQ(f.sheets.shown[i].alert.message, title);
-    EXPECT_EQ(f.sheets.shown[i].alert.informative, error.localizedDescription());
+    EXPECT_EQ(f.sheets.shown[i].alert.informative, ErrorWords::reason(error));
   }
 
   TempFolder tmp;
@@ -220,8 +221,8 @@ TEST_F(DeliveryTest, printFailuresAreUnableToPrintWithTheirCodes) {
     EXPECT_FALSE(completed) << row.name;
     ASSERT_EQ(g.sheets.shown.size(), 1u) << row.name;
     EXPECT_EQ(g.sheets.shown[0].alert.message, "Unable to print") << row.name;
-    const char* sentence = row.code == 2 ? "The print document is invalid." : "macOS could not prepare this print job.";
-    EXPECT_EQ(g.sheets.shown[0].alert.informative, Error::own(sentence, row.code).localizedDescription()) << row.name;
+    const char* sentence = row.code == 2 ? "The print document is invalid." : "The system could not prepare this print job.";
+    EXPECT_EQ(g.sheets.shown[0].alert.informative, ErrorWords::reason(Error::own(sentence, row.code))) << row.name;
   }
 }
 
@@ -331,7 +332,7 @@ TEST_F(DeliveryTest, aFailedWriteLeavesNoFolderBehind) {
   EXPECT_FALSE(failed);
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to share");
-  EXPECT_EQ(f.sheets.shown[0].alert.informative, Error::posix(ENAMETOOLONG).localizedDescription());
+  EXPECT_EQ(f.sheets.shown[0].alert.informative, ErrorWords::reason(Error::posix(ENAMETOOLONG)));
   // The old folder went before the write and is no longer named; the new one went with the failure.
   EXPECT_TRUE(shareFolders().empty());
   EXPECT_FALSE(f.window().shareDirectory());

@@ -8,6 +8,7 @@
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -140,7 +141,7 @@ TEST(DocumentWindowCloseTest, closeProcedureFollowsThePageAndThePersonsAnswer) {
     if (c.errorAlert) {
       ASSERT_EQ(f.sheets.shown.size(), 2u) << c.label;
       EXPECT_EQ(f.sheets.shown[1].alert.message, *c.errorAlert);
-      EXPECT_EQ(f.sheets.shown[1].alert.informative, pageScriptError("Save did not complete").localizedDescription());
+      EXPECT_EQ(f.sheets.shown[1].alert.informative, ErrorWords::reason(pageScriptError("Save did not complete")));
       EXPECT_EQ(f.sheets.shown[1].window, &w.window());
     }
   }
