@@ -134,6 +134,7 @@ export function editorCommands(editor) {
     'insert-line': () => insertLayer(editor, 'line'),
     'insert-text': () => insertLayer(editor, 'text'),
     'insert-frame': () => insertLayer(editor, 'frame'),
+    'tool-spec': () => { editor.setTool('spec'); return true; },
     hide: () => toggleFlag(editor, 'visible', false, undefined),
     lock: () => toggleFlag(editor, 'locked', true, undefined),
     'flip-x': () => toggleFlag(editor, 'flipX', true, undefined),

@@ -10,6 +10,10 @@ import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
 import { nudge } from '../actions/editor-commands.js';
+import { createLayer } from '../model/layers.js';
+import { addLayers } from '../model/edits.js';
+import { newSpec } from '../model/spec.js';
+import { SpecEditor } from './spec-editor.js';
 
 const GRID = 8;
 
@@ -33,6 +37,7 @@ export class CanvasView {
   #fitted = false;
   #relevel = null;
   #pinch = new Pinch();
+  #specs;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -58,6 +63,14 @@ export class CanvasView {
     this.#svg.addEventListener('pointermove', (event) => this.#pointerMove(event));
     this.#svg.addEventListener('pointerup', (event) => this.#pointerUp(event));
     this.#svg.addEventListener('pointercancel', () => this.#cancelDrag());
+    this.#svg.addEventListener('dblclick', (event) => {
+      const layer = this.#layerAt(event.target);
+      if (layer?.type === 'spec') this.#specs.open(layer.id);
+    });
+    this.#specs = new SpecEditor(container, editor, {
+      place: (layer) => this.#screenBox(layer),
+      onClose: () => this.#svg.focus({ preventScroll: true }),
+    });
     this.#svg.addEventListener('wheel', (event) => this.#wheel(event), { passive: false });
     this.#svg.addEventListener('gesturestart', (event) => this.#gesture(event));
     this.#svg.addEventListener('gesturechange', (event) => this.#gesture(event));
@@ -213,10 +226,25 @@ export class CanvasView {
     return null;
   }
 
+  // A layer's box in the canvas area's coordinates.
+  #screenBox(layer) {
+    const box = layerBounds(layer) ?? { x: 0, y: 0, width: 0, height: 0 };
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { left: this.#svg.offsetLeft + box.x * zoom + panX, top: this.#svg.offsetTop + box.y * zoom + panY, width: box.width * zoom, height: box.height * zoom };
+  }
+
   #pointerDown(event) {
     if (event.button !== 0 && event.button !== 1) return;
+    this.#specs.close();
     this.#svg.focus({ preventScroll: true });
     const point = this.#pagePoint(event);
+    if (event.button === 0 && this.#editor.tool === 'spec') {
+      // The spec opens once the button is up, so the press does not take its focus away.
+      event.preventDefault();
+      this.#drag = { kind: 'spec', start: point };
+      this.#svg.setPointerCapture(event.pointerId);
+      return;
+    }
     const layer = event.button === 0 ? this.#layerAt(event.target) : null;
     if (layer) {
       const selection = this.#editor.selection;
@@ -235,7 +263,7 @@ export class CanvasView {
 
   #pointerMove(event) {
     const drag = this.#drag;
-    if (!drag) return;
+    if (!drag || drag.kind === 'spec') return;
     const point = this.#pagePoint(event);
     if (drag.kind === 'pan') {
       this.#editor.setCamera(panBy(this.#editor.camera, point.sx - drag.last.sx, point.sy - drag.last.sy));
@@ -270,10 +298,21 @@ export class CanvasView {
     const drag = this.#drag;
     this.#drag = null;
     if (this.#svg.hasPointerCapture(event.pointerId)) this.#svg.releasePointerCapture(event.pointerId);
+    if (drag?.kind === 'spec') this.#placeSpec(drag.start);
     if (drag?.kind === 'move') this.#shift(0, 0);
     if (drag?.kind === 'move' && (drag.dx !== 0 || drag.dy !== 0)) {
       nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100);
     }
+  }
+
+  // A new spec with its top left corner at `at`, open on its heading.
+  #placeSpec(at) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const id = editor.ids.layer();
+    const layer = createLayer('spec', { id, page: editor.page, x: at.x, y: at.y, spec: newSpec() });
+    const placed = { ...layer, x: Math.round(at.x), y: Math.round(at.y) };
+    if (editor.commit(addLayers(editor.doc, editor.pageId, [placed]), { selection: [id] })) this.#specs.open(id);
   }
 
   #cancelDrag() {
