@@ -9,11 +9,12 @@ import { pageBackground } from '../model/shapes.js';
 import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
-import { nudge } from '../actions/editor-commands.js';
 import { createLayer } from '../model/layers.js';
-import { addLayers } from '../model/edits.js';
+import { addLayers, patchLayers, removeLayers } from '../model/edits.js';
 import { newSpec } from '../model/spec.js';
+import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
 import { SpecEditor } from './spec-editor.js';
+import { h } from './dom.js';
 
 const GRID = 8;
 
@@ -38,6 +39,8 @@ export class CanvasView {
   #relevel = null;
   #pinch = new Pinch();
   #specs;
+  #textEditor = null;
+  #preview;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -50,6 +53,8 @@ export class CanvasView {
     this.#selection = s('g', { class: 'canvas-selection' });
     this.#camera = s('g', { 'data-camera': '', transform: cameraTransform(editor.camera) }, [this.#content, this.#selection]);
     this.#labels = s('g', { class: 'canvas-labels' });
+    this.#preview = s('rect', { class: 'canvas-draw-preview', fill: 'none', stroke: '#4c6ef5', 'stroke-width': '1', 'vector-effect': 'non-scaling-stroke', visibility: 'hidden' });
+    this.#selection.after?.(this.#preview);
     this.#svg = s('svg', {
       class: 'canvas', id: 'zorla-design-canvas', 'data-canvas': '', role: 'application', 'aria-label': 'Design canvas', tabindex: '0',
     }, [s('defs', {}, [this.#gridPattern]), this.#grid, this.#camera, this.#labels]);
@@ -236,12 +241,14 @@ export class CanvasView {
   #pointerDown(event) {
     if (event.button !== 0 && event.button !== 1) return;
     this.#specs.close();
+    this.#textEditor?.blur();
     this.#svg.focus({ preventScroll: true });
     const point = this.#pagePoint(event);
-    if (event.button === 0 && this.#editor.tool === 'spec') {
-      // The spec opens once the button is up, so the press does not take its focus away.
+    const tool = this.#editor.tool;
+    if (event.button === 0 && tool !== 'select') {
+      // A placed layer's editor opens once the button is up, so the press does not take its focus away.
       event.preventDefault();
-      this.#drag = { kind: 'spec', start: point };
+      this.#drag = { kind: DRAWN.has(tool) ? 'draw' : 'place', tool, start: point, end: point };
       this.#svg.setPointerCapture(event.pointerId);
       return;
     }
@@ -253,7 +260,8 @@ export class CanvasView {
         return;
       }
       if (!selection.includes(layer.id)) this.#editor.select([layer.id]);
-      this.#drag = { kind: 'move', start: point, dx: 0, dy: 0 };
+      // With Option held the drag moves a copy and leaves the layers in place.
+      this.#drag = { kind: 'move', start: point, dx: 0, dy: 0, copy: event.altKey };
     } else {
       if (event.button === 0 && !event.shiftKey) this.#editor.select([]);
       this.#drag = { kind: 'pan', last: point };
@@ -263,8 +271,15 @@ export class CanvasView {
 
   #pointerMove(event) {
     const drag = this.#drag;
-    if (!drag || drag.kind === 'spec') return;
+    if (!drag || drag.kind === 'place') return;
     const point = this.#pagePoint(event);
+    if (drag.kind === 'draw') {
+      drag.end = point;
+      const box = dragBox(drag.start, point);
+      for (const key of ['x', 'y', 'width', 'height']) this.#preview.setAttribute(key, String(box[key]));
+      this.#preview.setAttribute('visibility', 'visible');
+      return;
+    }
     if (drag.kind === 'pan') {
       this.#editor.setCamera(panBy(this.#editor.camera, point.sx - drag.last.sx, point.sy - drag.last.sy));
       drag.last = this.#pagePoint(event);
@@ -298,11 +313,68 @@ export class CanvasView {
     const drag = this.#drag;
     this.#drag = null;
     if (this.#svg.hasPointerCapture(event.pointerId)) this.#svg.releasePointerCapture(event.pointerId);
-    if (drag?.kind === 'spec') this.#placeSpec(drag.start);
+    this.#preview.setAttribute('visibility', 'hidden');
+    if (drag?.kind === 'draw') this.#draw(drag.tool, dragBox(drag.start, this.#pagePoint(event)));
+    if (drag?.kind === 'place' && drag.tool === 'spec') this.#placeSpec(drag.start);
+    if (drag?.kind === 'place' && drag.tool === 'text') this.#placeText(drag.start);
     if (drag?.kind === 'move') this.#shift(0, 0);
     if (drag?.kind === 'move' && (drag.dx !== 0 || drag.dy !== 0)) {
-      nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100);
+      const editor = this.#editor;
+      const dropped = dropLayers(editor.doc, editor.pageId, editor.selection, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100,
+        { copy: drag.copy, newId: () => editor.ids.layer() });
+      editor.commit(dropped.doc, { selection: dropped.ids });
     }
+  }
+
+  // A layer drawn with a tool over `box`; the pointer goes back to selecting.
+  #draw(tool, box) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const layer = toolLayer(tool, { id: editor.ids.layer(), page: editor.page, box });
+    editor.commit(addDrawn(editor.doc, editor.pageId, layer), { selection: [layer.id] });
+  }
+
+  // A text placed at `at` with its placeholder selected in a field over it.
+  #placeText(at) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const layer = toolLayer('text', { id: editor.ids.layer(), page: editor.page, box: { x: at.x, y: at.y, width: 0, height: 0 } });
+    if (!editor.commit(addDrawn(editor.doc, editor.pageId, layer), { selection: [layer.id] })) return;
+    this.#editText(layer.id);
+  }
+
+  // Edits a text layer in place; Escape or leaving the field keeps what was
+  // typed, an emptied text is taken away.
+  #editText(id) {
+    const editor = this.#editor;
+    const layer = editor.page.nodes.find((l) => l.id === id);
+    if (!layer) return;
+    const box = this.#screenBox(layer);
+    const field = h('textarea', { class: 'canvas-text-editor', 'aria-label': 'Edit text', spellcheck: 'false' });
+    field.value = layer.text ?? '';
+    Object.assign(field.style, { left: `${box.left}px`, top: `${box.top}px`, minWidth: `${box.width}px`, minHeight: `${box.height}px`, fontSize: `${(layer.fontSize ?? 24) * editor.camera.zoom}px` });
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      this.#textEditor = null;
+      field.remove();
+      const text = field.value;
+      if (text === layer.text) return;
+      editor.commit(text === '' ? removeLayers(editor.doc, editor.pageId, [id]) : patchLayers(editor.doc, editor.pageId, [id], (l) => ({ ...l, text })));
+    };
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      finish();
+      this.#svg.focus({ preventScroll: true });
+    });
+    field.addEventListener('blur', finish);
+    this.#svg.parentElement.append(field);
+    this.#textEditor = field;
+    field.focus({ preventScroll: true });
+    field.select();
   }
 
   // A new spec with its top left corner at `at`, open on its heading.
