@@ -387,6 +387,10 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                        std::function<void()> done);
   void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // Spec pages (AcceptanceSpec.cpp): a spec typed as blocks with real keys,
+  // painted on the canvas and saved with its blocks.
+  void acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                  std::function<void()> done);
   // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
   // one mouse event at a point of the window's web view, and a key down and up
   // per character. An event that cannot be sent fails the run ("mouse event",

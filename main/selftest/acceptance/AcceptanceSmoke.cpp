@@ -86,7 +86,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"open-lag", none},
       {"glide", none},
       {"glide-images", none},
-      {"spec", none},
+      {"spec", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSpec(w, f, done); })},
       {"spec-file", none},
       {"color-style", none},
       {"sampler", none},
