@@ -81,7 +81,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"crash", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCrash(w, f, done); })},
       {"undo-reopen", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
       {"drop", none},
-      {"workflow", none},
+      {"workflow", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
       {"zoom", none},
       {"open-lag", none},
       {"glide", none},
