@@ -182,12 +182,7 @@ void reopen(Studio& studio, const WindowPtr& window, const RunPtr& run) {
              const bool hello = painted && painted->is_string() &&
                                 std::string_view(painted->get_string()).find("Hello") != std::string_view::npos;
              if (!s2.check(hello, kReopened)) return;
-             auto unbound = w2->session();
-             unbound.file.reset();
-             w2->setSession(unbound);
-             unbound = w2->session();
-             unbound.fingerprint.reset();
-             w2->setSession(unbound);
+             unbindFile(*w2);
              run->done();
            }));
   }));
