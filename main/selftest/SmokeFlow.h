@@ -78,4 +78,15 @@ inline void after(Studio& studio, const WindowPtr& window, double seconds, Then 
   studio.later(seconds, resume(studio, window, std::move(then)));
 }
 
+// Leaves the window bound to no file, for the groups after a saving one:
+// the file goes first, then the fingerprint taken of it.
+inline void unbindFile(DocumentWindow& window) {
+  auto unbound = window.session();
+  unbound.file.reset();
+  window.setSession(unbound);
+  unbound = window.session();
+  unbound.fingerprint.reset();
+  window.setSession(unbound);
+}
+
 }  // namespace zorla::smokeflow

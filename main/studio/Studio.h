@@ -407,6 +407,13 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                        std::function<void()> done);
   void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // Canvas workflow and spec pages (AcceptanceWorkflow.cpp, AcceptanceSpec.cpp):
+  // frames, rectangles and a text drawn with tools and real input, Undo and
+  // Redo from the Edit menu; a spec typed as blocks, painted and saved.
+  void acceptWorkflow(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                      std::function<void()> done);
+  void acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                  std::function<void()> done);
   // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
   // one mouse event at a point of the window's web view, and a key down and up
   // per character. An event that cannot be sent fails the run ("mouse event",

@@ -36,8 +36,8 @@ const dialogs = () => document.querySelectorAll('[role=dialog]').length;
 
 test('a modal dialog takes the focus, keeps tool keys from the canvas and is reported while up', () => {
   const { editor, canvas, stop } = page();
-  type('r');
-  assert.equal(editor.page.nodes.length, 1, 'r on the canvas inserts a rectangle');
+  type('o');
+  assert.equal(editor.page.nodes.length, 1, 'o on the canvas inserts an ellipse');
   const dialog = about();
   const element = dialog.element;
   assert.equal(element.getAttribute('role'), 'dialog');
@@ -49,6 +49,7 @@ test('a modal dialog takes the focus, keeps tool keys from the canvas and is rep
   key(canvas, 'Delete');
   key(canvas, 'ArrowLeft');
   assert.equal(editor.page.nodes.length, 1, 'no tool key reaches the document');
+  assert.equal(editor.tool, 'select', 'no tool is picked behind the dialog');
   // Focus sent behind the dialog comes back into it.
   canvas.focus();
   assert.ok(element.contains(document.activeElement), 'the focus stays in the dialog');
@@ -57,8 +58,10 @@ test('a modal dialog takes the focus, keeps tool keys from the canvas and is rep
   assert.equal(document.querySelector('.dialog-backdrop'), null);
   assert.equal(document.activeElement, canvas, 'the focus is back where it was');
   assert.equal(editor.documentState().menu.dialog, false);
-  type('r');
+  type('o');
   assert.equal(editor.page.nodes.length, 2, 'tool keys work again');
+  type('r');
+  assert.equal(editor.tool, 'rectangle');
   stop();
 });
 
@@ -136,7 +139,7 @@ test('a dialog that is not modal (Find) is not reported and closes on Escape ins
   assert.equal(document.activeElement, query);
   assert.equal(editor.dialog, false);
   canvas.focus();
-  type('r');
+  type('o');
   assert.equal(editor.page.nodes.length, 1, 'the canvas keeps its keys beside it');
   query.focus();
   key(query, 'Escape');

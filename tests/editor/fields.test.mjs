@@ -124,8 +124,10 @@ test('choosing another layer gives fresh fields; tool keys act again once the fo
   assert.equal(field(panel, 'Name').value, 'Title');
   assert.equal(layer(editor, 'Rectangle 1').name, 'Rectangle 1');
   document.body.focus();
+  type('o');
+  assert.equal(editor.page.nodes.length, 3, 'o on the page inserts an ellipse');
   type('r');
-  assert.equal(editor.page.nodes.length, 3, 'r on the page inserts a rectangle');
+  assert.equal(editor.tool, 'rectangle', 'r on the page picks the Rectangle tool');
 });
 
 test('single-letter tool keys do nothing while focus is in an editable element or a dialog', () => {
@@ -149,8 +151,9 @@ test('single-letter tool keys do nothing while focus is in an editable element o
     assert.equal(document.activeElement, node, where);
     type('roltf');
     assert.equal(editor.page.nodes.length, 0, `no layer from keys typed into ${where}`);
+    assert.equal(editor.tool, 'select', `no tool from keys typed into ${where}`);
     node.blur();
-    type('r');
-    assert.equal(editor.page.nodes.length, 1, `r outside ${where} still inserts`);
+    type('o');
+    assert.equal(editor.page.nodes.length, 1, `o outside ${where} still inserts`);
   }
 });

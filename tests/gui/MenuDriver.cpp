@@ -327,12 +327,12 @@ class Driver : public zorla::gui::GuiDriver {
 
   // Tool keys, Delete and Control+Z typed at the dialog change nothing behind it; Escape closes it.
   void dialogKeepsKeys() {
-    zorla::gui::press({}, XK_r);
+    zorla::gui::press({}, XK_o);
     zorla::gui::press({}, XK_Delete);
     zorla::gui::press({XK_Control_L}, XK_z);
     after(kSettle, [this] {
       page(kDialogReport, [this](json::Value typed) {
-        std::printf("after r, Delete and Control+Z: %s\n", zorla::Studio::json(typed).c_str());
+        std::printf("after o, Delete and Control+Z: %s\n", zorla::Studio::json(typed).c_str());
         const json::Value expected = json::Object{{"open", true}, {"modal", true}, {"focused", true}, {"layers", 1}};
         if (typed != expected || !menuState().undo) return finish(false, "a key reached the document behind the dialog");
         zorla::gui::press({}, XK_Escape);

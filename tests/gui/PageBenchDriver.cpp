@@ -78,7 +78,8 @@ class Driver : public zorla::gui::GuiDriver {
           std::printf("INFO rows %.0f drawn %.0f\n", number(o, "rows"), number(o, "drawn"));
           std::fflush(stdout);
           actions_ = {
-              {"insert", [] { zorla::gui::press({}, XK_r); }},
+              // "o" inserts an ellipse at the centre; "r" only picks the Rectangle tool.
+              {"insert", [] { zorla::gui::press({}, XK_o); }},
               {"move", [] { zorla::gui::press({}, XK_Right); }},
               {"recolour", [this] {
                  colour_ = (colour_ * 37 + 101) % 0xffffff;

@@ -1,5 +1,6 @@
 // Commands that work on the document, the selection and the camera alone.
 
+import { TOOLS } from '../model/tools.js';
 import {
   addLayers, addPage, alignLayers, duplicateLayers, groupLayers, moveLayers, nextPageName, patchLayers,
   removeLayers, removePage, reorderLayers, ungroupLayers,
@@ -134,6 +135,7 @@ export function editorCommands(editor) {
     'insert-line': () => insertLayer(editor, 'line'),
     'insert-text': () => insertLayer(editor, 'text'),
     'insert-frame': () => insertLayer(editor, 'frame'),
+    ...Object.fromEntries(Object.entries(TOOLS).map(([id, tool]) => [id, () => { editor.setTool(tool); return true; }])),
     hide: () => toggleFlag(editor, 'visible', false, undefined),
     lock: () => toggleFlag(editor, 'locked', true, undefined),
     'flip-x': () => toggleFlag(editor, 'flipX', true, undefined),

@@ -42,6 +42,7 @@ export class Editor {
   #viewport = { width: 0, height: 0 };
   #prefs;
   #editing = false;
+  #tool = 'select';
   #dialog = false;
   #placeholder = false;
   #listeners = new Set();
@@ -83,6 +84,8 @@ export class Editor {
   get canPreviousViewport() { return this.#cameraHistory.canGoBack; }
   get canNextViewport() { return this.#cameraHistory.canGoForward; }
   get editing() { return this.#editing; }
+  // The canvas's pointer tool: 'select' or a kind of layer a click or drag makes.
+  get tool() { return this.#tool; }
   get dialog() { return this.#dialog; }
   get prefs() { return new Set(this.#prefs); }
 
@@ -213,6 +216,12 @@ export class Editor {
 
   togglePref(id) {
     this.setPref(id, !this.#prefs.has(id));
+  }
+
+  setTool(tool) {
+    if (this.#tool === tool) return;
+    this.#tool = tool;
+    this.#emit({ tool: true });
   }
 
   setEditing(editing) {

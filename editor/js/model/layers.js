@@ -6,6 +6,7 @@ const KINDS = {
   line: { title: 'Line', width: 160, height: 0, stroke: '#1f2430', strokeWidth: 2 },
   text: { title: 'Text', width: 200, height: 32, fill: '#1f2430', text: 'Text', fontSize: 24, fontFamily: 'DejaVu Sans' },
   frame: { title: 'Frame', width: 400, height: 300, fill: '#ffffff' },
+  spec: { title: 'Spec', width: 360, height: 240, fill: '#ffffff' },
   image: { title: 'Image', width: 240, height: 180 },
 };
 

@@ -2,6 +2,7 @@
 // ({tag, attrs, children, text}) in SVG terms. The canvas turns these into DOM
 // nodes and the exports into SVG text, so both draw the same thing.
 
+import { paintedLine, specBlocks, SPEC_FONT } from './spec.js';
 import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
 
 const COLOR = [
@@ -123,6 +124,24 @@ function withGradient(shape, layer, box, outlines, space = null) {
   return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [gradientElement(gradient, id, space)] }, shape] };
 }
 
+// A spec page: its sheet and one line of text per block.
+function specShape(layer, { width, height }, outlines) {
+  const sheet = { tag: 'rect', attrs: { width: n(width), height: n(height), ...paintAttrs({ ...layer, fill: layer.fill ?? '#ffffff' }, outlines) } };
+  let y = 12;
+  let ordinal = 0;
+  const lines = specBlocks(layer).map((block) => {
+    ordinal = block.kind === 'numbered' ? ordinal + 1 : 0;
+    const size = SPEC_FONT[block.kind] ?? 13;
+    y += size * LINE_HEIGHT;
+    const attrs = { x: '12', y: n(y), 'font-size': n(size) };
+    if (SPEC_FONT[block.kind]) attrs['font-weight'] = '600';
+    return { tag: 'tspan', attrs, text: paintedLine(block, ordinal) };
+  });
+  const text = { tag: 'text', attrs: { 'font-family': 'DejaVu Sans, sans-serif', fill: outlines ? 'none' : '#1f2430' }, children: lines };
+  if (outlines) Object.assign(text.attrs, { stroke: '#8a8f98', 'stroke-width': '0.5' });
+  return { tag: 'g', attrs: { 'data-spec-page': layer.id }, children: [sheet, text] };
+}
+
 // The layer's own drawing in its local coordinates, or null.
 export function shapeOf(layer, { outlines = false } = {}) {
   const box = layerBox(layer);
@@ -151,6 +170,8 @@ export function shapeOf(layer, { outlines = false } = {}) {
       }));
       return { tag: 'text', attrs, children };
     }
+    case 'spec':
+      return specShape(layer, box, outlines);
     case 'ellipse':
       return withGradient({ tag: 'ellipse', attrs: { cx: n(width / 2), cy: n(height / 2), rx: n(width / 2), ry: n(height / 2), ...paintAttrs(layer, outlines) } }, layer, box, outlines);
     case 'line':

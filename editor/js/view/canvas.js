@@ -9,7 +9,12 @@ import { pageBackground } from '../model/shapes.js';
 import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
-import { nudge } from '../actions/editor-commands.js';
+import { createLayer } from '../model/layers.js';
+import { addLayers, patchLayers, removeLayers } from '../model/edits.js';
+import { newSpec } from '../model/spec.js';
+import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
+import { SpecEditor } from './spec-editor.js';
+import { h } from './dom.js';
 
 const GRID = 8;
 
@@ -33,6 +38,9 @@ export class CanvasView {
   #fitted = false;
   #relevel = null;
   #pinch = new Pinch();
+  #specs;
+  #textEditor = null;
+  #preview;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -45,6 +53,8 @@ export class CanvasView {
     this.#selection = s('g', { class: 'canvas-selection' });
     this.#camera = s('g', { 'data-camera': '', transform: cameraTransform(editor.camera) }, [this.#content, this.#selection]);
     this.#labels = s('g', { class: 'canvas-labels' });
+    this.#preview = s('rect', { class: 'canvas-draw-preview', fill: 'none', stroke: '#4c6ef5', 'stroke-width': '1', 'vector-effect': 'non-scaling-stroke', visibility: 'hidden' });
+    this.#selection.after?.(this.#preview);
     this.#svg = s('svg', {
       class: 'canvas', id: 'zorla-design-canvas', 'data-canvas': '', role: 'application', 'aria-label': 'Design canvas', tabindex: '0',
     }, [s('defs', {}, [this.#gridPattern]), this.#grid, this.#camera, this.#labels]);
@@ -58,6 +68,14 @@ export class CanvasView {
     this.#svg.addEventListener('pointermove', (event) => this.#pointerMove(event));
     this.#svg.addEventListener('pointerup', (event) => this.#pointerUp(event));
     this.#svg.addEventListener('pointercancel', () => this.#cancelDrag());
+    this.#svg.addEventListener('dblclick', (event) => {
+      const layer = this.#layerAt(event.target);
+      if (layer?.type === 'spec') this.#specs.open(layer.id);
+    });
+    this.#specs = new SpecEditor(container, editor, {
+      place: (layer) => this.#screenBox(layer),
+      onClose: () => this.#svg.focus({ preventScroll: true }),
+    });
     this.#svg.addEventListener('wheel', (event) => this.#wheel(event), { passive: false });
     this.#svg.addEventListener('gesturestart', (event) => this.#gesture(event));
     this.#svg.addEventListener('gesturechange', (event) => this.#gesture(event));
@@ -213,10 +231,27 @@ export class CanvasView {
     return null;
   }
 
+  // A layer's box in the canvas area's coordinates.
+  #screenBox(layer) {
+    const box = layerBounds(layer) ?? { x: 0, y: 0, width: 0, height: 0 };
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { left: this.#svg.offsetLeft + box.x * zoom + panX, top: this.#svg.offsetTop + box.y * zoom + panY, width: box.width * zoom, height: box.height * zoom };
+  }
+
   #pointerDown(event) {
     if (event.button !== 0 && event.button !== 1) return;
+    this.#specs.close();
+    this.#textEditor?.blur();
     this.#svg.focus({ preventScroll: true });
     const point = this.#pagePoint(event);
+    const tool = this.#editor.tool;
+    if (event.button === 0 && tool !== 'select') {
+      // A placed layer's editor opens once the button is up, so the press does not take its focus away.
+      event.preventDefault();
+      this.#drag = { kind: DRAWN.has(tool) ? 'draw' : 'place', tool, start: point, end: point };
+      this.#svg.setPointerCapture(event.pointerId);
+      return;
+    }
     const layer = event.button === 0 ? this.#layerAt(event.target) : null;
     if (layer) {
       const selection = this.#editor.selection;
@@ -225,7 +260,8 @@ export class CanvasView {
         return;
       }
       if (!selection.includes(layer.id)) this.#editor.select([layer.id]);
-      this.#drag = { kind: 'move', start: point, dx: 0, dy: 0 };
+      // With Option held the drag moves a copy and leaves the layers in place.
+      this.#drag = { kind: 'move', start: point, dx: 0, dy: 0, copy: event.altKey };
     } else {
       if (event.button === 0 && !event.shiftKey) this.#editor.select([]);
       this.#drag = { kind: 'pan', last: point };
@@ -235,8 +271,15 @@ export class CanvasView {
 
   #pointerMove(event) {
     const drag = this.#drag;
-    if (!drag) return;
+    if (!drag || drag.kind === 'place') return;
     const point = this.#pagePoint(event);
+    if (drag.kind === 'draw') {
+      drag.end = point;
+      const box = dragBox(drag.start, point);
+      for (const key of ['x', 'y', 'width', 'height']) this.#preview.setAttribute(key, String(box[key]));
+      this.#preview.setAttribute('visibility', 'visible');
+      return;
+    }
     if (drag.kind === 'pan') {
       this.#editor.setCamera(panBy(this.#editor.camera, point.sx - drag.last.sx, point.sy - drag.last.sy));
       drag.last = this.#pagePoint(event);
@@ -270,10 +313,78 @@ export class CanvasView {
     const drag = this.#drag;
     this.#drag = null;
     if (this.#svg.hasPointerCapture(event.pointerId)) this.#svg.releasePointerCapture(event.pointerId);
+    this.#preview.setAttribute('visibility', 'hidden');
+    if (drag?.kind === 'draw') this.#draw(drag.tool, dragBox(drag.start, this.#pagePoint(event)));
+    if (drag?.kind === 'place' && drag.tool === 'spec') this.#placeSpec(drag.start);
+    if (drag?.kind === 'place' && drag.tool === 'text') this.#placeText(drag.start);
     if (drag?.kind === 'move') this.#shift(0, 0);
     if (drag?.kind === 'move' && (drag.dx !== 0 || drag.dy !== 0)) {
-      nudge(this.#editor, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100);
+      const editor = this.#editor;
+      const dropped = dropLayers(editor.doc, editor.pageId, editor.selection, Math.round(drag.dx * 100) / 100, Math.round(drag.dy * 100) / 100,
+        { copy: drag.copy, newId: () => editor.ids.layer() });
+      editor.commit(dropped.doc, { selection: dropped.ids });
     }
+  }
+
+  // A layer drawn with a tool over `box`; the pointer goes back to selecting.
+  #draw(tool, box) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const layer = toolLayer(tool, { id: editor.ids.layer(), page: editor.page, box });
+    editor.commit(addDrawn(editor.doc, editor.pageId, layer), { selection: [layer.id] });
+  }
+
+  // A text placed at `at` with its placeholder selected in a field over it.
+  #placeText(at) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const layer = toolLayer('text', { id: editor.ids.layer(), page: editor.page, box: { x: at.x, y: at.y, width: 0, height: 0 } });
+    if (!editor.commit(addDrawn(editor.doc, editor.pageId, layer), { selection: [layer.id] })) return;
+    this.#editText(layer.id);
+  }
+
+  // Edits a text layer in place; Escape or leaving the field keeps what was
+  // typed, an emptied text is taken away.
+  #editText(id) {
+    const editor = this.#editor;
+    const layer = editor.page.nodes.find((l) => l.id === id);
+    if (!layer) return;
+    const box = this.#screenBox(layer);
+    const field = h('textarea', { class: 'canvas-text-editor', 'aria-label': 'Edit text', spellcheck: 'false' });
+    field.value = layer.text ?? '';
+    Object.assign(field.style, { left: `${box.left}px`, top: `${box.top}px`, minWidth: `${box.width}px`, minHeight: `${box.height}px`, fontSize: `${(layer.fontSize ?? 24) * editor.camera.zoom}px` });
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      this.#textEditor = null;
+      field.remove();
+      const text = field.value;
+      if (text === layer.text) return;
+      editor.commit(text === '' ? removeLayers(editor.doc, editor.pageId, [id]) : patchLayers(editor.doc, editor.pageId, [id], (l) => ({ ...l, text })));
+    };
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      finish();
+      this.#svg.focus({ preventScroll: true });
+    });
+    field.addEventListener('blur', finish);
+    this.#svg.parentElement.append(field);
+    this.#textEditor = field;
+    field.focus({ preventScroll: true });
+    field.select();
+  }
+
+  // A new spec with its top left corner at `at`, open on its heading.
+  #placeSpec(at) {
+    const editor = this.#editor;
+    editor.setTool('select');
+    const id = editor.ids.layer();
+    const layer = createLayer('spec', { id, page: editor.page, x: at.x, y: at.y, spec: newSpec() });
+    const placed = { ...layer, x: Math.round(at.x), y: Math.round(at.y) };
+    if (editor.commit(addLayers(editor.doc, editor.pageId, [placed]), { selection: [id] })) this.#specs.open(id);
   }
 
   #cancelDrag() {

@@ -6,7 +6,7 @@
 import { isEditable } from './dom.js';
 import { nudge } from '../actions/editor-commands.js';
 
-const PLAIN = { r: 'insert-rectangle', o: 'insert-ellipse', l: 'insert-line', t: 'insert-text', f: 'insert-frame' };
+const PLAIN = { r: 'tool-rectangle', o: 'insert-ellipse', l: 'insert-line', t: 'tool-text', f: 'tool-frame' };
 const SHIFTED = { h: 'flip-x', v: 'flip-y', l: 'rotate-left', r: 'rotate-right' };
 const OPTION = { a: 'left', h: 'center', d: 'right', w: 'top', v: 'middle', s: 'bottom' };
 const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };

@@ -3,7 +3,7 @@
 // exist, kept by layer id: a page of any size costs a screenful of rows, and
 // an edit touches the rows of the layers it changed.
 
-import { h } from './dom.js';
+import { h, s } from './dom.js';
 import { layerTree } from '../model/geometry.js';
 import { patchLayers } from '../model/edits.js';
 import { cleanText } from '../model/text.js';
@@ -248,6 +248,7 @@ export class LayerList {
       'data-layer-id': layer.id,
       style: `--depth: ${Math.min(depth, 12)}`,
     }, [
+      ...(layer.type === 'spec' ? [specIcon()] : []),
       h('button', { type: 'button', class: 'layer-name', text: name, ondblclick: () => this.rename(layer.id) }),
       h('button', {
         type: 'button', class: 'layer-toggle', 'aria-label': `${hidden ? 'Show' : 'Hide'} ${name}`, 'aria-pressed': String(hidden),
@@ -269,4 +270,13 @@ export class LayerList {
       }),
     ]);
   }
+}
+
+// A page with lines of text: marks a spec layer's row.
+function specIcon() {
+  const line = (d) => s('path', { d });
+  return s('svg', {
+    class: 'lucide lucide-file-text layer-icon', viewBox: '0 0 24 24', width: '14', height: '14', 'aria-hidden': 'true',
+    fill: 'none', stroke: 'currentColor', 'stroke-width': '2', 'stroke-linecap': 'round', 'stroke-linejoin': 'round',
+  }, [line('M6 2h8l6 6v14H6z'), line('M14 2v6h6'), line('M9 13h7'), line('M9 17h7'), line('M9 9h2')]);
 }

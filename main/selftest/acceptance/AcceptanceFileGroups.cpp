@@ -105,12 +105,7 @@ void Studio::acceptSaveAs(const std::shared_ptr<DocumentWindow>& window, const s
     }, resume(s, w, [written, done](Studio& s2, const WindowPtr& w2) {
       if (!written(s2, w2)) return;
       // The groups after this one work on a window bound to no file.
-      auto unbound = w2->session();
-      unbound.file.reset();
-      w2->setSession(unbound);
-      unbound = w2->session();
-      unbound.fingerprint.reset();
-      w2->setSession(unbound);
+      unbindFile(*w2);
       done();
     }));
   });
