@@ -110,7 +110,10 @@ export function nativeRequests({ editor, files, ui }) {
     // Local files dropped on the window (the web view hands the page none).
     'drop-files': (drop) => importDrop({ editor, ui }, drop),
 
+    // A dragged export preview is named as its export: the selected layer's
+    // name, else the document's.
     'drag-asset-name': () => {
+      if (editor.selection.length === 1) return files.exportBaseName(editor.selection);
       const base = fileBaseName(editor.doc.name);
       return editor.doc.pages.length > 1 ? `${base} - ${fileBaseName(editor.page.name, 'Page')}` : base;
     },
