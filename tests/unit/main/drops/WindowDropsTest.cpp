@@ -12,6 +12,7 @@
 #include "main/bridge/PageError.h"
 #include "main/drops/DroppedFiles.h"
 #include "main/drops/WindowDrops.h"
+#include "main/selftest/SmokeImage.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
