@@ -38,6 +38,7 @@ export class Desktop {
   open() { return this.#call('open'); }
   newWindow(command) { return this.#call('newWindow', command); }
   fonts() { return this.#call('fonts'); }
+  fontFaces(family) { return this.#call('fontFaces', family); }
   fontFiles(family) { return this.#call('fontFiles', family); }
   clipboardWrite(representations) { return this.#call('clipboardWrite', representations); }
   clipboardRead() { return this.#call('clipboardRead'); }

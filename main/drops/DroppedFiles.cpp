@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/clipboard/NodePasteboard.h"
 #include "projectmodel/Base64.h"
 #include "projectmodel/BoundedFile.h"
 #include "projectmodel/Utf8.h"
@@ -19,6 +20,12 @@ namespace {
 Error tooLarge() { return Error::own("The file is too large to import.", 1); }
 Error notAFile() { return Error::own("Only files can be imported.", 2); }
 Error tooMany() { return Error::own("Too many files were dropped at once.", 3); }
+Error unreadable() { return Error::own("The image could not be read.", 4); }
+
+constexpr std::string_view kPngUrl = "data:image/png;base64,";
+
+// Types the page cannot draw, handed over as PNG.
+bool converted(std::string_view type) { return type == "image/tiff" || type == "image/heic"; }
 
 std::string lowerExtension(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
@@ -55,8 +62,19 @@ json::Object payload(const std::vector<std::filesystem::path>& files, double x, 
       auto bytes = BoundedFile::read(file, BoundedFile::Limit{room, notAFile(), tooLarge()});
       if (bytes) {
         total += bytes->size();
-        entry["type"] = typeOf(file, *bytes);
-        entry["data"] = Base64::encode(*bytes);
+        auto type = typeOf(file, *bytes);
+        if (converted(type)) {
+          auto png = NodePasteboard::raster(*bytes, type);
+          if (png && png->starts_with(kPngUrl)) {
+            entry["type"] = "image/png";
+            entry["data"] = png->substr(kPngUrl.size());
+          } else {
+            failure = unreadable();
+          }
+        } else {
+          entry["type"] = std::move(type);
+          entry["data"] = Base64::encode(*bytes);
+        }
       } else if (bytes.error() == notAFile() && std::filesystem::is_regular_file(file)) {
         // A regular file refused for its size.
         failure = tooLarge();

@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxTotalBytes = 60'000'000;
 
 // {"files":[{name,type,data} or {name,type,error}], "x", "y"}: each file's
 // name, its MIME type (images by their content, otherwise by extension),
-// its bytes in Base64, and the drop point in the page's coordinates.
+// its bytes in Base64, and the drop point in the page's coordinates. TIFF
+// and HEIC images, which the page cannot draw, come as PNG.
 json::Object payload(const std::vector<std::filesystem::path>& files, double x, double y);
 
 }  // namespace zorla::DroppedFiles

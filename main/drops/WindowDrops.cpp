@@ -43,6 +43,7 @@ bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, do
 std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::string> formats,
                                                               std::shared_ptr<FilePromiseSource> source) {
   std::optional<OutgoingFile> outgoing;
+  std::string fileType = source ? source->type() : std::string();
   if (source && !owner_.isClosed()) {
     removeFolder();
     std::error_code ec;
@@ -64,7 +65,8 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
     }
   }
   if (auto seam = std::exchange(smokeDragSession, nullptr)) {
-    seam(DraggingItems{std::move(formats), outgoing ? outgoing->promise : nullptr});
+    seam(outgoing ? DraggingItems{std::move(formats), outgoing->promise, std::move(fileType)}
+                  : DraggingItems{std::move(formats), nullptr});
   }
   return outgoing;
 }

@@ -24,6 +24,8 @@ class FilePromiseSource {
  public:
   virtual ~FilePromiseSource() = default;
   using WriteCompletion = std::function<void(Result<void>)>;
+  // The MIME type the file is written in.
+  virtual std::string type() const = 0;
   // The web view's name for the file of MIME type `type`.
   virtual std::string fileName(std::string_view type) = 0;
   // Writes the file at `path` (created exclusively); `completion` runs once,
@@ -32,10 +34,12 @@ class FilePromiseSource {
 };
 
 // The items of a drag the page starts: the formats its content offers and
-// the named file it also offers, when it carries an image.
+// the named file it also offers, when it carries an image, with that file's
+// MIME type.
 struct DraggingItems {
   std::vector<std::string> formats;
   std::shared_ptr<NamedFilePromise> promise;
+  std::string fileType{};
 };
 
 // Where a drag's promised file goes: a private folder of its own.

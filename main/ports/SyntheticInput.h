@@ -4,13 +4,19 @@
 // events at once or says why it could not; what the page makes of them
 // follows later.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "projectmodel/Result.h"
 
 namespace zorla {
 
 class WebPort;
+
+// What a synthetic drop reports when its target turned it down.
+inline constexpr std::string_view kDropRefused = "The drop was refused.";
 
 enum class MouseEventType { leftDown, leftUp, leftDragged, moved };
 
@@ -26,6 +32,11 @@ class SyntheticInput {
   // the key of the Mac key code `keyCode` (see SyntheticKeys).
   virtual Result<void> key(WebPort& view, std::string_view characters, std::uint16_t keyCode,
                            std::uint32_t modifiers) = 0;
+  // Drops `files` at (x, y) of the view as a person dragging them from a
+  // file manager does; `done` runs once, after the release, or with why
+  // the drop could not be made.
+  virtual void dropFiles(WebPort& view, std::vector<std::filesystem::path> files, double x, double y,
+                         std::function<void(Result<void>)> done) = 0;
 };
 
 }  // namespace zorla

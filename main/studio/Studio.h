@@ -414,6 +414,18 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                       std::function<void()> done);
   void acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                   std::function<void()> done);
+  // Drops, drag-out and installed faces (AcceptanceDrops.cpp,
+  // AcceptanceDragOut.cpp, AcceptanceFaces.cpp): files dropped on the window
+  // with a real drag (one at a time; `done` after the release), the drop
+  // group, the installed faces of a system family, and the export preview
+  // dragged out as a named file.
+  void dropOnWindow(DocumentWindow& window, std::vector<std::filesystem::path> files, double x, double y,
+                    std::function<void()> done);
+  void acceptDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                  std::function<void()> done);
+  void acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> done);
   // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
   // one mouse event at a point of the window's web view, and a key down and up
   // per character. An event that cannot be sent fails the run ("mouse event",

@@ -82,7 +82,7 @@ class StudioApplication {
   GtkSharePicker sharePicker_{queue_};
   GioProcessRunner processes_{queue_};
   // Mouse and key events of the acceptance run.
-  GtkSyntheticInput input_;
+  GtkSyntheticInput input_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;

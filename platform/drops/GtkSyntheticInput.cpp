@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,13 @@ Result<void> GtkSyntheticInput::key(WebPort& view, std::string_view characters, 
   press(display, *held, false);
   XFlush(display);
   return {};
+}
+
+void GtkSyntheticInput::dropFiles(WebPort& view, std::vector<std::filesystem::path> files, double x, double y,
+                                  std::function<void(Result<void>)> done) {
+  GtkWidget* widget = widgetOf(view);
+  if (!widget) return done(notOurs());
+  SyntheticDrop::dropFiles(queue_, files, widget, x, y, std::move(done));
 }
 
 }  // namespace zorla

@@ -46,6 +46,7 @@ class WebImageSource final : public FilePromiseSource {
   }
 
   std::string fileName(std::string_view type) override { return NamedFilePromise::webName(url_, type); }
+  std::string type() const override { return type_; }
 
   void write(const std::filesystem::path& path, WriteCompletion completion) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -1,5 +1,7 @@
 #include "platform/drops/SyntheticDrop.h"
 
+#include "main/ports/SyntheticInput.h"
+
 #include <chrono>
 
 #include "platform/GRef.h"
@@ -47,6 +49,7 @@ struct Script {
 };
 
 Error notBegun() { return Error::own("The drag did not begin.", 3); }
+Error refused() { return Error::own(std::string(kDropRefused), 4); }
 // How long a drag may take to begin, in steps.
 constexpr int kBeginTries = 150;
 
@@ -132,7 +135,14 @@ namespace {
 struct Source {
   GRef<GtkWindow> window;
   GRef<GdkContentProvider> content;
+  // The target turned the drop down (or nothing took it).
+  bool cancelled = false;
 };
+
+gboolean cancelled(GtkDragSource*, GdkDrag*, GdkDragCancelReason, gpointer data) noexcept {
+  static_cast<Source*>(data)->cancelled = true;
+  return FALSE;
+}
 
 GdkContentProvider* prepare(GtkDragSource*, double, double, gpointer data) noexcept {
   auto* source = static_cast<Source*>(data);
@@ -156,6 +166,7 @@ void whenShown(MainQueue& queue, std::shared_ptr<Source> source, GtkWidget* targ
   }
   drag(queue, *from, *to, [source, done](Result<void> result) {
     gtk_window_destroy(source->window.get());
+    if (result && source->cancelled) return done(refused());
     done(std::move(result));
   });
 }
@@ -175,6 +186,7 @@ void drop(MainQueue& queue, GdkContentProvider* content, GtkWidget* target, doub
   gtk_drag_source_set_actions(drag, GDK_ACTION_COPY);
   // The shared source outlives the controller: the window goes first.
   g_signal_connect(drag, "prepare", G_CALLBACK(prepare), source.get());
+  g_signal_connect(drag, "drag-cancel", G_CALLBACK(cancelled), source.get());
   gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(drag));
   gtk_window_present(source->window.get());
   whenShown(queue, source, target, x, y, std::move(done), 0);

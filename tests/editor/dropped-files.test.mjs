@@ -32,8 +32,8 @@ test('dropped pictures become layers at the drop point in one step; other files 
   const nodes = page.editor.page.nodes;
   assert.deepEqual(nodes.map((n) => n.id === 'a' ? 'a' : [n.type, n.name, n.x, n.y, n.width, n.height]), [
     'a',
-    ['image', 'photo', 268, 176, 64, 48],
-    ['image', 'Second.shot', 319, 219, 10, 10],
+    ['image', 'photo.png', 268, 176, 64, 48],
+    ['image', 'Second.shot.png', 319, 219, 10, 10],
   ]);
   assert.ok(nodes[1].image.startsWith('data:image/png;base64,'));
   assert.deepEqual(page.editor.selection, [nodes[1].id, nodes[2].id]);
@@ -65,4 +65,20 @@ test('a drop without usable files changes nothing', async () => {
   assert.equal(await page.window.__studioNative('drop-files', { files: 'x' }), 0);
   assert.deepEqual(page.editor.page.nodes.map((n) => n.id), ['a']);
   assert.deepEqual(page.notices, []);
+});
+
+test('a dropped SVG goes through the import review: editable layers at the point, or nothing when cancelled', async () => {
+  const page = await connectedPage(fileBoot());
+  const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='60' height='40' fill='#123456'/></svg>";
+  const drop = { x: 300, y: 200, files: [{ name: 'Vector.svg', type: 'image/svg+xml', data: bytesToBase64(new TextEncoder().encode(svg)) }] };
+  assert.equal(await page.window.__studioNative('drop-files', drop), 0, 'cancelled');
+  assert.deepEqual(page.ui.reviewed, [svg]);
+  assert.deepEqual(page.editor.page.nodes.map((n) => n.id), ['a']);
+
+  page.ui.svgChoice = { editable: true, shapes: [{ type: 'rectangle', x: 0, y: 0, width: 60, height: 40, fill: '#123456' }] };
+  assert.equal(await page.window.__studioNative('drop-files', drop), 1);
+  const added = page.editor.page.nodes.at(-1);
+  assert.deepEqual([added.type, added.x, added.y, added.width, added.height, added.fill], ['rectangle', 270, 180, 60, 40, '#123456']);
+  await page.window.__studioCommand('undo');
+  assert.deepEqual(page.editor.page.nodes.map((n) => n.id), ['a'], 'one step');
 });

@@ -167,7 +167,7 @@ test('the export control follows the chosen format; asking again keeps the one d
     assert.equal(['Export PNG', 'Export JPG', 'Export SVG'].filter((n) => control(n, dialog)).length, 1, 'one export control');
   }
   assert.ok(control('Export PDF', dialog));
-  assert.ok(dialog.querySelector('img.export-preview[draggable="true"]'), 'the preview can be dragged out');
+  assert.ok(dialog.querySelector('details[open] .export-preview img[draggable="true"]'), 'the preview can be dragged out');
 
   await page.window.__studioCommand('select-all');
   await page.window.__studioCommand('export');

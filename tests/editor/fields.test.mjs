@@ -15,13 +15,13 @@ const { editorCommands, nudge } = await import('../../editor/js/actions/editor-c
 const textLayer = (id) => ({ id, type: 'text', name: 'Title', x: 0, y: 40, width: 200, height: 40, text: 'Old', fontSize: 16, fontFamily: 'DejaVu Sans', fill: '#000000' });
 
 // A fresh document per test: the panel, the page's key handling and its commands.
-function page(nodes = [rect('Rectangle 1', 0, 0), textLayer('t1')]) {
+function page(nodes = [rect('Rectangle 1', 0, 0), textLayer('t1')], options = {}) {
   installDom();
   const editor = editorWith(nodes);
   const registry = new CommandRegistry().registerAll(editorCommands(editor));
   const panel = document.createElement('aside');
   document.body.append(panel);
-  const inspector = new Inspector(panel, editor, registry);
+  const inspector = new Inspector(panel, editor, registry, options);
   bindKeyboard({ editor, registry, desktop: { available: false }, ui: { notify() {} } });
   return { editor, panel, inspector };
 }
@@ -156,4 +156,37 @@ test('single-letter tool keys do nothing while focus is in an editable element o
     type('o');
     assert.equal(editor.page.nodes.length, 1, `o outside ${where} still inserts`);
   }
+});
+
+test('Font style lists the family\'s installed faces by name; a face sets weight and slant together', async () => {
+  const asked = [];
+  const faces = [
+    { label: 'Book', postscript: 'DejaVuSans', weight: 400, italic: false },
+    { label: 'ExtraLight', postscript: 'DejaVuSans-ExtraLight', weight: 200, italic: false },
+    { label: 'Bold Oblique', postscript: 'DejaVuSans-BoldOblique', weight: 700, italic: true },
+  ];
+  const { editor, panel } = page(undefined, { faces: async (family) => { asked.push(family); return family === 'DejaVu Sans' ? faces : []; } });
+  editor.select(['t1']);
+  assert.throws(() => field(panel, 'Font style'), /no field/, 'no faces until the desktop names them');
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const select = field(panel, 'Font style');
+  assert.deepEqual([...select.options].map((o) => [o.textContent, o.value]), [['Book', '400'], ['ExtraLight', '200'], ['Bold Oblique', '700']]);
+  assert.equal(select.value, '400', 'a layer without a weight shows the regular face');
+  const steps = [
+    { value: '700', weight: 700, fontStyle: 'italic' },
+    { value: '200', weight: 200, fontStyle: undefined },
+  ];
+  for (const { value, weight, fontStyle } of steps) {
+    const current = field(panel, 'Font style');
+    current.value = value;
+    current.dispatchEvent(new Event('change', { bubbles: true }));
+    assert.equal(layer(editor, 't1').fontWeight, weight);
+    assert.equal(layer(editor, 't1').fontStyle, fontStyle);
+  }
+  editor.undo();
+  assert.equal(layer(editor, 't1').fontWeight, undefined, 'choices in the field undo as one step, like typing');
+  assert.equal(layer(editor, 't1').fontStyle, undefined);
+  editor.select(['Rectangle 1']);
+  editor.select(['t1']);
+  assert.deepEqual(asked, ['DejaVu Sans'], 'a family is asked for once');
 });

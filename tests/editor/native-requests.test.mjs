@@ -99,6 +99,10 @@ test('the other requests: notices, drag names, fonts', async () => {
   assert.equal(await page.window.__studioNative('drag-asset-name'), 'Plan-v2');
   await page.window.__studioCommand('page');
   assert.equal(await page.window.__studioNative('drag-asset-name'), 'Plan-v2 - Page 2');
+  const { insertLayer } = await import('../../editor/js/actions/editor-commands.js');
+  insertLayer(page.editor, 'rectangle', { name: 'Card' });
+  assert.equal(page.editor.selection.length, 1, 'the new layer is selected');
+  assert.equal(await page.window.__studioNative('drag-asset-name'), 'Card', 'a selected layer names its preview');
   assert.equal(await page.window.__studioNative('fonts-changed'), true);
 });
 

@@ -2,6 +2,8 @@
 // Synthetic input that records every event it is asked for, and fails them
 // all while `failure` is set.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +40,21 @@ class FakeSyntheticInput final : public SyntheticInput {
     return {};
   }
 
+  // Drops are held until the test answers them.
+  struct Drop {
+    const WebPort* view;
+    std::vector<std::filesystem::path> files;
+    double x;
+    double y;
+    std::function<void(Result<void>)> done;
+  };
+  void dropFiles(WebPort& view, std::vector<std::filesystem::path> files, double x, double y,
+                 std::function<void(Result<void>)> done) override {
+    drops.push_back({&view, std::move(files), x, y, std::move(done)});
+  }
+
   std::vector<Mouse> mice;
+  std::vector<Drop> drops;
   std::vector<Key> keys;
   std::optional<Error> failure;
 };

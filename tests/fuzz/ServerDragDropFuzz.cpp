@@ -24,6 +24,7 @@ class Source final : public FilePromiseSource {
  public:
   explicit Source(std::string name) : name_(std::move(name)) {}
   std::string fileName(std::string_view) override { return name_; }
+  std::string type() const override { return "image/png"; }
   void write(const std::filesystem::path&, WriteCompletion completion) override { completion({}); }
 
  private:

@@ -187,7 +187,7 @@ class Driver : public zorla::gui::GuiDriver {
   // The preview's centre in the web view, and its picture's size, once shown.
   void pollPreview(int tries) {
     posterPage(
-        "const i = document.querySelector('.export-preview');"
+        "const i = document.querySelector('.export-preview img');"
         "if (!i || !i.complete || !i.naturalWidth) return null;"
         "const r = i.getBoundingClientRect();"
         "return [r.left + r.width / 2, r.top + r.height / 2, i.naturalWidth, i.naturalHeight];",

@@ -4,6 +4,8 @@
 
 import { addLayers } from '../model/edits.js';
 import { createLayer } from '../model/layers.js';
+import { base64ToBytes } from '../model/base64.js';
+import { placeShapes } from '../model/svg-import.js';
 
 export const MIXED_PROJECT =
   'Nothing was opened or imported: the drop holds at least one project among other files. Drop projects on their own to open them.';
@@ -11,6 +13,33 @@ const PROJECT = /\.(ixa|fig)$/i;
 const IMAGE_TYPES = new Set(['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/svg+xml']);
 // Each further image of one drop lands this far below and right of the last.
 const STEP = 24;
+// A layer is named by its file, with the extension of what it holds (a TIFF
+// arrives as PNG).
+const EXTENSIONS = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/webp': 'webp', 'image/svg+xml': 'svg' };
+
+export function droppedName(file) {
+  const base = file.name.replace(/\.[^.]*$/, '') || file.name;
+  return `${base}.${EXTENSIONS[file.type]}`;
+}
+
+// An SVG goes through the import review: its editable layers centred on the
+// point, the picture as one image, or nothing when the review is cancelled.
+async function svgLayers({ editor, ui }, file, at, scratch) {
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(base64ToBytes(file.data));
+  } catch {
+    return null;
+  }
+  const choice = await ui.reviewSvgImport(text);
+  if (!choice) return [];
+  if (!choice.editable || !choice.shapes?.length) return null;
+  return placeShapes(choice.shapes, at).map(({ type, x, y, ...rest }) => {
+    const layer = createLayer(type, { id: editor.ids.layer(), page: scratch, x: x + rest.width / 2, y: y + rest.height / 2, ...rest });
+    scratch.nodes.push(layer);
+    return layer;
+  });
+}
 
 // What a drop brings: the images to import and the files left out with the
 // reason, or the refusal of the whole drop.
@@ -40,6 +69,13 @@ export async function importDrop({ editor, ui }, drop) {
   const scratch = { nodes: [...editor.page.nodes] };
   const layers = [];
   for (const file of plan.images) {
+    if (file.type === 'image/svg+xml') {
+      const editable = await svgLayers({ editor, ui }, file, at, scratch);
+      if (editable) {
+        layers.push(...editable);
+        continue;
+      }
+    }
     const url = `data:${file.type};base64,${file.data}`;
     const size = await ui.imageSize(url);
     if (!size) {
@@ -48,8 +84,7 @@ export async function importDrop({ editor, ui }, drop) {
     }
     const offset = layers.length * STEP;
     const layer = createLayer('image', { id: editor.ids.layer(), page: scratch, x: at.x + offset, y: at.y + offset, image: url, ...size });
-    const base = file.name.replace(/\.[^.]*$/, '');
-    if (base) layer.name = base;
+    layer.name = droppedName(file);
     scratch.nodes.push(layer);
     layers.push(layer);
   }

@@ -114,7 +114,10 @@ export function nativeRequests({ editor, files, ui }) {
     // to it: the renamed project's text, or null when the name stays.
     'file-name': (fileName) => (editor.adoptFileName(String(fileName)) ? serializeProject(editor.doc) : null),
 
+    // A dragged export preview is named as its export: the selected layer's
+    // name, else the document's.
     'drag-asset-name': () => {
+      if (editor.selection.length === 1) return files.exportBaseName(editor.selection);
       const base = fileBaseName(editor.doc.name);
       return editor.doc.pages.length > 1 ? `${base} - ${fileBaseName(editor.page.name, 'Page')}` : base;
     },

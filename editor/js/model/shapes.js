@@ -240,6 +240,9 @@ export function flatLayer(group) {
   if (group.children.length !== 1) return null;
   const own = group.children[0];
   if (own.attrs['data-node-id'] !== undefined || own.attrs.transform !== undefined || own.attrs.opacity !== undefined) return null;
+  // Text, full or as bars, keeps its group: what reads a text's drawing
+  // finds it as the element inside the layer, at every size.
+  if (own.tag === 'text' || own.attrs.class === 'greeked-text') return null;
   return { ...own, attrs: { ...own.attrs, ...group.attrs } };
 }
 

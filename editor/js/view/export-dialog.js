@@ -49,7 +49,9 @@ export class ExportDialog {
     const files = this.#files;
     const summary = h('p', { class: 'export-scope' });
     // A picture of what is exported that can be dragged out as a file.
-    const preview = h('img', { class: 'export-preview', alt: 'Export preview', draggable: 'true' });
+    const preview = h('img', { alt: 'Export preview', draggable: 'true' });
+    const previewSection = h('details', { class: 'export-preview-section', open: true }, [
+      h('summary', { text: 'Preview' }), h('div', { class: 'export-preview' }, [preview])]);
     const format = h('select', { 'aria-label': 'Export file format' },
       FORMATS.map(([value, label]) => h('option', { value, text: label })));
     const exportButton = h('button', { type: 'button', class: 'primary', text: exportButtonName('png') });
@@ -112,7 +114,7 @@ export class ExportDialog {
       className: 'export-dialog',
       body: [
         summary,
-        preview,
+        previewSection,
         h('div', { class: 'button-row export-row' }, [format, exportButton]),
         h('div', { class: 'button-row export-row' }, [pdfButton]),
         result,

@@ -44,11 +44,16 @@ export class Inspector {
   // Each input's current write, so an input kept across renders applies to what is shown now.
   #apply = new WeakMap();
   #kept = null;
+  // family -> its installed faces ({label, weight, italic}), [] while asked for.
+  #faces = new Map();
+  #askFaces;
 
-  constructor(panel, editor, registry) {
+  // `faces(family)` resolves with a family's installed faces (the desktop's font message).
+  constructor(panel, editor, registry, { faces = null } = {}) {
     this.#panel = panel;
     this.#editor = editor;
     this.#registry = registry;
+    this.#askFaces = faces;
     // Every commit reports the selection; only a different set of layers
     // (or page) needs new fields, and new fields would take the caret away.
     editor.subscribe((change) => {
@@ -61,6 +66,8 @@ export class Inspector {
 
   setFonts(families) {
     if (Array.isArray(families) && families.length) this.#fonts = families.filter((f) => typeof f === 'string');
+    // Installed fonts changed: a family's faces may have too.
+    this.#faces.clear();
     this.render();
   }
 
@@ -112,14 +119,14 @@ export class Inspector {
       else input = h('input', { type, 'aria-label': label, step, min, max });
       input.addEventListener(type === 'select' ? 'change' : 'input', () => this.#apply.get(input)?.());
     }
-    const values = type === 'select' ? new Set(options.flatMap((o) => (typeof o === 'string' ? [o] : o.options))) : null;
+    const values = type === 'select' ? new Set(options.flatMap((o) => (typeof o === 'string' ? [o] : o.options ?? [o.value]))) : null;
     const field = {
       input, read, label,
       show(value) { input.value = value ?? ''; },
       // A choice list must hold the value it shows.
       fits: (source) => !values || values.has(read(source)) || !read(source),
     };
-    this.#apply.set(input, () => write(input.value, `${label}:${editor.selection.join(',') || editor.pageId}`));
+    this.#apply.set(input, () => write(input.value, `${label}:${editor.selection.join(',') || editor.pageId}`, input));
     if (!kept) field.show(read(editor.selectedLayers[0] ?? editor.page));
     this.#fields.push(field);
     return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: label }), input]);
@@ -127,7 +134,11 @@ export class Inspector {
 
   #optionNodes(options) {
     const option = (o) => h('option', { value: o, text: o });
-    return options.map((o) => (typeof o === 'string' ? option(o) : h('optgroup', { label: o.group }, o.options.map(option))));
+    return options.map((o) => {
+      if (typeof o === 'string') return option(o);
+      if (o.group) return h('optgroup', { label: o.group }, o.options.map(option));
+      return h('option', { value: o.value, text: o.label, 'data-italic': o.italic ? 'true' : 'false' });
+    });
   }
 
   #patch(key, transform) {
@@ -147,6 +158,43 @@ export class Inspector {
     // Sampled screen colours come up as suggestions.
     picker.querySelector('input').setAttribute('list', 'recent-colours');
     return [text, picker];
+  }
+
+  // The faces of a family once the desktop has named them; asks on first sight.
+  #familyFaces(family) {
+    if (!this.#askFaces || typeof family !== 'string' || !family) return [];
+    const known = this.#faces.get(family);
+    if (known) return known;
+    this.#faces.set(family, []);
+    Promise.resolve(this.#askFaces(family)).then((faces) => {
+      const usable = Array.isArray(faces) ? faces.filter((f) => f && typeof f.label === 'string' && Number.isInteger(f.weight)) : [];
+      if (!usable.length || this.#faces.get(family)?.length !== 0) return;
+      this.#faces.set(family, usable);
+      if (this.#editor.selectedLayers[0]?.fontFamily === family) this.render();
+    }, () => {});
+    return [];
+  }
+
+  // A face sets the text's weight and slant together, as one step.
+  #faceField(layer) {
+    const faces = this.#familyFaces(layer.fontFamily);
+    if (!faces.length) return [];
+    const editor = this.#editor;
+    return [this.#field('Font style', {
+      type: 'select',
+      options: faces.map((f) => ({ value: String(f.weight), label: f.label, italic: f.italic === true })),
+      read: (l) => String(typeof l.fontWeight === 'number' ? l.fontWeight : 400),
+      write: (value, merge, input) => {
+        const weight = Number(value);
+        if (!Number.isInteger(weight)) return;
+        const italic = input?.selectedOptions?.[0]?.getAttribute('data-italic') === 'true';
+        editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => {
+          if (l.type !== 'text' || (l.fontWeight === weight && (l.fontStyle === 'italic') === italic)) return l;
+          const { fontStyle, ...rest } = l;
+          return italic ? { ...rest, fontWeight: weight, fontStyle: 'italic' } : { ...rest, fontWeight: weight };
+        }), { merge });
+      },
+    })];
   }
 
   #arrangeBar(enabled) {
@@ -218,7 +266,8 @@ export class Inspector {
               type: 'select', options: this.#fontOptions(layer.fontFamily),
               read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
             }),
-          ]));
+          ]),
+          ...this.#faceField(layer));
       }
       if (layer.type === 'line' || layer.type === 'arrow') {
         content.push(...this.#colourFields('Stroke', 'stroke'), num('Stroke width', 'strokeWidth', { min: 0, step: 0.5 }));

@@ -80,7 +80,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"video", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptVideo(w, f, done); })},
       {"crash", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCrash(w, f, done); })},
       {"undo-reopen", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
-      {"drop", none},
+      {"drop", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDrop(w, f, done); })},
       {"workflow", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
       {"zoom", none},
       {"open-lag", none},
@@ -90,7 +90,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"spec-file", none},
       {"color-style", none},
       {"sampler", none},
-      {"fonts", none},
+      {"fonts", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},
       {"ax", none},
       {"keyboard", none},
       {"interface", none},
@@ -99,7 +99,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"pdf", none},
       {"sketch", none},
       {"services", none},
-      {"drag", none},
+      {"drag", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDragOut(w, f, done); })},
   };
 }
 

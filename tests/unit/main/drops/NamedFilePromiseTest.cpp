@@ -18,6 +18,7 @@ class Source final : public FilePromiseSource {
     types.emplace_back(type);
     return name_;
   }
+  std::string type() const override { return "image/png"; }
   void write(const std::filesystem::path& path, WriteCompletion completion) override {
     writes.push_back(path);
     completion({});

@@ -12,6 +12,8 @@
 #include "main/bridge/PageError.h"
 #include "main/drops/DroppedFiles.h"
 #include "main/drops/WindowDrops.h"
+#include "main/selftest/SmokeImage.h"
+#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
 #include "tests/support/TempFolder.h"
@@ -34,6 +36,7 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0
 class Source final : public FilePromiseSource {
  public:
   std::string fileName(std::string_view) override { return "Unknown.png"; }
+  std::string type() const override { return "image/png"; }
   void write(const std::filesystem::path&, WriteCompletion completion) override { completion({}); }
 };
 
@@ -155,6 +158,47 @@ TEST_F(WindowDropsTest, filesPastTheLimitsArriveAsErrors) {
   EXPECT_EQ(out.back().as_object().at("error").as_string(), "Too many files were dropped at once.");
 }
 
+TEST_F(WindowDropsTest, tiffAndHeicArriveAsPngAndUnreadableOnesAsErrors) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;
+    const char* type;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Scan.tiff", Studio::clipboardRasterFixture(false, "image/tiff"), "image/png", nullptr},
+      {"Photo.heic", Studio::clipboardRasterFixture(false, "image/heic"), "image/png", nullptr},
+      {"Dropped.png", Studio::clipboardRasterFixture(false), "image/png", nullptr},
+      // TIFF by its signature, with nothing after it.
+      {"Broken.tiff", std::string("II*\0\x08\0\0\0", 8), nullptr, "The image could not be read."},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.bytes) << c.name;
+    files.push_back(dir.write(c.name, *c.bytes));
+  }
+  auto payload = DroppedFiles::payload(files, 0, 0);
+  const auto& out = payload.at("files").as_array();
+  ASSERT_EQ(out.size(), std::size(cases));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto& entry = out[i].as_object();
+    SCOPED_TRACE(cases[i].name);
+    if (cases[i].error) {
+      EXPECT_EQ(entry.at("error").as_string(), cases[i].error);
+      EXPECT_FALSE(entry.contains("data"));
+      continue;
+    }
+    EXPECT_EQ(entry.at("type").as_string(), cases[i].type);
+    auto bytes = Base64::decode(std::string_view(entry.at("data").as_string()));
+    ASSERT_TRUE(bytes);
+    auto image = Studio::decoded(*bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+  }
+}
+
 TEST_F(WindowDropsTest, aPageDragOffersANamedFileInAFolderOfItsOwn) {
   std::vector<DraggingItems> seen;
   f.window().drops().smokeDragSession = [&](const DraggingItems& items) { seen.push_back(items); };
@@ -163,6 +207,7 @@ TEST_F(WindowDropsTest, aPageDragOffersANamedFileInAFolderOfItsOwn) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].formats, (std::vector<std::string>{"text/uri-list", "GdkPixbuf"}));
   EXPECT_EQ(seen[0].promise, first->promise);
+  EXPECT_EQ(seen[0].fileType, "image/png");
   EXPECT_EQ(f.window().drops().promise(), first->promise);
   EXPECT_TRUE(first->folder.filename().string().starts_with(WindowDrops::kFolderPrefix));
   EXPECT_EQ(first->folder.parent_path(), tmp.path());
@@ -204,6 +249,7 @@ TEST_F(WindowDropsTest, theSeamSeesADragWithoutAnImageToo) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->formats, std::vector<std::string>{"text/plain"});
   EXPECT_EQ(seen->promise, nullptr);
+  EXPECT_EQ(seen->fileType, "");
   EXPECT_FALSE(f.window().drops().smokeDragSession);
   EXPECT_TRUE(f.web().calls().empty());
 }

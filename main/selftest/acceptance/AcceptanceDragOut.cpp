@@ -1,0 +1,153 @@
+// The drag-out group: the export preview dragged with made-up mouse events
+// makes the web view start a real drag, which the window offers as a file
+// named after the exported layer; writing that file gives the exported PNG.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "main/drops/NamedFilePromise.h"
+#include "main/drops/WindowDrops.h"
+#include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SmokeImage.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/BoundedFile.h"
+
+namespace zorla {
+
+namespace {
+
+using namespace smokeflow;
+
+constexpr std::string_view kPreview =
+    "document.querySelector('[data-layer-id=\"accept-rect\"]').click();"
+    "await new Promise(z=>setTimeout(z,120));"
+    "await window.__studioCommand('export');"
+    "await wait(()=>document.querySelector('[role=dialog]'),'export dialog');"
+    "pick('Export file format','png');await new Promise(z=>setTimeout(z,120));"
+    "const d=[...document.querySelectorAll('[role=dialog] details')]"
+    ".find(e=>/preview/"
+    "i.test(e.querySelector('summary')?.textContent||''));if(d)d.open=true;"
+    "const i=await wait(()=>{const e=document.querySelector('.export-preview "
+    "img');return e&&e.src&&e;},"
+    "'export preview');"
+    "await i.decode();const r=i.getBoundingClientRect();return "
+    "[r.left+r.width/2,r.top+r.height/2];";
+
+constexpr double kStepSeconds = 0.15;
+constexpr double kStartBound = 4;
+// The page's name for the file comes asynchronously; the provider itself
+// waits this long for it before a drop target gets the file.
+constexpr double kNameBound = 1;
+constexpr double kPoll = 0.05;
+constexpr std::size_t kMaxPromised = 64 * 1024 * 1024;
+constexpr std::uint16_t kEscape = 53;
+
+struct Drag {
+  bool finished = false;
+  double x = 0;
+  double y = 0;
+};
+
+// Ends the synthetic drag so that no grab outlives the group: Escape
+// cancels it and the release lets the button go.
+void release(Studio& studio, const WindowPtr& window, const Drag& drag) {
+  if (!studio.key(*window, "", kEscape)) return;
+  studio.mouse(*window, MouseEventType::leftUp, drag.x + 60, drag.y + 60);
+}
+
+void checkWritten(Studio& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
+                  const std::filesystem::path& file, Result<void> written, std::function<void()> done) {
+  if (!written) return studio.smokeFail("file promise write: " + written.error().localizedDescription());
+  auto bytes = BoundedFile::read(file, {kMaxPromised, Error::own("not a file", 1), Error::own("too large", 2)});
+  auto image = bytes ? Studio::decoded(*bytes) : std::nullopt;
+  if (!image) return studio.smokeFail("file promise write: nil");
+  auto pixel = studio.sample(*image, image->width / 2, image->height / 2);
+  if (!pixel) return;
+  if (!studio.check(Studio::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, {255, 0, 0}, 2),
+                    "the promise writes the real exported image bytes (" + std::to_string(bytes->size()) + " bytes)")) {
+    return;
+  }
+  drag->finished = true;
+  release(studio, window, *drag);
+  studio.closeDialog(*window, std::move(done));
+}
+
+// Waits up to kNameBound for the page's name, then writes the promise.
+void writePromise(Studio& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
+                  std::shared_ptr<NamedFilePromise> promise, std::string type, const std::filesystem::path& folder,
+                  double waited, std::function<void()> done) {
+  if (!promise->name() && waited < kNameBound) {
+    return after(studio, window, kPoll,
+                 [drag, promise, type, folder, waited, done = std::move(done)](Studio& s, const WindowPtr& w) {
+                   writePromise(s, w, drag, promise, type, folder, waited + kPoll, done);
+                 });
+  }
+  auto name = promise->fileName(type);
+  if (!studio.check(name == "Card.png",
+                    "the promised file carries the export name, not WebKit's Unknown (" + name + ")")) {
+    return;
+  }
+  auto file = folder / ("promised-" + name);
+  promise->write(file, resumeWith<Result<void>>(
+                           studio, window,
+                           [drag, file, done = std::move(done)](Studio& s, const WindowPtr& w, Result<void> written) {
+                             checkWritten(s, w, drag, file, std::move(written), done);
+                           }));
+}
+
+}  // namespace
+
+void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                           std::function<void()> done) {
+  auto project = acceptanceDocument("accept-drag", "Drags");
+  loadDocument(*window, std::move(project),
+               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
+                 evaluate(s, w, std::string(Studio::domHelpers) + std::string(kPreview),
+                          [folder, done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> point) {
+                            const auto* pair = point && point->is_array() ? &point->get_array() : nullptr;
+                            if (!pair || pair->size() != 2 || !json::number((*pair)[0]) || !json::number((*pair)[1])) {
+                              return s2.smokeFail("preview point");
+                            }
+                            auto drag = std::make_shared<Drag>();
+                            drag->x = *json::number((*pair)[0]);
+                            drag->y = *json::number((*pair)[1]);
+                            std::weak_ptr<Studio> weak = s2.weak_from_this();
+                            std::weak_ptr<DocumentWindow> held = w2;
+                            w2->drops().smokeDragSession = [weak, held, drag, folder,
+                                                            done](const DraggingItems& items) {
+                              auto self = weak.lock();
+                              auto window = held.lock();
+                              if (!self || !window) return;
+                              if (!items.promise) return self->smokeFail("WebKit drag is not a file promise");
+                              if (!self->check(items.fileType == "image/png",
+                                               "WebKit starts a native file promise "
+                                               "for the dragged export preview")) {
+                                return;
+                              }
+                              writePromise(*self, window, drag, items.promise, items.fileType, folder, 0, done);
+                            };
+                            if (!s2.mouse(*w2, MouseEventType::leftDown, drag->x, drag->y)) return;
+                            auto move = [drag](double by) {
+                              return [drag, by](Studio& s3, const WindowPtr& w3) {
+                                s3.mouse(*w3, MouseEventType::leftDragged, drag->x + by, drag->y + by);
+                              };
+                            };
+                            after(s2, w2, kStepSeconds, move(5));
+                            after(s2, w2, 2 * kStepSeconds, move(20));
+                            after(s2, w2, 3 * kStepSeconds, [drag, move](Studio& s3, const WindowPtr& w3) {
+                              move(60)(s3, w3);
+                              after(s3, w3, kStartBound, [drag](Studio& s4, const WindowPtr&) {
+                                if (!drag->finished)
+                                  s4.smokeFail(
+                                      "WebKit did not start a drag "
+                                      "from the export preview");
+                              });
+                            });
+                          });
+               }));
+}
+
+}  // namespace zorla
