@@ -96,3 +96,20 @@ TEST(VersionLinkTest, schemesComeFromTheEntrysMimeTypesOnly) {
 
 }  // namespace
 }  // namespace zorla
+
+namespace zorla {
+namespace {
+
+TEST(VersionLinkTest, madeLinksEscapeAllButLettersAndDigitsAndReadBack) {
+  EXPECT_EQ(VersionLink::make("doc-1", "snap-1"), link("doc-1"));
+  for (std::string id : {"accept-link", "a \"quoted\" id", "ü/%?#&", std::string(512, 'd')}) {
+    std::string made = VersionLink::make(id, "none");
+    std::string_view rest = std::string_view(made).substr(std::string_view("zorla-version:").size());
+    EXPECT_TRUE(made.starts_with("zorla-version:")) << made;
+    for (char c : rest) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '%') << made;
+    EXPECT_EQ(VersionLink::documentId(made), id) << made;
+  }
+}
+
+}  // namespace
+}  // namespace zorla
