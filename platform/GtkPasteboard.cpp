@@ -92,8 +92,16 @@ GtkPasteboard::~GtkPasteboard() {
   if (clipboard_) g_signal_handlers_disconnect_by_data(clipboard_.get(), this);
 }
 
-void GtkPasteboard::onChanged(GdkClipboard*, gpointer self) noexcept {
-  ++static_cast<GtkPasteboard*>(self)->changeCount_;
+void GtkPasteboard::onChanged(GdkClipboard*, gpointer data) noexcept {
+  auto* self = static_cast<GtkPasteboard*>(data);
+  ++self->changeCount_;
+  if (self->watcher_) self->queue_.post(self->watcher_);
+}
+
+void GtkPasteboard::watchChanges(std::function<void()> changed) {
+  // The board is looked up, and its signal connected, from here on.
+  clipboard();
+  watcher_ = std::move(changed);
 }
 
 GdkClipboard* GtkPasteboard::clipboard() const {

@@ -34,4 +34,10 @@ void report(std::string_view program, std::string_view file, std::string_view re
 // links followed). A name that reaches nothing is no one's twin.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether an output may be replaced: nothing stands there yet, or a regular
+// file that is empty or begins with `magic` (a file of the kind the command
+// writes). A project, a symbolic link or any other file named by mistake as
+// the output is someone's work and is left alone.
+bool replaceableOutput(const std::filesystem::path& output, std::string_view magic);
+
 }  // namespace zorla::extensions

@@ -2,8 +2,10 @@
 // Serves one preview request for FILE and writes the reply's PDF to OUT.pdf
 // (replacing it atomically; a new PDF gets the usual 0666 less the umask, a
 // replaced one keeps its mode). On failure prints "zorla-preview: FILE: REASON"
-// naming the input or the output that failed, and exits with status 1; a usage error exits with status 2. OUT.pdf that is FILE
-// under another name is refused before anything is read or written.
+// naming the input or the output that failed, and exits with status 1; a usage
+// error exits with status 2. OUT.pdf that is FILE under another name, or that
+// exists and is not a PDF (a project given as the output by mistake), is
+// refused before anything is read or written.
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
 
   if (extensions::sameFile(args[0], args[1])) {
     extensions::report("zorla-preview", args[1], "the output is the input file; nothing was written");
+    return 1;
+  }
+  if (!extensions::replaceableOutput(args[1], "%PDF-")) {
+    extensions::report("zorla-preview", args[1], "the output exists and is not a PDF; nothing was written");
     return 1;
   }
 

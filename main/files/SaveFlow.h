@@ -1,9 +1,10 @@
 #pragma once
 // One "save" request of the page, from its checks to its one reply. Projects
 // ("ixa") go to the window's bound file, or to a file chosen in a save panel,
-// under the project lock: the file on disk is kept as a version first, a save
-// to the bound file must still find the revision the window last knew, and a
-// changed or removed file raises the conflict question. Every other allowed
+// under the project lock: a save to the bound file must still find the
+// revision the window last knew, a changed or removed file raises the conflict
+// question, and the file on disk is kept as a version only when the write
+// goes ahead and changes it. Every other allowed
 // format is an export, written atomically to a file chosen in a save panel.
 // A window runs one save at a time (DocumentWindow::saveInFlight); every path
 // that set it clears it right before the reply.

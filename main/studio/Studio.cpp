@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "main/delivery/ClipboardShare.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Utf8.h"
 
@@ -25,6 +26,15 @@ void Studio::registerLaunchDefaults(const LaunchArguments& arguments, Defaults& 
 
 Pasteboard& Studio::nodePasteboard() {
   return smoke() ? services_.smokePasteboard : services_.generalPasteboard;
+}
+
+bool Studio::offerSharedFile(const std::filesystem::path& file) {
+  if (!clipboardShare_) clipboardShare_ = std::make_unique<ClipboardShare>(nodePasteboard());
+  return clipboardShare_->offer(file);
+}
+
+std::optional<std::filesystem::path> Studio::clipboardShareFolder() const {
+  return clipboardShare_ ? clipboardShare_->folder() : std::nullopt;
 }
 
 std::shared_ptr<DocumentWindow> Studio::active() const {

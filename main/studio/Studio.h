@@ -51,6 +51,7 @@
 
 namespace zorla {
 
+class ClipboardShare;
 class DocumentWindow;
 class Menu;
 struct MenuItem;
@@ -150,6 +151,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // The pasteboard clipboard operations use: the private one in self-test
   // runs, else the desktop's.
   Pasteboard& nodePasteboard();
+  // Puts a shared file on that pasteboard as a copied file; its folder then
+  // stays while the pasteboard offers it, whatever becomes of its window.
+  bool offerSharedFile(const std::filesystem::path& file);
+  // The share folder the pasteboard offers now, if any.
+  std::optional<std::filesystem::path> clipboardShareFolder() const;
   StudioServices& services() { return services_; }
   MainQueue& queue() { return services_.queue; }
   SmokeHooks& hooks() { return hooks_; }
@@ -575,6 +581,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::filesystem::path resources_;
   SmokeHooks hooks_;
   std::unique_ptr<EditorServer> server_;
+  // Made on the first Copy of a shared file; gone at quit.
+  std::unique_ptr<ClipboardShare> clipboardShare_;
   // Before documents_: the windows' tab strips call into it until they go.
   TabGroups tabs_;
   std::vector<std::shared_ptr<DocumentWindow>> documents_;

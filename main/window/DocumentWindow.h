@@ -135,8 +135,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // The page's "save" message; answers through `reply`, possibly later.
   void save(const zorla::json::Object& request, BridgeReply reply);
   // Keeps what `file` holds now as a version, right before a project write
-  // replaces it; nothing when there is no file yet or in self-test runs.
-  void recordSystemVersion(const std::filesystem::path& file);
+  // replaces it with `replacement`; nothing when there is no file yet, when
+  // it already holds `replacement` (the save changes nothing) or in
+  // self-test runs.
+  void recordSystemVersion(const std::filesystem::path& file, std::string_view replacement);
   // Versions of the saved file (main/versions/DocumentVersions.cpp): newest
   // first, undated ones last; none without a file.
   std::vector<FileVersion> systemVersions() const;
@@ -170,6 +172,11 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void confirmClose(CloseCompletion completion);
   // Closes without asking again.
   void closeApproved();
+  // Whether the saved file no longer holds this window's document: it is
+  // gone, unreadable, not a project or another project's. The page still
+  // reports the document clean, yet closing would leave its content nowhere,
+  // so the close question is asked as for unsaved edits.
+  bool savedFileLost() const;
   // An alert or a panel is attached to the window.
   bool showsSheet() const;
   // Pushes the desktop's accent colour to the page (main/color/).
@@ -241,7 +248,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void presentSharePicker(const std::filesystem::path& file);
   void printPanelEnded(const PrintPanel* panel);
   // What a closing window leaves of its deliveries: no picker, no print
-  // dialog, no share folder.
+  // dialog, no share folder of its own (one the clipboard offers is the
+  // Studio's until the clipboard changes hands).
   void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();

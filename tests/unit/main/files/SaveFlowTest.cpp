@@ -500,6 +500,46 @@ TEST(SaveFlowTest, windowThatStopsShowingTheProjectWhileThePanelIsOpenIsRefused)
   EXPECT_FALSE(w.saveInFlight());
 }
 
+TEST(SaveFlowTest, aVersionIsKeptOnlyWhenTheSaveReallyReplacesTheFile) {
+  const std::string loaded = projectText("doc-1", "Loaded");
+  const std::string outside = projectText("doc-1", "Outside");
+  const std::string ours = projectText("doc-1", "Ours");
+  struct Case {
+    const char* label;
+    std::optional<std::string> outsideWrite;  // written over the file after it was loaded
+    std::string saved;
+    std::optional<int> conflictAnswer;
+    bool lockHeld;
+    std::vector<std::string> kept;  // what the versions hold
+  };
+  const std::vector<Case> cases{
+      {"an edited document", std::nullopt, ours, std::nullopt, false, {loaded}},
+      {"an unchanged document", std::nullopt, loaded, std::nullopt, false, {}},
+      {"Cancel at the changed-outside question", outside, ours, SaveFlow::kCancel, false, {}},
+      {"Overwrite at the changed-outside question", outside, ours, SaveFlow::kOverwrite, false, {outside}},
+      {"Overwrite with what the outside file holds", outside, outside, SaveFlow::kOverwrite, false, {}},
+      {"a held lock", std::nullopt, ours, std::nullopt, true, {}},
+  };
+  for (const auto& c : cases) {
+    SaveWorld world;
+    auto file = world.dir / "Board.ixa";
+    writeFile(file, loaded);
+    auto& w = world.ready(file);
+    if (c.outsideWrite) writeFile(file, *c.outsideWrite);
+    if (c.lockHeld) writeFile(ProjectFileSafety::lockPath(file), "held");
+    auto answer = world.save(w, saveBody("Board.ixa", c.saved));
+    if (c.conflictAnswer) {
+      ASSERT_EQ(world.f.sheets.shown.size(), 1u) << c.label;
+      world.f.sheets.answerNext(*c.conflictAnswer);
+      world.f.queue.runUntilIdle();
+    }
+    EXPECT_TRUE(answer->answered) << c.label;
+    std::vector<std::string> kept;
+    for (const auto& [path, content] : world.f.versions.added) kept.push_back(content);
+    EXPECT_EQ(kept, c.kept) << c.label;
+  }
+}
+
 TEST(SaveFlowTest, versionThatCannotBeKeptDoesNotStopTheSave) {
   SaveWorld world;
   auto file = world.dir / "Board.ixa";
