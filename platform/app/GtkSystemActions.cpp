@@ -63,8 +63,8 @@ void GtkSystemActions::showCharacterPalette(WindowPort& window, std::function<vo
                          [](gpointer p) { delete static_cast<Palette*>(p); });
   g_signal_connect(chooser, "emoji-picked", G_CALLBACK(emojiPicked), palette);
   g_signal_connect(chooser, "closed", G_CALLBACK(paletteClosed), nullptr);
-  // Pointing at the middle of the page, where the focused field usually is
-  // not hidden by it.
+  // Over the middle of the page: where its focused field sits is the page's
+  // own business.
   const GdkRectangle middle{gtk_widget_get_width(web) / 2, gtk_widget_get_height(web) / 2, 1, 1};
   port->content().popup(GTK_POPOVER(chooser), middle);
 }
