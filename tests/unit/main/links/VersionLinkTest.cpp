@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace zorla {
 namespace {
@@ -102,7 +103,8 @@ namespace {
 
 TEST(VersionLinkTest, madeLinksEscapeAllButLettersAndDigitsAndReadBack) {
   EXPECT_EQ(VersionLink::make("doc-1", "snap-1"), link("doc-1"));
-  for (std::string id : {"accept-link", "a \"quoted\" id", "ü/%?#&", std::string(512, 'd')}) {
+  const std::vector<std::string> ids{"accept-link", "a \"quoted\" id", "ü/%?#&", std::string(512, 'd')};
+  for (const auto& id : ids) {
     std::string made = VersionLink::make(id, "none");
     std::string_view rest = std::string_view(made).substr(std::string_view("zorla-version:").size());
     EXPECT_TRUE(made.starts_with("zorla-version:")) << made;
