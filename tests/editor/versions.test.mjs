@@ -67,6 +67,7 @@ test('the form saves the document under its name and closes; the history preview
   await versionHistoryDialog({ editor, notify, snapshotId: 'none', idb });
   assert.equal(document.querySelectorAll('[role=dialog]').length, 1, 'an unknown version still opens the history');
   assert.equal(control('Copy local version link'), null);
-  assert.deepEqual(notes, [['The saved version “none” is not in this editor\'s history.', false]]);
+  assert.match(document.querySelector('[role=dialog]').textContent, /The saved version “none” is not in this editor's history\./);
+  assert.deepEqual(notes, []);
   await settle();
 });

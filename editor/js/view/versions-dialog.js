@@ -58,8 +58,8 @@ export async function versionHistoryDialog({ editor, notify, snapshotId = null, 
     notify(`The saved versions could not be read: ${error instanceof Error ? error.message : error}`, { error: true });
   }
   const named = snapshotId === null ? null : records.find((r) => r.id === snapshotId) ?? null;
-  if (snapshotId !== null && !named) notify(`The saved version “${snapshotId}” is not in this editor's history.`);
   const body = [
+    ...(snapshotId !== null && !named ? [h('p', { class: 'hint', text: `The saved version “${snapshotId}” is not in this editor's history.` })] : []),
     records.length
       ? h('ul', { class: 'version-list' }, records.map((r) => h('li', { class: r === named ? 'selected' : '', text: `${r.name} — ${r.time}` })))
       : h('p', { class: 'hint', text: 'No saved versions of this project yet.' }),
