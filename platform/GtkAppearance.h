@@ -27,6 +27,10 @@ class GtkAppearance final : public Appearance {
   void start();
   void set(Mode mode) override;
   Mode mode() const override { return mode_; }
+  // "gtk-enable-animations" off; the portal's "contrast" 1, else the GNOME
+  // accessibility key where its schema is installed, else off.
+  bool reduceMotion() const override;
+  bool increaseContrast() const override;
 
   // The portal's "color-scheme": 1 prefers dark, 2 prefers light, anything
   // else (0, no preference, or not a number) none.
@@ -43,8 +47,10 @@ class GtkAppearance final : public Appearance {
   std::string launchTheme_;
   // The portal's preference; none when it has none or never answered.
   std::optional<bool> portalDark_;
+  std::optional<bool> portalContrast_;
   // Last: its callbacks use the members above.
   PortalSetting portalSetting_;
+  PortalSetting contrastSetting_;
 };
 
 }  // namespace zorla

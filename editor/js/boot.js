@@ -26,6 +26,7 @@ import { PageList } from './view/page-list.js';
 import { LAYER_ACTIONS, sectionActions } from './view/section-actions.js';
 import { Toolbar } from './view/toolbar.js';
 import { Inspector } from './view/inspector.js';
+import { zoomFooter } from './view/zoom-footer.js';
 import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
 import { LateFonts } from './view/late-fonts.js';
@@ -94,6 +95,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
   sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
   const inspector = new Inspector(shell.inspector, editor, registry, { faces: desktop.available ? (family) => desktop.fontFaces(family) : null });
+  zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);
   const lateFonts = new LateFonts(editor, desktop);

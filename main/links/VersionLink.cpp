@@ -18,6 +18,22 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
+std::string make(std::string_view documentId, std::string_view snapshotId) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = json::serialize(json::Array{1, json::Value(std::string(documentId)), json::Value(std::string(snapshotId))});
+  std::string link = std::string(kScheme) + ":";
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      link += static_cast<char>(c);
+    } else {
+      link += '%';
+      link += kHex[c >> 4];
+      link += kHex[c & 0xF];
+    }
+  }
+  return link;
+}
+
 std::optional<std::string> documentId(std::string_view link) {
   if (link.size() > kMaxLinkBytes) return std::nullopt;
   if (!link.starts_with(kScheme) || link.size() == kScheme.size() || link[kScheme.size()] != ':') return std::nullopt;

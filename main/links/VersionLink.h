@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxDocumentIdBytes = 512;
 // The document id of a valid link, else nothing.
 std::optional<std::string> documentId(std::string_view link);
 
+// The link to `snapshotId` of `documentId`; every byte but the ASCII letters
+// and digits is percent-encoded.
+std::string make(std::string_view documentId, std::string_view snapshotId);
+
 // The URL schemes a desktop entry registers for: the "x-scheme-handler/"
 // types of its MimeType key, in order, from the [Desktop Entry] group.
 std::vector<std::string> entrySchemes(std::string_view desktopEntry);

@@ -1,6 +1,7 @@
 #include "main/menus/SystemMenuResponder.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "main/studio/Studio.h"
@@ -66,8 +67,8 @@ bool SystemMenuResponder::validateMenuItem(MenuItem& item) {
     auto tabbed = window ? studio_.tabs().tabbedWindows(window->window()) : std::nullopt;
     return tabbed && tabbed->size() >= 2;
   }
-  // Hiding other applications and the character palette have nothing to
-  // run them on this desktop.
+  if (action == kCharacterPalette) return actions && studio_.active();
+  // Hiding other applications has nothing to run it on this desktop.
   return false;
 }
 
@@ -108,6 +109,13 @@ void SystemMenuResponder::performMenuAction(const MenuItem& item) {
     return;
   }
   auto window = studio_.active();
+  if (window && action == kCharacterPalette) {
+    // The pick goes to whatever field has the page's focus, as typing would.
+    std::weak_ptr<DocumentWindow> held = window;
+    return actions->showCharacterPalette(window->window(), [held](const std::string& text) {
+      if (auto w = held.lock(); w && !w->isClosed()) w->web().executeEditingCommand("InsertText", text);
+    });
+  }
   if (!window || !actsOnActiveWindow(action)) return;
   if (action == kMinimize) return actions->minimize(window->window());
   if (action == kZoom) return actions->toggleZoom(window->window());

@@ -1,6 +1,9 @@
 #pragma once
 // The process around the application: its exit, its standard error and its
 // place among the desktop's applications.
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zorla {
@@ -19,6 +22,10 @@ class AppHost {
   virtual void activate() = 0;
   // Shows a web address in the user's default browser.
   virtual void openInBrowser(std::string_view url) = 0;
+  // Hands `uri` to this application as the desktop would open it: over the
+  // session bus, to our own name. `done` gets the bus error's message, or
+  // nothing once the call was delivered.
+  virtual void openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 }  // namespace zorla

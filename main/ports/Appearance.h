@@ -10,6 +10,10 @@ class Appearance {
   virtual ~Appearance() = default;
   virtual void set(Mode mode) = 0;
   virtual Mode mode() const = 0;
+  // The desktop's display accessibility settings, as the pages' media
+  // queries should see them.
+  virtual bool reduceMotion() const = 0;
+  virtual bool increaseContrast() const = 0;
 };
 
 }  // namespace zorla

@@ -4,6 +4,7 @@
 // and opening a web page in the default browser.
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "projectmodel/Error.h"
@@ -24,6 +25,9 @@ class SystemActions {
   // `done` runs later on the main queue, with the reason when no browser
   // took the page.
   virtual void openURL(std::string_view url, std::function<void(std::optional<Error>)> done) = 0;
+  // The desktop's emoji and symbol chooser over the window; `picked` gets
+  // each text chosen in it.
+  virtual void showCharacterPalette(WindowPort& window, std::function<void(std::string)> picked) = 0;
 };
 
 }  // namespace zorla

@@ -88,8 +88,9 @@ class WebPort {
   // drawn.
   virtual void snapshot(SnapshotCompletion done) = 0;
   // Runs one of the web view's own editing commands ("Copy", "Cut", "Paste",
-  // "Undo", "Redo", "SelectAll") on whatever has the page's focus.
-  virtual void executeEditingCommand(std::string_view command) = 0;
+  // "Undo", "Redo", "SelectAll", "InsertText" with its text) on whatever has
+  // the page's focus.
+  virtual void executeEditingCommand(std::string_view command, std::string_view argument = {}) = 0;
   // The process id, as this process sees it, of the web-content process that
   // renders the page now; an error when it cannot be told.
   virtual Result<int> webProcessIdentifier() const = 0;

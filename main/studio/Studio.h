@@ -426,6 +426,36 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                      std::function<void()> done);
+  // The interface group (AcceptanceInterface.cpp): media queries that
+  // follow the desktop, a real click at 125 % scale, element full screen.
+  void acceptInterface(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // The keyboard group (AcceptanceKeyboard.cpp): the Emoji & Symbols item,
+  // real Tab and Shift-Tab through the page's controls.
+  void acceptKeyboard(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  // The services group (AcceptanceServices.cpp, AcceptanceVersions.cpp,
+  // AcceptanceScale.cpp): six steps in the run's window, each handing on to
+  // the next; the last calls `done`.
+  void acceptServices(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                      std::function<void()> done);
+  void acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                         std::function<void()> next);
+  void acceptBrowser(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> next);
+  void acceptLargeScale(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next);
+  void acceptHelperPermission(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                              std::function<void()> next);
+  // A page-script fragment that picks an interface scale in Preferences and
+  // closes them again.
+  static std::string interfaceScale(std::string_view scale, int pauseMs);
+  // At interface scale `scale`, a real click in the middle of the fixture's
+  // second frame; once the window reports a selection ("Timed out: " and
+  // `waitLabel` otherwise), the scale goes back to 1 and `then` gets the
+  // selected layer row's text. No point from the page ends the run with
+  // `noPoint`.
+  void clickAtScale(const std::shared_ptr<DocumentWindow>& window, std::string_view scale, std::string noPoint,
+                    std::string waitLabel, std::function<void(std::string)> then);
   // The acceptance run's input helpers (selftest/acceptance/AcceptanceInput.cpp):
   // one mouse event at a point of the window's web view, and a key down and up
   // per character. An event that cannot be sent fails the run ("mouse event",

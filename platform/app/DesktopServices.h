@@ -16,6 +16,9 @@ class ProcessHost final : public AppHost {
   // Presenting a window already asks the window manager for the focus.
   void activate() override {}
   void openInBrowser(std::string_view url) override;
+  // org.freedesktop.Application.Open on the default application's own bus
+  // name and object path.
+  void openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) override;
 };
 
 class GtkRecentDocuments final : public RecentDocuments {

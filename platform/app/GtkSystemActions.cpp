@@ -36,7 +36,38 @@ void launched(GObject*, GAsyncResult* result, gpointer data) noexcept {
   launch->queue->post([done = std::move(launch->done), failure = std::move(failure)] { done(failure); });
 }
 
+// The chooser's pick callback, owned by the popover.
+struct Palette {
+  std::function<void(std::string)> picked;
+};
+
+void emojiPicked(GtkEmojiChooser*, const char* text, gpointer data) noexcept {
+  auto* palette = static_cast<Palette*>(data);
+  if (text && palette->picked) palette->picked(text);
+}
+
+void paletteClosed(GtkPopover* popover, gpointer) noexcept {
+  // Unparented on the next turn: the popover is still inside its own signal.
+  g_idle_add_once([](gpointer p) { gtk_widget_unparent(GTK_WIDGET(p)); g_object_unref(p); }, g_object_ref(popover));
+}
+
 }  // namespace
+
+void GtkSystemActions::showCharacterPalette(WindowPort& window, std::function<void(std::string)> picked) {
+  auto* port = dynamic_cast<GtkWindowPort*>(&window);
+  if (!port) return;
+  GtkWidget* web = port->content().web();
+  GtkWidget* chooser = gtk_emoji_chooser_new();
+  auto* palette = new Palette{std::move(picked)};
+  g_object_set_data_full(G_OBJECT(chooser), "zorla-palette", palette,
+                         [](gpointer p) { delete static_cast<Palette*>(p); });
+  g_signal_connect(chooser, "emoji-picked", G_CALLBACK(emojiPicked), palette);
+  g_signal_connect(chooser, "closed", G_CALLBACK(paletteClosed), nullptr);
+  // Over the middle of the page: where its focused field sits is the page's
+  // own business.
+  const GdkRectangle middle{gtk_widget_get_width(web) / 2, gtk_widget_get_height(web) / 2, 1, 1};
+  port->content().popup(GTK_POPOVER(chooser), middle);
+}
 
 void GtkSystemActions::minimize(WindowPort& window) {
   if (auto* w = gtkWindowOf(window)) gtk_window_minimize(w);

@@ -14,6 +14,7 @@ class GtkSystemActions final : public SystemActions {
   void toggleFullScreen(WindowPort& window) override;
   void requestClose(WindowPort& window) override;
   void openURL(std::string_view url, std::function<void(std::optional<Error>)> done) override;
+  void showCharacterPalette(WindowPort& window, std::function<void(std::string)> picked) override;
 
  private:
   MainQueue& queue_;

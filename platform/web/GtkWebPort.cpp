@@ -183,9 +183,11 @@ void GtkWebPort::evaluate(std::string_view script, PageCompletion done) {
                                       nullptr, cancellable_.get(), &GtkWebPort::finishEvaluate, pending.release());
 }
 
-void GtkWebPort::executeEditingCommand(std::string_view command) {
+void GtkWebPort::executeEditingCommand(std::string_view command, std::string_view argument) {
   std::string name(command);
-  webkit_web_view_execute_editing_command(view_.get(), name.c_str());
+  if (argument.empty()) return webkit_web_view_execute_editing_command(view_.get(), name.c_str());
+  std::string value(argument);
+  webkit_web_view_execute_editing_command_with_argument(view_.get(), name.c_str(), value.c_str());
 }
 
 namespace {

@@ -35,7 +35,7 @@ class GtkWebPort final : public WebPort {
   std::string uri() const override;
   void callAsync(std::string_view body, const json::Object& arguments, PageCompletion done) override;
   void evaluate(std::string_view script, PageCompletion done) override;
-  void executeEditingCommand(std::string_view command) override;
+  void executeEditingCommand(std::string_view command, std::string_view argument = {}) override;
   void snapshot(SnapshotCompletion done) override;
   // Web-process identity (GtkWebPortProcess.cpp): our web-process extension
   // names each web process after its page; see main/selftest/WebProcessTag.h.

@@ -10,7 +10,11 @@ class FakeAppearance final : public Appearance {
  public:
   void set(Mode mode) override { modes.push_back(mode); }
   Mode mode() const override { return modes.empty() ? Mode::system : modes.back(); }
+  bool reduceMotion() const override { return motion; }
+  bool increaseContrast() const override { return contrast; }
   std::vector<Mode> modes;
+  bool motion = false;
+  bool contrast = false;
 };
 
 }  // namespace zorla

@@ -45,8 +45,14 @@ class FakeSystemActions final : public SystemActions {
     queue_.post([done = std::move(done), failure = openFailure] { done(failure); });
   }
 
+  void showCharacterPalette(WindowPort& window, std::function<void(std::string)> picked) override {
+    calls.push_back({"palette", &window});
+    palettePick = std::move(picked);
+  }
+
   std::vector<Call> calls;
   std::vector<std::string> opened;
+  std::function<void(std::string)> palettePick;
   std::optional<Error> openFailure;
 
  private:

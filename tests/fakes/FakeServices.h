@@ -55,8 +55,14 @@ class FakeAppHost final : public AppHost {
   void writeOutput(std::string_view text) override { output += text; }
   void activate() override { ++activations; }
   void openInBrowser(std::string_view url) override { browsed.emplace_back(url); }
+  void openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) override {
+    opened.emplace_back(uri);
+    done(busError);
+  }
 
   std::optional<int> exitStatus;
+  std::vector<std::string> opened;
+  std::optional<std::string> busError;
   std::string errors;
   std::string output;
   int activations = 0;

@@ -52,7 +52,9 @@ class FakeWebPort final : public WebPort {
   void evaluate(std::string_view script, PageCompletion done) override {
     calls_.push_back(Call{std::string(script), {}, std::move(done)});
   }
-  void executeEditingCommand(std::string_view command) override { editingCommands_.emplace_back(command); }
+  void executeEditingCommand(std::string_view command, std::string_view argument = {}) override {
+    editingCommands_.emplace_back(argument.empty() ? std::string(command) : std::string(command) + " " + std::string(argument));
+  }
   void snapshot(SnapshotCompletion done) override { snapshots.push_back(std::move(done)); }
   // Snapshot requests waiting for the test to answer them, oldest first.
   std::deque<SnapshotCompletion> snapshots;

@@ -4,7 +4,8 @@
 # line holding the labels of each group's file in labels/acceptance/ in
 # order, and on standard error exactly one "acceptance group: " line per
 # group, in order, besides any note the run writes (NOTES, lines separated
-# by "|"). Runs inside scripts/gui-run.
+# by "|"). A GROUP written NAME=FILE takes its labels from FILE.txt there
+# instead. Runs inside scripts/gui-run.
 #   acceptance-report.sh ZORLA FILTER [GROUP...]
 set -u
 here=$(dirname "$0")
@@ -15,8 +16,8 @@ shift 2
 labels=""
 want_groups=""
 for group in "$@"; do
-  labels="$labels:$here/labels/acceptance/$group.txt"
-  want_groups="${want_groups}acceptance group: $group"$'\n'
+  labels="$labels:$here/labels/acceptance/${group#*=}.txt"
+  want_groups="${want_groups}acceptance group: ${group%%=*}"$'\n'
 done
 
 out=$(mktemp)

@@ -77,6 +77,11 @@ function zoomBy(editor, factor) {
   editor.setCamera(zoomAt(editor.camera, factor, v.width / 2, v.height / 2), { jump: true });
 }
 
+// Zooms about the middle of the visible canvas to `zoom` (1 is 100 %).
+export function zoomTo(editor, zoom) {
+  zoomBy(editor, zoom / editor.camera.zoom);
+}
+
 function selectionBounds(editor) {
   return unionBounds(editor.selectedLayers.map(layerBounds));
 }

@@ -27,6 +27,8 @@ export function pageCommands({ editor, host, files, ui }) {
     'rename-page': () => ui.renamePage(editor.pageId),
     about: () => ui.openAbout(),
     preferences: () => ui.openPreferences(),
+    snapshot: () => ui.saveVersion(),
+    'version-history': () => ui.openVersionHistory(),
     theme: () => ui.toggleTheme(),
     shortcuts: () => ui.openShortcuts(),
     'web-features': () => ui.openWebFeatures(),

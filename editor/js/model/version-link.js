@@ -17,3 +17,15 @@ export function parseVersionLink(link) {
   if (typeof documentId !== 'string' || !documentId || typeof snapshotId !== 'string') return null;
   return { documentId, snapshotId };
 }
+
+// The link text; every character but the ASCII letters and digits is
+// percent-encoded, so the link survives any desktop's URL handling.
+export function formatVersionLink(documentId, snapshotId) {
+  const bytes = new TextEncoder().encode(JSON.stringify([1, documentId, snapshotId]));
+  let out = '';
+  for (const b of bytes) {
+    const c = String.fromCharCode(b);
+    out += /[A-Za-z0-9]/.test(c) ? c : `%${b.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return PREFIX + out;
+}

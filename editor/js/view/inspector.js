@@ -1,5 +1,7 @@
 // Properties of the selection, or of the page when nothing is selected,
-// under an arrange bar that is always there and enabled with a selection.
+// above an arrange bar that is always there and enabled with a selection.
+// The fields come first so that the keyboard reaches them before the bar's
+// many buttons.
 // Fields apply on every input; typing into one field undoes as one step and
 // keeps that field, its caret and its selection while the document follows.
 
@@ -222,7 +224,7 @@ export class Inspector {
     this.#fields = [];
     this.#labels = [];
     this.#shown = this.#subject();
-    const content = [this.#arrangeBar(layers.length > 0)];
+    const content = [];
     if (layers.length === 0) {
       content.push(h('h2', { text: 'Page' }),
         this.#field('Page name', {
@@ -275,6 +277,7 @@ export class Inspector {
         content.push(...this.#colourFields('Fill', 'fill'));
       }
     }
+    content.push(this.#arrangeBar(layers.length > 0));
     const kept = this.#kept?.input;
     this.#kept = null;
     this.#panel.replaceChildren(...content);

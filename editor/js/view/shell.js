@@ -1,5 +1,5 @@
-// The frame of the editor: toolbar, pages and layers, canvas, properties and
-// the notice area.
+// The frame of the editor: toolbar, pages and layers, canvas with its zoom
+// footer, properties and the notice area.
 
 import { h } from './dom.js';
 
@@ -10,6 +10,7 @@ export function mountShell(root) {
   const layers = h('ul', { class: 'layer-list', 'aria-label': 'Layers' });
   const layerActions = h('div', { class: 'section-actions' });
   const canvas = h('main', { class: 'canvas-area' });
+  const footer = h('footer', { class: 'canvas-footer', role: 'group', 'aria-label': 'Zoom' });
   const inspector = h('aside', { class: 'inspector', 'aria-label': 'Properties' });
   const notices = h('div', { class: 'notices', role: 'status', 'aria-live': 'polite' });
   const recentColours = h('datalist', { id: 'recent-colours' });
@@ -20,9 +21,10 @@ export function mountShell(root) {
       h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' }), layerActions]), layers]),
     ]),
     canvas,
+    footer,
     inspector,
     notices,
     recentColours,
   );
-  return { toolbar, pages, pageActions, layers, layerActions, canvas, inspector, notices, recentColours };
+  return { toolbar, pages, pageActions, layers, layerActions, canvas, footer, inspector, notices, recentColours };
 }

@@ -5,8 +5,9 @@ import { h } from './dom.js';
 import { mapPage } from '../model/edits.js';
 import { CHECKABLE } from '../model/editor.js';
 import { cleanText } from '../model/text.js';
-import { readPreferences, writePreferences } from '../model/preferences.js';
+import { SCALES, readPreferences, writePreferences } from '../model/preferences.js';
 import { ThemeView } from './theme.js';
+import { AccentView } from './accent.js';
 import { whileOpening } from './loading.js';
 import { withRecentColour } from '../model/recent-colours.js';
 import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeatures } from '../model/catalogs.js';
@@ -14,6 +15,7 @@ import { baselineLabel, catalogFamilies, featureList, loadCatalog, searchFeature
 // Dialogs, the picture renderer and the SVG review load when first used,
 // so the first paint waits for none of them.
 const dialogs = () => import('./dialogs.js');
+const versions = () => import('./versions-dialog.js');
 
 const PREFERENCE_LABELS = {
   grid: 'Show grid',
@@ -21,8 +23,9 @@ const PREFERENCE_LABELS = {
   rulers: 'Show rulers',
   outlines: 'Outline mode',
   'frame-names': 'Show frame names',
-  'live-context-blocked': 'Keep this editor private from local MCP tools',
 };
+// Shown the other way round: checked while the helper may read the document.
+const HELPER_LABEL = 'Allow live context for the local MCP helper';
 
 export function createUi({ editor, notices, recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts = null, canvas = null, version = '0.1.0', signal }) {
   const root = document.documentElement;
@@ -38,7 +41,13 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     onChoice: () => { for (const listener of [...appearanceListeners]) listener(); },
   });
   window.addEventListener('storage', (event) => theme.storageChanged(event.key), { signal });
-  const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)) });
+  // The chrome is sized from the root's font size, so a scale enlarges it
+  // without zooming the page: the canvas's own hit-testing stays in CSS pixels.
+  let scale = preferences.scale;
+  const applyScale = () => root.style.setProperty('--ui-scale', String(scale));
+  applyScale();
+  const accent = new AccentView(root, preferences.accent);
+  const save = () => writePreferences(storage, { checked: CHECKABLE.filter((id) => editor.prefs.has(id)), scale, accent: accent.mode });
   editor.subscribe((change) => { if (change.prefs) save(); });
 
   const ui = {
@@ -46,7 +55,7 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     renderRaster: async (svg, width, height, options) => (await import('../export/raster.js')).renderRaster(svg, width, height, options),
     reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
-    setAccent: (hex) => root.style.setProperty('--accent', hex),
+    setAccent: (hex) => accent.push(hex),
     // Replaces the shown document from a project text by `work`, with the
     // loading indicator over the canvas meanwhile when the text is long.
     opening: (text, name, work) => whileOpening(canvas, text, name, work),
@@ -168,11 +177,36 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
             return h('label', { class: 'check' }, [box, h('span', { text: label })]);
           }),
           (() => {
+            const box = h('input', { type: 'checkbox', checked: !editor.prefs.has('live-context-blocked'), 'aria-label': HELPER_LABEL });
+            box.addEventListener('input', () => editor.setPref('live-context-blocked', !box.checked));
+            return h('label', { class: 'check' }, [box, h('span', { text: HELPER_LABEL })]);
+          })(),
+          (() => {
             const choices = [['system', 'Match the desktop'], ['light', 'Light'], ['dark', 'Dark']];
             const select = h('select', { 'aria-label': 'Appearance' },
               choices.map(([value, label]) => h('option', { value, text: label, selected: theme.theme === value })));
             select.addEventListener('input', () => theme.choose(select.value));
             return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Appearance' }), select]);
+          })(),
+          (() => {
+            const choices = [['zorla', 'Zorla blue'], ['system', 'Match the desktop']];
+            const select = h('select', { 'aria-label': 'Accent color' },
+              choices.map(([value, label]) => h('option', { value, text: label, selected: accent.mode === value })));
+            select.addEventListener('change', () => {
+              accent.choose(select.value);
+              save();
+            });
+            return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Accent color' }), select]);
+          })(),
+          (() => {
+            const select = h('select', { 'aria-label': 'Interface scale' },
+              SCALES.map((value) => h('option', { value: String(value), text: `${value * 100} %`, selected: scale === value })));
+            select.addEventListener('change', () => {
+              scale = Number(select.value);
+              applyScale();
+              save();
+            });
+            return h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Interface scale' }), select]);
           })(),
         ],
       });
@@ -180,16 +214,14 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     },
 
     // The saved versions of the project, with the one a version link names.
-    openVersionHistory: async (snapshotId) => {
-      const { openDialog } = await dialogs();
-      openDialog({
-        title: 'Version history',
-        className: 'version-history-dialog',
-        body: [
-          h('p', { text: `Saved version “${snapshotId}” of ${editor.doc.name || 'Untitled'}.` }),
-          h('p', { class: 'hint', text: 'This editor keeps no saved snapshots, so the version itself cannot be shown.' }),
-        ],
-      });
+    openVersionHistory: async (snapshotId = null) => {
+      const { versionHistoryDialog } = await versions();
+      await versionHistoryDialog({ editor, notify: ui.notify, snapshotId });
+      return true;
+    },
+    saveVersion: async () => {
+      const { saveVersionDialog } = await versions();
+      saveVersionDialog({ editor, notify: ui.notify });
       return true;
     },
 

@@ -92,13 +92,13 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"sampler", none},
       {"fonts", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},
       {"ax", none},
-      {"keyboard", none},
-      {"interface", none},
+      {"keyboard", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptKeyboard(w, done); })},
+      {"interface", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInterface(w, done); })},
       {"font-export",
        group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptExportedFont(w, f, done); })},
       {"pdf", none},
       {"sketch", none},
-      {"services", none},
+      {"services", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptServices(w, f, done); })},
       {"drag", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDragOut(w, f, done); })},
   };
 }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace zorla {
 namespace {
@@ -92,6 +93,24 @@ TEST(VersionLinkTest, schemesComeFromTheEntrysMimeTypesOnly) {
             (std::vector<std::string>{"new"}));
   EXPECT_TRUE(VersionLink::entrySchemes("[Desktop Entry]\nMimeType=x-scheme-handler/;\n").empty());
   EXPECT_TRUE(VersionLink::entrySchemes("").empty());
+}
+
+}  // namespace
+}  // namespace zorla
+
+namespace zorla {
+namespace {
+
+TEST(VersionLinkTest, madeLinksEscapeAllButLettersAndDigitsAndReadBack) {
+  EXPECT_EQ(VersionLink::make("doc-1", "snap-1"), link("doc-1"));
+  const std::vector<std::string> ids{"accept-link", "a \"quoted\" id", "ü/%?#&", std::string(512, 'd')};
+  for (const auto& id : ids) {
+    std::string made = VersionLink::make(id, "none");
+    std::string_view rest = std::string_view(made).substr(std::string_view("zorla-version:").size());
+    EXPECT_TRUE(made.starts_with("zorla-version:")) << made;
+    for (char c : rest) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '%') << made;
+    EXPECT_EQ(VersionLink::documentId(made), id) << made;
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   const std::string line =
       "Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code,"
       " painter, plugin, widget, zoom, open-lag, glide, glide-images, spec-file, color-style, "
-      "sampler, ax, keyboard, interface, pdf, sketch, services\n";
+      "sampler, ax, pdf, sketch\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {
       {"zorla", "--acceptance-smoke-test"},

@@ -303,3 +303,32 @@ TEST(StudioMenusTest, printFollowsReadinessAndDeliveryWithoutAPageMessage) {
 
 }  // namespace
 }  // namespace zorla
+
+namespace zorla::testing {
+
+TEST(StudioMenusTest, emojiAndSymbolsOpensTheDesktopPaletteAndTypesThePickIntoThePage) {
+  MenuFixture f("[]");
+  f.launch();
+  auto edit = f.menu("Edit");
+  auto palette = f.item("Edit", "Emoji & Symbols");
+  ASSERT_TRUE(edit && palette);
+  EXPECT_EQ(palette->action, SystemMenuResponder::kCharacterPalette);
+  f.portOf(f.window()).becomeKey();
+  f.studio->validateMenus();
+  EXPECT_TRUE(palette->enabled);
+
+  ASSERT_TRUE(edit->chooseItem(*palette));
+  ASSERT_EQ(f.actions.calls.size(), 1u);
+  EXPECT_EQ(f.actions.calls[0].action, "palette");
+  EXPECT_EQ(f.actions.calls[0].window, &f.window().window());
+  ASSERT_TRUE(f.actions.palettePick);
+  f.actions.palettePick("😀");
+  EXPECT_EQ(f.webOf(f.window()).editingCommands(), std::vector<std::string>{"InsertText 😀"});
+
+  // Without the desktop's actions there is nothing to open.
+  f.studio->services().systemActions = nullptr;
+  f.studio->validateMenus();
+  EXPECT_FALSE(palette->enabled);
+}
+
+}  // namespace zorla::testing
