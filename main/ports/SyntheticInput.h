@@ -26,6 +26,10 @@ class SyntheticInput {
   // the key of the Mac key code `keyCode` (see SyntheticKeys).
   virtual Result<void> key(WebPort& view, std::string_view characters, std::uint16_t keyCode,
                            std::uint32_t modifiers) = 0;
+  // One notch of the vertical wheel with the pointer at (x, y) of the view
+  // and the keys of `modifiers` held: `value` +1 turns it away from the
+  // user (up), -1 towards.
+  virtual Result<void> scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) = 0;
 };
 
 }  // namespace zorla

@@ -26,6 +26,14 @@ class FakeSyntheticInput final : public SyntheticInput {
     std::uint32_t modifiers;
   };
 
+  struct Scroll {
+    const WebPort* view;
+    double x;
+    double y;
+    int value;
+    std::uint32_t modifiers;
+  };
+
   Result<void> mouse(WebPort& view, MouseEventType type, double x, double y, std::uint32_t modifiers) override {
     mice.push_back({&view, type, x, y, modifiers});
     if (failure) return *failure;
@@ -38,8 +46,15 @@ class FakeSyntheticInput final : public SyntheticInput {
     return {};
   }
 
+  Result<void> scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) override {
+    scrolls.push_back({&view, x, y, value, modifiers});
+    if (failure) return *failure;
+    return {};
+  }
+
   std::vector<Mouse> mice;
   std::vector<Key> keys;
+  std::vector<Scroll> scrolls;
   std::optional<Error> failure;
 };
 

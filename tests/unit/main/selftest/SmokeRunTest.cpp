@@ -122,7 +122,7 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   const std::string line =
       "Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code, painter, "
-      "plugin, widget, video, drop, workflow, zoom, open-lag, glide, glide-images, spec, "
+      "plugin, widget, video, drop, workflow, zoom, open-lag, spec, "
       "spec-file, color-style, sampler, fonts, ax, keyboard, interface, pdf, sketch, services, drag\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {

@@ -21,7 +21,7 @@ using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
     "zip, p3, shader, code, painter, plugin, widget, video, drop, workflow, zoom, open-lag, "
-    "glide, glide-images, spec, spec-file, color-style, sampler, fonts, ax, keyboard, interface, pdf, sketch, "
+    "spec, spec-file, color-style, sampler, fonts, ax, keyboard, interface, pdf, sketch, "
     "services, drag";
 
 struct AcceptanceRun : SmokeRunFixture {
@@ -63,7 +63,8 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "crash", "undo-reopen", "font-export"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "crash", "undo-reopen", "glide", "glide-images",
+                                            "font-export"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
