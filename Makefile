@@ -18,11 +18,12 @@ build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Only what running needs: the application (its web-process extension comes
-# with it; the editor bundle is served from editor/ as it is).
+# with it; the editor bundle is served from editor/ as it is). FILE= is one
+# name taken whole (spaces and all); ARGS= is split by the shell as written.
 run: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target zorla
 	@if [ -x $(BUILD)/platform/zorla ]; then \
-	  ZORLA_EDITOR_DIR=$(CURDIR)/editor exec $(BUILD)/platform/zorla $(ARGS); \
+	  ZORLA_EDITOR_DIR=$(CURDIR)/editor exec $(BUILD)/platform/zorla $(ARGS) $(if $(FILE),'$(subst ','\'',$(FILE))'); \
 	else \
 	  echo "The Zorla application is not built yet: it arrives with the application shell."; \
 	fi

@@ -1,6 +1,7 @@
 #include "platform/GtkMenuBar.h"
 
 #include "main/menus/Accelerator.h"
+#include "platform/DesktopAccelerators.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {
@@ -32,6 +33,16 @@ std::optional<guint> keyvalOf(std::string_view key) {
   // Characters GDK has no key for come back tagged; there is no key to name.
   if (keyval & 0x01000000) return std::nullopt;
   return keyval;
+}
+
+// The key's keyval without modifiers in layout `group`.
+std::optional<guint> unshifted(GdkDisplay* display, guint keycode, guint group) {
+  guint base = 0;
+  if (!gdk_display_translate_key(display, keycode, GdkModifierType(0), static_cast<int>(group), &base, nullptr,
+                                 nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return base;
 }
 
 std::optional<std::string> characterOf(guint keyval) {
@@ -104,12 +115,9 @@ std::optional<std::pair<std::string, std::uint32_t>> GtkMenuBar::keyEquivalent(G
   if (state & GDK_SUPER_MASK) mask |= MenuModifier::kControl;
   // Every key equivalent holds Command or Control; other keys are typing.
   if (!(mask & (MenuModifier::kCommand | MenuModifier::kControl))) return std::nullopt;
-  guint base = 0;
-  if (!gdk_display_translate_key(display, keycode, GdkModifierType(0), static_cast<int>(group), &base, nullptr,
-                                 nullptr, nullptr)) {
-    return std::nullopt;
-  }
-  auto character = characterOf(base);
+  auto base = unshifted(display, keycode, group);
+  if (!base) return std::nullopt;
+  auto character = characterOf(*base);
   if (!character) return std::nullopt;
   return std::make_pair(std::move(*character), mask);
 }
@@ -118,8 +126,14 @@ bool GtkMenuBar::handleKey(GdkDisplay* display, guint keycode, GdkModifierType s
   if (!mainMenu_) return false;
   // The action may replace the menus; keep them while it runs.
   auto menu = mainMenu_;
+  auto base = unshifted(display, keycode, group);
+  if (auto desktop = base ? DesktopAccelerators::modelKey(*base, state) : std::nullopt) {
+    return menu->performKeyEquivalent(desktop->first, desktop->second);
+  }
   auto key = keyEquivalent(display, keycode, state, group);
   if (!key) return false;
+  // A key the desktop keeps for itself (Super+Tab) stays the desktop's.
+  if (DesktopAccelerators::shown(key->first, key->second)) return false;
   if (menu->performKeyEquivalent(key->first, key->second)) return true;
   // Shortcuts are Latin letters: under another layout try the first one.
   if (group != 0) {
@@ -248,7 +262,8 @@ void GtkMenuBar::fill(Drawn& drawn, Menu& menu) {
     std::string label = item->title;
     std::optional<std::string> accel;
     if (!item->keyEquivalent.empty()) {
-      accel = acceleratorText(item->keyEquivalent, item->modifierMask);
+      accel = DesktopAccelerators::shown(item->keyEquivalent, item->modifierMask);
+      if (!accel) accel = acceleratorText(item->keyEquivalent, item->modifierMask);
     } else if (item->attributedTitle && item->attributedTitle->string.starts_with(item->title + "\t")) {
       // A shortcut that is only shown: GTK draws accelerators right-aligned
       // and dimmed, as the label asks; one GTK cannot name stays in the text.

@@ -3,7 +3,8 @@
 // sections), one application GAction per item (a boolean-state action for
 // items with a check mark), the menu bar shown on every document window, and
 // each window's key presses offered to the model's key equivalents before the
-// web view sees them. Accelerators are only displayed through the items'
+// web view sees them (through the desktop's own keys where DesktopAccelerators
+// replaces one). Accelerators are only displayed through the items'
 // "accel" attribute; matching them is the model's, so a disabled item's
 // shortcut does nothing and no key runs twice.
 #include <gtk/gtk.h>

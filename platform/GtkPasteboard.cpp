@@ -1,7 +1,10 @@
 #include "platform/GtkPasteboard.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+
+#include "main/clipboard/NodePasteboard.h"
 
 namespace zorla {
 
@@ -92,8 +95,16 @@ GtkPasteboard::~GtkPasteboard() {
   if (clipboard_) g_signal_handlers_disconnect_by_data(clipboard_.get(), this);
 }
 
-void GtkPasteboard::onChanged(GdkClipboard*, gpointer self) noexcept {
-  ++static_cast<GtkPasteboard*>(self)->changeCount_;
+void GtkPasteboard::onChanged(GdkClipboard*, gpointer data) noexcept {
+  auto* self = static_cast<GtkPasteboard*>(data);
+  ++self->changeCount_;
+  if (self->watcher_) self->queue_.post(self->watcher_);
+}
+
+void GtkPasteboard::watchChanges(std::function<void()> changed) {
+  // The board is looked up, and its signal connected, from here on.
+  clipboard();
+  watcher_ = std::move(changed);
 }
 
 GdkClipboard* GtkPasteboard::clipboard() const {
@@ -133,10 +144,17 @@ bool GtkPasteboard::replace(std::vector<PasteboardItem> items) {
     clear();
     return true;
   }
+  const auto& item = items.front();
+  const bool plain = std::any_of(item.begin(), item.end(),
+                                 [](const auto& entry) { return entry.type == NodePasteboard::plainText; });
   std::vector<GdkContentProvider*> providers;
-  for (auto& entry : items.front()) {
+  for (auto& entry : item) {
     auto* bytes = g_bytes_new(entry.bytes.data(), entry.bytes.size());
     providers.push_back(gdk_content_provider_new_for_bytes(entry.type.c_str(), bytes));
+    // Some programs ask only for the bare "text/plain": UTF-8 text answers it too.
+    if (entry.type == NodePasteboard::string && !plain) {
+      providers.push_back(gdk_content_provider_new_for_bytes(NodePasteboard::plainText.data(), bytes));
+    }
     g_bytes_unref(bytes);
   }
   // The union takes the providers over; it offers their types in this order.

@@ -25,6 +25,7 @@ class GtkPasteboard final : public Pasteboard {
   // Only the first item is kept: the desktop clipboard holds one. Its types
   // are offered in the item's order.
   bool replace(std::vector<PasteboardItem> items) override;
+  void watchChanges(std::function<void()> changed) override;
   void readFirstItem(std::vector<std::string> wanted, std::size_t limit,
                      std::function<void(PasteboardFirstItem)> done) override;
 
@@ -35,6 +36,7 @@ class GtkPasteboard final : public Pasteboard {
   MainQueue& queue_;
   mutable GRef<GdkClipboard> clipboard_;
   mutable std::int64_t changeCount_ = 0;
+  std::function<void()> watcher_;
 };
 
 }  // namespace zorla

@@ -62,7 +62,7 @@ Result<std::optional<std::string>> current(const std::filesystem::path& path);
 std::filesystem::path lockPath(const std::filesystem::path& project);
 
 // Runs with the lock held, after the revision check and before the file is
-// replaced. Lets tests act at that exact moment; production passes nothing.
+// replaced: where the file about to be replaced can be kept as a version.
 using BeforeReplace = std::function<void()>;
 
 // Replaces the content of `to` with `bytes` while holding the lock file. With

@@ -13,12 +13,16 @@ namespace zorla::extensions {
 // (/proc/self/exe), so the build tree and an installed tree work alike.
 Result<std::filesystem::path> besideProgram(std::string_view relative);
 
-// Prints "PROGRAM: DESCRIPTION" (and the error's detail for non-POSIX
-// errors, which already carry theirs) on standard error; returns 2.
+// Whether the options (the arguments before "--") ask for "--help".
+bool asksForHelp(int argc, char** argv);
+// Prints "usage: SYNOPSIS": on standard output and returns 0 when it was
+// asked for, else on standard error and returns 2 (a usage error).
+int usage(std::string_view synopsis, bool asked);
+
+// Prints "PROGRAM: DESCRIPTION" on standard error; returns 2.
 int fail(std::string_view program, const Error& error);
 
-// An error's description, with the detail of non-POSIX errors (whose
-// description does not carry it already).
+// An error in plain words, to follow a colon (ErrorWords::clause).
 std::string describe(const Error& error);
 
 // Why an input file failed: "cannot read the input: DESCRIPTION" when reading
@@ -33,5 +37,11 @@ void report(std::string_view program, std::string_view file, std::string_view re
 // Whether both names reach the same file (same device and inode, symbolic
 // links followed). A name that reaches nothing is no one's twin.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether an output may be replaced: nothing stands there yet, or a regular
+// file that is empty or begins with `magic` (a file of the kind the command
+// writes). A project, a symbolic link or any other file named by mistake as
+// the output is someone's work and is left alone.
+bool replaceableOutput(const std::filesystem::path& output, std::string_view magic);
 
 }  // namespace zorla::extensions

@@ -2,7 +2,7 @@
 // Loads the importer plug-in the way the desktop's indexing host does, imports
 // FILE and prints the extracted attributes as one JSON object on one line.
 // Exit status: 0 imported, 1 the file yielded nothing (with the reason on
-// standard error), 2 usage or plug-in error.
+// standard error), 2 usage or plug-in error; --help prints the usage.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,6 +35,8 @@ std::string whyNothing(const std::string& file) {
 
 int main(int argc, char** argv) {
   using namespace zorla;
+  constexpr std::string_view kSynopsis = "zorla-index [--manifest MANIFEST] FILE";
+  if (extensions::asksForHelp(argc, argv)) return extensions::usage(kSynopsis, true);
   std::string manifest;
   std::vector<std::string> files;
   bool options = true;
@@ -52,8 +54,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 1 || files.front().empty()) {
-    std::fputs("usage: zorla-index [--manifest MANIFEST] FILE\n", stderr);
-    return 2;
+    return extensions::usage(kSynopsis, false);
   }
   const std::string& file = files.front();
   if (manifest.empty()) {

@@ -2,8 +2,11 @@
 // Serves one preview request for FILE and writes the reply's PDF to OUT.pdf
 // (replacing it atomically; a new PDF gets the usual 0666 less the umask, a
 // replaced one keeps its mode). On failure prints "zorla-preview: FILE: REASON"
-// naming the input or the output that failed, and exits with status 1; a usage error exits with status 2. OUT.pdf that is FILE
-// under another name is refused before anything is read or written.
+// naming the input or the output that failed, and exits with status 1; a
+// usage error exits with status 2 (--help prints the usage and exits 0).
+// OUT.pdf that is FILE under another name, or that exists and is not a PDF (a
+// project given as the output by mistake), is refused before anything is read
+// or written.
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -17,6 +20,8 @@
 
 int main(int argc, char** argv) {
   using namespace zorla;
+  constexpr std::string_view kSynopsis = "zorla-preview FILE OUT.pdf";
+  if (extensions::asksForHelp(argc, argv)) return extensions::usage(kSynopsis, true);
   std::vector<std::string> args;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -31,12 +36,15 @@ int main(int argc, char** argv) {
     }
   }
   if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-    std::fputs("usage: zorla-preview FILE OUT.pdf\n", stderr);
-    return 2;
+    return extensions::usage(kSynopsis, false);
   }
 
   if (extensions::sameFile(args[0], args[1])) {
     extensions::report("zorla-preview", args[1], "the output is the input file; nothing was written");
+    return 1;
+  }
+  if (!extensions::replaceableOutput(args[1], "%PDF-")) {
+    extensions::report("zorla-preview", args[1], "the output exists and is not a PDF; nothing was written");
     return 1;
   }
 

@@ -1,7 +1,7 @@
 // zorla-thumbnailer -s SIZE INPUT OUTPUT.png
 // The freedesktop thumbnailer entry: draws INPUT's cover so that its longer
 // side is SIZE pixels and writes it as PNG to OUTPUT (replaced atomically).
-// Exit status: 0 written, 1 no thumbnail for this file (or OUTPUT is INPUT
+// --help prints the usage. Exit status: 0 written, 1 no thumbnail for this file (or OUTPUT is INPUT
 // under another name, which is refused untouched), 2 usage error.
 #include <charconv>
 #include <cstdio>
@@ -27,15 +27,15 @@ std::optional<int> parseSize(std::string_view text) {
   return size;
 }
 
-int usage() {
-  std::fputs("usage: zorla-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE from 1 to 4096)\n", stderr);
-  return 2;
+int usage(bool asked = false) {
+  return zorla::extensions::usage("zorla-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE from 1 to 4096)", asked);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zorla;
+  if (extensions::asksForHelp(argc, argv)) return usage(true);
   std::optional<int> size;
   std::vector<std::string> files;
   bool options = true;

@@ -26,7 +26,7 @@ constexpr std::string_view kSource = R"JS((() => {
   const randomUUID = crypto.randomUUID.bind(crypto);
   const defineProperty = Object.defineProperty;
   const TRUSTED = 'Clipboard access requires a trusted command event.';
-  const EXPLICIT = 'Use an explicit Copy, Cut or Paste action to access the Mac clipboard.';
+  const EXPLICIT = 'Use an explicit Copy, Cut or Paste action to access the clipboard.';
   const UNINITIALIZED = 'The editor has not initialized';
   const LIFETIME = 2000;
   const handlers = { command: undefined, document: undefined, save: undefined, state: undefined, native: undefined };

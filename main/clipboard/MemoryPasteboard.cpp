@@ -13,14 +13,24 @@ std::vector<std::string> MemoryPasteboard::types() const {
 
 void MemoryPasteboard::clear() {
   items_.clear();
-  ++changeCount_;
+  changed();
 }
 
 bool MemoryPasteboard::replace(std::vector<PasteboardItem> items) {
   if (std::exchange(refuseNext_, false)) return false;
   items_ = std::move(items);
-  ++changeCount_;
+  changed();
   return true;
+}
+
+void MemoryPasteboard::takenOver(std::vector<PasteboardItem> items) {
+  items_ = std::move(items);
+  changed();
+}
+
+void MemoryPasteboard::changed() {
+  ++changeCount_;
+  if (watcher_) queue_.post(watcher_);
 }
 
 void MemoryPasteboard::readFirstItem(std::vector<std::string> wanted, std::size_t limit,

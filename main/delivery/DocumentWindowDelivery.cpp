@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "main/delivery/DeliveryReply.h"
+#include "main/delivery/PrintSequence.h"
 #include "main/delivery/ShareFolder.h"
 #include "main/delivery/SharedFileCopy.h"
 #include "main/studio/Studio.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::string_view kDeliveryCall = "return await window.__studioNative('delivery',kind);";
 
 Error invalidPrintDocument() { return Error::own("The print document is invalid.", 2); }
-Error printJobUnavailable() { return Error::own("macOS could not prepare this print job.", 3); }
+Error printJobUnavailable() { return Error::own("The system could not prepare this print job.", 3); }
 
 }  // namespace
 
@@ -69,9 +70,17 @@ void DocumentWindow::printDelivered(const std::string& bytes, const std::optiona
     // The panel is known only once shown; the end callback runs later, so it
     // finds it recorded.
     auto shown = std::make_shared<const PrintPanel*>(nullptr);
-    auto panel = document->showDialog(*window_, std::move(title), [weak, shown] {
+    PrintDocument::DialogRequest request;
+    request.outputName = printFileBaseName(title);
+    request.title = std::move(title);
+    request.ended = [weak, shown] {
       if (auto self = weak.lock()) self->printPanelEnded(*shown);
-    });
+    };
+    request.failed = [weak](Error error) {
+      auto self = weak.lock();
+      if (self && !self->closed_) self->studio_.showError("Unable to print", error, self.get());
+    };
+    auto panel = document->showDialog(*window_, std::move(request));
     if (!panel) return studio_.showError("Unable to print", printJobUnavailable(), this);
     // A dialog still up from an earlier print gives way to the new one.
     if (printPanel_) {
@@ -143,9 +152,13 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
     const ShareService& service = services[*index];
     self->didChooseSharingService(service);
     if (service.id == SharedFileCopy::kServiceId) {
-      if (!self->studio_.nodePasteboard().replace({SharedFileCopy::item(file)})) {
+      if (!self->studio_.offerSharedFile(file)) {
         self->studio_.showError("Unable to share", Error::own("The clipboard refused the file.", 1), self.get());
+        return;
       }
+      // The clipboard keeps the folder now: neither closing the window nor
+      // its next share may take the file from under a paste.
+      if (self->shareDirectory_ == file.parent_path()) self->shareDirectory_.reset();
       return;
     }
     SharePicker* opener = self->studio_.services().sharePicker;

@@ -32,10 +32,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// A path of separators alone has no last component: it names no file.
 std::string_view lastComponent(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
-  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // A leading dot starts a hidden name, not an extension.
@@ -65,6 +66,18 @@ std::string NamedFilePromise::fileName(std::string_view type) const {
   if (!name_) return original;
   const auto ext = extensionOf(original);
   return ext.empty() ? *name_ : *name_ + "." + std::string(ext);
+}
+
+Result<std::filesystem::path> NamedFilePromise::pathIn(const std::filesystem::path& folder,
+                                                       std::string_view type) const {
+  const std::string name = fileName(type);
+  const std::filesystem::path path = folder / name;
+  // Whoever named it, the file is made in the drag's own folder and nowhere else.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos || path.parent_path() != (folder / "").parent_path()) {
+    return Error::own("The dragged file has no usable name.", 4);
+  }
+  return path;
 }
 
 void NamedFilePromise::write(const std::filesystem::path& path, FilePromiseSource::WriteCompletion completion) const {

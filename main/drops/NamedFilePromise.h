@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/ports/DragDrop.h"
+#include "projectmodel/Result.h"
 
 namespace zorla {
 
@@ -28,6 +29,9 @@ class NamedFilePromise {
   // The web view's name for `type`, with the page's base name when one was
   // accepted.
   std::string fileName(std::string_view type) const;
+  // Where the file for `type` goes in `folder`: always directly inside it;
+  // an error when the name would reach anywhere else.
+  Result<std::filesystem::path> pathIn(const std::filesystem::path& folder, std::string_view type) const;
   // The web view writes the file.
   void write(const std::filesystem::path& path, FilePromiseSource::WriteCompletion completion) const;
 

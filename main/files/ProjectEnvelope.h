@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "projectmodel/Error.h"
+#include "projectmodel/IxaError.h"
 #include "projectmodel/Result.h"
 
 namespace zorla {
@@ -17,7 +18,7 @@ struct ProjectEnvelope {
   static constexpr std::size_t kMaxBytes = 49'999'999;
   static constexpr std::size_t kMaxIdBytes = 512;
   static constexpr std::string_view kFormat = "tessaron-ui";
-  static constexpr const char* kInvalidDomain = "Invalid Tessaron project";
+  static constexpr const char* kInvalidDomain = IxaError::envelopeDomain;
   static constexpr const char* kUnsupportedFigDomain = "Choose a supported .fig Design file.";
 
   // The whole text, unchanged, and its "id".

@@ -139,16 +139,43 @@ void SaveFlow::chooseDestination() {
 
 void SaveFlow::panelEnded(const std::optional<std::filesystem::path>& fixed,
                           const std::vector<std::filesystem::path>& files, bool ok) {
-  if (fixed) return write(*fixed, std::nullopt, false);
-  if (ok && !files.empty()) return write(files.front(), std::nullopt, false);
+  if (fixed) return nameAfter(*fixed);
+  if (ok && !files.empty()) return nameAfter(files.front());
   finish(false);
+}
+
+void SaveFlow::nameAfter(const std::filesystem::path& destination) {
+  auto window = openWindow();
+  if (!window) return finish(false);
+  if (!projectId_) return write(destination, std::nullopt, false);
+  window->web().callAsync(DocumentWindow::kFileNameCall, json::Object{{"value", destination.filename().string()}},
+                          [self = shared_from_this(), destination](PageResult result) {
+                            // Any other answer leaves the text as the save gave it.
+                            const json::Value* text = result && *result ? &**result : nullptr;
+                            auto open = self->openWindow();
+                            if (open && text && text->is_string()) {
+                              std::string renamed(text->get_string());
+                              auto project = open->studio().project(renamed);
+                              if (project && project->id == *self->projectId_) self->bytes_ = std::move(renamed);
+                            }
+                            self->write(destination, std::nullopt, false);
+                          });
 }
 
 void SaveFlow::write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
                      bool checkRevision) {
   auto window = openWindow();
   if (!window) return finish(false);
-  if (auto result = guardedWrite(*window, destination, expected, checkRevision); !result) fail(result.error());
+  auto result = guardedWrite(*window, destination, expected, checkRevision);
+  if (result) return;
+  // The page hears of it through its reply; the person also gets the file's
+  // name and the reason in plain words. Self-test runs read the reply and
+  // have no one to dismiss an alert.
+  Studio& studio = window->studio();
+  if (!studio.smoke()) {
+    studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
+  }
+  fail(result.error());
 }
 
 // Fails with the error to reply; a conflict or a success has been handled
@@ -178,8 +205,10 @@ Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesyste
   if (!window.ready() || !state || state->id != *projectId_ || window.session().documentId != projectId_) {
     return documentChangedError();
   }
-  window.recordSystemVersion(target);
-  auto result = ProjectFileSafety::write(bytes_, target, expected, checkRevision);
+  // The version is kept under the lock once the write is sure to go ahead:
+  // a conflict or a held lock replaces nothing and so keeps nothing.
+  auto result = ProjectFileSafety::write(bytes_, target, expected, checkRevision,
+                                         [&] { window.recordSystemVersion(target, bytes_); });
   if (!result) return result.error();
   if (result->isConflict()) {
     askAboutConflict(window, target, result->revision);

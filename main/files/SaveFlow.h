@@ -1,9 +1,10 @@
 #pragma once
 // One "save" request of the page, from its checks to its one reply. Projects
 // ("ixa") go to the window's bound file, or to a file chosen in a save panel,
-// under the project lock: the file on disk is kept as a version first, a save
-// to the bound file must still find the revision the window last knew, and a
-// changed or removed file raises the conflict question. Every other allowed
+// under the project lock: a save to the bound file must still find the
+// revision the window last knew, a changed or removed file raises the conflict
+// question, and the file on disk is kept as a version only when the write
+// goes ahead and changes it. Every other allowed
 // format is an export, written atomically to a file chosen in a save panel.
 // A window runs one save at a time (DocumentWindow::saveInFlight); every path
 // that set it clears it right before the reply.
@@ -35,6 +36,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   static constexpr std::string_view kInvalidData = "Invalid file data";
   static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
 
+  // Alerts for a write that failed at its destination.
+  static constexpr std::string_view kSaveTitle = "Unable to save project";
+  static constexpr std::string_view kExportTitle = "Unable to export";
   static constexpr std::string_view kChangedMessage = "The saved project changed outside Zorla.";
   static constexpr std::string_view kRemovedMessage = "The saved project was removed outside Zorla.";
   static constexpr std::string_view kConflictInformative =
@@ -72,6 +76,10 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void chooseDestination();
   void panelEnded(const std::optional<std::filesystem::path>& fixed, const std::vector<std::filesystem::path>& files,
                   bool ok);
+  // A project saved to a file it was not saved to before: the page names a
+  // document without a name of its own after the file first, and that text
+  // is written.
+  void nameAfter(const std::filesystem::path& destination);
   void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
              bool checkRevision);
   Result<void> guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kCannotOpen = "This version link cannot be opened.";
 constexpr const char* kNotALink = "It is not a Zorla version link.";
 constexpr const char* kNotFound =
-    "Open the project it belongs to, then use the link again. The saved version stays on this Mac.";
+    "Open the project it belongs to, then use the link again. The saved version stays on this computer.";
 constexpr const char* kNotReady = "Zorla could not finish opening the project.";
 constexpr const char* kPageCall = "return await window.__studioNative('version-link',value);";
 constexpr std::size_t kRecentSearched = 10;

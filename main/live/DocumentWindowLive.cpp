@@ -32,7 +32,7 @@ constexpr std::string_view kConsentMessage = "Share this window with local MCP t
 constexpr std::string_view kConsentText =
     "While sharing is on, Zorla keeps a private file beside this project containing its current page, selection, "
     "a screenshot of this window and rendered artwork, including unsaved changes. Local programs you run can read "
-    "it. It stays on this Mac and is removed when you turn sharing off or close the window.";
+    "it. It stays on this computer and is removed when you turn sharing off or close the window.";
 
 constexpr double kBusyRetrySeconds = 3;
 constexpr double kPublishTimeoutSeconds = 15;

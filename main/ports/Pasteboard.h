@@ -58,6 +58,11 @@ class Pasteboard {
   // the board is empty. false when the board refused the new content, which
   // then leaves the old content in place.
   virtual bool replace(std::vector<PasteboardItem> items) = 0;
+  // From now on `changed` runs on the main queue after every change of the
+  // content, ours or another program's (the board changing owner), never
+  // from inside a call of this board. One watcher at a time; an empty
+  // function stops watching.
+  virtual void watchChanges(std::function<void()> changed) = 0;
   // Reads the wanted types of the first item; `done` runs on the main queue,
   // never from inside this call.
   virtual void readFirstItem(std::vector<std::string> wanted, std::size_t limit,

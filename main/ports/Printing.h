@@ -1,7 +1,8 @@
 #pragma once
 // Printing a finished PDF: the document as the desktop's PDF library opens
-// it, drawn page by page onto the default paper, either into a PDF file or
-// through the desktop's print dialog.
+// it, drawn page by page onto the paper, either into a PDF file on the
+// default paper or through the desktop's print dialog onto the printer and
+// paper chosen there.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,13 +35,22 @@ class PrintDocument {
   // quarter when its orientation differs from the paper's, into a new PDF at
   // `destination`; the file is complete when this returns.
   virtual Result<void> saveAs(const std::filesystem::path& destination, std::string_view title) = 0;
-  // Shows the print dialog, modal and transient for `window`; its Print
-  // button starts the job on the chosen printer without another dialog. The
-  // job keeps the document alive. `ended` runs once, later on the main
+  // Shows the print dialog, modal and transient for `window`, proposing
+  // `request.outputName` (no extension) for a print to a file; its Print
+  // button sends the pages, as printSequence picks them, to the printer the
+  // dialog chose with its settings and paper, without another dialog. The job
+  // keeps the document alive. `request.ended` runs once, later on the main
   // queue, when the dialog has gone (answered, closed or ended); it is taken
-  // out of the panel first, so it may destroy the panel.
-  virtual Result<std::unique_ptr<PrintPanel>> showDialog(WindowPort& window, std::string title,
-                                                         std::function<void()> ended) = 0;
+  // out of the panel first, so it may destroy the panel. `request.failed`
+  // runs on the main queue if the job cannot be made or sent, even after the
+  // panel is gone.
+  struct DialogRequest {
+    std::string title;
+    std::string outputName;
+    std::function<void()> ended;
+    std::function<void(Error)> failed;
+  };
+  virtual Result<std::unique_ptr<PrintPanel>> showDialog(WindowPort& window, DialogRequest request) = 0;
 };
 
 class Printing {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "main/delivery/ClipboardShare.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/Utf8.h"
 
 namespace zorla {
@@ -25,6 +27,15 @@ void Studio::registerLaunchDefaults(const LaunchArguments& arguments, Defaults& 
 
 Pasteboard& Studio::nodePasteboard() {
   return smoke() ? services_.smokePasteboard : services_.generalPasteboard;
+}
+
+bool Studio::offerSharedFile(const std::filesystem::path& file) {
+  if (!clipboardShare_) clipboardShare_ = std::make_unique<ClipboardShare>(nodePasteboard());
+  return clipboardShare_->offer(file);
+}
+
+std::optional<std::filesystem::path> Studio::clipboardShareFolder() const {
+  return clipboardShare_ ? clipboardShare_->folder() : std::nullopt;
 }
 
 std::shared_ptr<DocumentWindow> Studio::active() const {
@@ -63,7 +74,12 @@ std::string Studio::json(const zorla::json::Value& value) {
 }
 
 void Studio::showError(std::string_view title, const Error& error, DocumentWindow* window) {
-  showAlert(Alert{std::string(title), error.localizedDescription(), {}, std::nullopt}, window);
+  showAlert(Alert{std::string(title), ErrorWords::reason(error), {}, std::nullopt}, window);
+}
+
+void Studio::showFileError(std::string_view title, const std::filesystem::path& file, const Error& error,
+                           DocumentWindow* window) {
+  showAlert(Alert{std::string(title), ErrorWords::aboutFile(file, error), {}, std::nullopt}, window);
 }
 
 void Studio::showAlert(Alert alert, DocumentWindow* window) {

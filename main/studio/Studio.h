@@ -51,6 +51,7 @@
 
 namespace zorla {
 
+class ClipboardShare;
 class DocumentWindow;
 class Menu;
 struct MenuItem;
@@ -150,6 +151,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // The pasteboard clipboard operations use: the private one in self-test
   // runs, else the desktop's.
   Pasteboard& nodePasteboard();
+  // Puts a shared file on that pasteboard as a copied file; its folder then
+  // stays while the pasteboard offers it, whatever becomes of its window.
+  bool offerSharedFile(const std::filesystem::path& file);
+  // The share folder the pasteboard offers now, if any.
+  std::optional<std::filesystem::path> clipboardShareFolder() const;
   StudioServices& services() { return services_; }
   MainQueue& queue() { return services_.queue; }
   SmokeHooks& hooks() { return hooks_; }
@@ -159,9 +165,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::shared_ptr<DocumentWindow> active() const;
   // JSON text of any value, scalars included; never fails.
   static std::string json(const zorla::json::Value& value);
-  // An alert titled `title` with the error's description: a sheet on
-  // `window`, or application-modal without one.
+  // An alert titled `title` with the error in plain words (ErrorWords, not
+  // its domain and code): a sheet on `window`, or application-modal without
+  // one. The file form names the file the operation was about.
   void showError(std::string_view title, const Error& error, DocumentWindow* window);
+  void showFileError(std::string_view title, const std::filesystem::path& file, const Error& error,
+                     DocumentWindow* window);
   // An alert with one button: a sheet on `window`, or application-modal
   // without one; nothing happens when it is dismissed.
   void showAlert(Alert alert, DocumentWindow* window);
@@ -554,6 +563,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::filesystem::path resources_;
   SmokeHooks hooks_;
   std::unique_ptr<EditorServer> server_;
+  // Made on the first Copy of a shared file; gone at quit.
+  std::unique_ptr<ClipboardShare> clipboardShare_;
   // Before documents_: the windows' tab strips call into it until they go.
   TabGroups tabs_;
   std::vector<std::shared_ptr<DocumentWindow>> documents_;

@@ -8,6 +8,7 @@
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
@@ -90,10 +91,7 @@ void Studio::openPendingFiles() {
 std::string Studio::OpenFailure::line(std::string_view program) const {
   std::string text(program);
   text.append(": ").append(file.string()).append(": ").append(kUnableToOpen).append(": ");
-  text.append(error.localizedDescription());
-  // The description of a JSON error leaves out what the reader found.
-  if (error.domain == Error::jsonDomain && !error.detail.empty()) text.append(" ").append(error.detail);
-  return text;
+  return text.append(ErrorWords::reason(error));
 }
 
 bool Studio::openURL(const std::filesystem::path& file) { return !openURLFailure(file); }
@@ -108,9 +106,9 @@ std::optional<Error> Studio::openURLFailure(const std::filesystem::path& file) {
     }
   }
 
-  auto fail = [this](const Error& error) -> std::optional<Error> {
+  auto fail = [this, &target](const Error& error) -> std::optional<Error> {
     auto window = active();
-    showError(kUnableToOpen, error, window.get());
+    showFileError(kUnableToOpen, target, error, window.get());
     return error;
   };
 

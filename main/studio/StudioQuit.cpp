@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "main/delivery/ClipboardShare.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -80,6 +81,8 @@ void Studio::replyToApplicationShouldTerminate(bool shouldTerminate) {
 
 void Studio::applicationWillTerminate() {
   if (arguments_.has(kLifecycleFlag) && lifecycleFinisher_) lifecycleFinisher_();
+  // The clipboard's offer ends with the application: its shared file goes.
+  clipboardShare_.reset();
 }
 
 }  // namespace zorla

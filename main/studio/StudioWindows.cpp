@@ -5,6 +5,7 @@
 #include "main/bridge/Bootstrap.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 
@@ -49,8 +50,8 @@ void Studio::restore(const WindowSession& session, std::function<void()> done) {
       if (done) done();
       return;
     }
-    Alert alert{kCannotReopen, envelope.error().localizedDescription() + kTryRecovery, {kOpenLocalRecovery, kSkip},
-                1};
+    Alert alert{kCannotReopen, ErrorWords::aboutFile(*session.file, envelope.error()) + kTryRecovery,
+                {kOpenLocalRecovery, kSkip}, 1};
     std::weak_ptr<Studio> weak = weak_from_this();
     services_.sheets.runModal(std::move(alert), [weak, session, done = std::move(done)](int button) {
       auto self = weak.lock();

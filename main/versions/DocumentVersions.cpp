@@ -50,13 +50,14 @@ Result<void> DocumentWindow::restoreBytes(std::string_view bytes, std::string_vi
 void DocumentWindow::restoreSystemVersion(const FileVersion& version) {
   auto bytes = ProjectFileSafety::readBounded(version.file);
   auto restored = bytes ? restoreBytes(*bytes) : Result<void>(bytes.error());
+  if (!restored && !bytes) return studio_.showFileError(kRestoreTitle, version.file, restored.error(), this);
   if (!restored) studio_.showError(kRestoreTitle, restored.error(), this);
 }
 
 void DocumentWindow::revertToSaved() {
   if (!session_.file) return;
   auto bytes = ProjectFileSafety::readBounded(*session_.file);
-  if (!bytes) return studio_.showError(kRevertTitle, bytes.error(), this);
+  if (!bytes) return studio_.showFileError(kRevertTitle, *session_.file, bytes.error(), this);
   std::string revision = ProjectFileSafety::fingerprint(*bytes);
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
   auto reverted = restoreBytes(*bytes, "revert", [weak, revision] {

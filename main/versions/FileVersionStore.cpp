@@ -165,6 +165,14 @@ Result<void> FileVersionStore::addVersion(const std::filesystem::path& file) {
   auto folder = folderFor(file);
   if (auto made = makePrivateFolder(folder); !made) return made;
 
+  // A copy of what the newest version already holds would list the same
+  // state twice.
+  auto kept = entries(folder);
+  if (!kept.empty() && kept.back().kept.bytes == bytes->size()) {
+    auto newest = ProjectFileSafety::readBounded(folder / kept.back().name);
+    if (newest && *newest == *bytes) return {};
+  }
+
   auto target = folder / nameFor(now_());
   if (auto written = AtomicFile::write(*bytes, target, AtomicFile::Options{0600}); !written) return written;
   changed(file);
@@ -172,7 +180,7 @@ Result<void> FileVersionStore::addVersion(const std::filesystem::path& file) {
   const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   if (::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Error::posix(errno);
 
-  auto kept = entries(folder);
+  kept = entries(folder);
   std::vector<Kept> copies;
   for (const auto& e : kept) copies.push_back(e.kept);
   auto removed = thin(copies, now_());

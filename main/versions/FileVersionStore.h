@@ -37,7 +37,8 @@ class FileVersionStore final : public VersionStore {
   static std::filesystem::path standardLocation();
 
   // Reads `file` the bounded way (no symbolic link, no special file, within
-  // the project size limit), keeps a copy, then thins the file's versions.
+  // the project size limit), keeps a copy unless the newest kept version holds
+  // the same bytes, then thins the file's versions.
   Result<void> addVersion(const std::filesystem::path& file) override;
   // Oldest kept first. Symbolic links and anything but regular files are
   // skipped, as are files whose names this store did not give.

@@ -21,7 +21,7 @@ void Studio::versionItems(Menu& menu) {
     item->target = this;
     item->representedObject = versions[i];
   }
-  if (versions.empty()) menu.addItem("No Earlier macOS Versions", "", "")->enabled = false;
+  if (versions.empty()) menu.addItem("No Earlier Versions", "", "")->enabled = false;
 
   menuBar_.versionsShown = versionsToShow();
 }

@@ -22,7 +22,7 @@ class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>
                              private VersionBrowserViewDelegate {
  public:
   static constexpr std::string_view kTitle = "Browse Versions";
-  static constexpr std::string_view kNoVersions = "No earlier macOS versions. Saving again records one.";
+  static constexpr std::string_view kNoVersions = "No earlier versions. Saving again records one.";
   static constexpr std::string_view kUnreadable = "This version cannot be read.";
   static constexpr std::string_view kSimplified = ". Preview is simplified.";
 

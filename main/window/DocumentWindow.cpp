@@ -32,6 +32,7 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   // The page is about to show this text: its revision is what the file held.
   // A direct store, so no change handling runs during construction.
   if (session_.file && Bootstrap::kind(bootstrap_) == "file") {
+    openedFromFile_ = true;
     if (auto raw = json::stringMember(bootstrap_, "raw")) session_.fingerprint = ProjectFileSafety::fingerprint(*raw);
   }
 
@@ -112,11 +113,29 @@ void DocumentWindow::apply(const DocumentState& state) {
     s.shareLive = false;
     setSession(s);
   }
+  offerFileName(state);
   window_->setTitle(state.name.empty() ? "Untitled" : state.name);
   window_->setEdited(state.dirty);
   studio_.tabs().titleChanged(*window_);
   window_->setRepresentedFile(session_.file);
   studio_.persistSessions();
+}
+
+void DocumentWindow::offerFileName(const DocumentState& state) {
+  // Only a page that shows a file's text: one that saved its way to a file
+  // was named before the write (SaveFlow).
+  if (!session_.file || !openedFromFile_) return;
+  if (session_.file->stem() == state.name) {
+    // Taken: a text loaded again without a name is offered it again.
+    nameOffer_.reset();
+    return;
+  }
+  std::pair offer{*session_.file, state.name};
+  if (nameOffer_ == offer) return;
+  nameOffer_ = std::move(offer);
+  // A document with a name of its own keeps it; the page's report of a new
+  // name brings the title and the menus along.
+  web_->callAsync(kFileNameCall, json::Object{{"value", session_.file->filename().string()}}, nullptr);
 }
 
 void DocumentWindow::setSession(WindowSession session) {

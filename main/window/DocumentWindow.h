@@ -114,6 +114,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   const zorla::json::Object& bootstrap() const { return bootstrap_; }
   void setBootstrap(zorla::json::Object bootstrap) { bootstrap_ = std::move(bootstrap); }
   const std::optional<DocumentState>& state() const { return state_; }
+  // Asks the page to name a document that has no name of its own after the
+  // file `fileName` ("Board.ixa" names it "Board"); the page answers with
+  // the renamed project's text, or null when it kept its name.
+  static constexpr std::string_view kFileNameCall = "return await window.__studioNative('file-name',value);";
   bool ready() const { return ready_; }
   // Menu validation reads it: a change queues a validation pass.
   void setReady(bool value);
@@ -135,8 +139,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // The page's "save" message; answers through `reply`, possibly later.
   void save(const zorla::json::Object& request, BridgeReply reply);
   // Keeps what `file` holds now as a version, right before a project write
-  // replaces it; nothing when there is no file yet or in self-test runs.
-  void recordSystemVersion(const std::filesystem::path& file);
+  // replaces it with `replacement`; nothing when there is no file yet, when
+  // it already holds `replacement` (the save changes nothing) or in
+  // self-test runs.
+  void recordSystemVersion(const std::filesystem::path& file, std::string_view replacement);
   // Versions of the saved file (main/versions/DocumentVersions.cpp): newest
   // first, undated ones last; none without a file.
   std::vector<FileVersion> systemVersions() const;
@@ -170,6 +176,11 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void confirmClose(CloseCompletion completion);
   // Closes without asking again.
   void closeApproved();
+  // Whether the saved file no longer holds this window's document: it is
+  // gone, unreadable, not a project or another project's. The page still
+  // reports the document clean, yet closing would leave its content nowhere,
+  // so the close question is asked as for unsaved edits.
+  bool savedFileLost() const;
   // An alert or a panel is attached to the window.
   bool showsSheet() const;
   // Pushes the desktop's accent colour to the page (main/color/).
@@ -241,10 +252,14 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void presentSharePicker(const std::filesystem::path& file);
   void printPanelEnded(const PrintPanel* panel);
   // What a closing window leaves of its deliveries: no picker, no print
-  // dialog, no share folder.
+  // dialog, no share folder of its own (one the clipboard offers is the
+  // Studio's until the clipboard changes hands).
   void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();
+  // Offers a page opened from a file the file's name, once for each file
+  // and reported name.
+  void offerFileName(const DocumentState& state);
 
   Studio& studio_;
   std::unique_ptr<WindowPort> window_;
@@ -264,6 +279,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::optional<std::filesystem::path> importedSource_;
   zorla::json::Object bootstrap_;
   std::optional<DocumentState> state_;
+  // The page was handed its file's text (not a document saved to a file).
+  bool openedFromFile_ = false;
+  // The file and document name the page was last offered the file's name for.
+  std::optional<std::pair<std::filesystem::path, std::string>> nameOffer_;
   bool ready_ = false;
   bool bootstrapped_ = false;
   bool closing_ = false;

@@ -1,12 +1,13 @@
 // The close question. Only the page knows whether its document has unsaved
 // changes, so closing asks it first and asks the person only when the page
-// reports a dirty document or cannot answer. The close button and the quit
-// sequence both run it.
+// reports a dirty document or cannot answer, or when the saved file no longer
+// holds the document. The close button and the quit sequence both run it.
 #include <utility>
 
 #include "main/bridge/PageError.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
 
@@ -34,7 +35,7 @@ void DocumentWindow::requestClose(CloseCompletion completion) {
       if (result && *result) state = DocumentState::from(**result);
       if (!state) return self->closeUnavailable(completion);
       self->apply(*state);
-      if (state->dirty) return self->confirmClose(completion);
+      if (state->dirty || self->savedFileLost()) return self->confirmClose(completion);
       self->closing_ = false;
       completion(true);
     });
@@ -45,6 +46,16 @@ void DocumentWindow::requestClose(CloseCompletion completion) {
   // A page that never became ready holds nothing to lose.
   closing_ = false;
   completion(true);
+}
+
+bool DocumentWindow::savedFileLost() const {
+  if (!session_.file || !state_) return false;
+  auto bytes = ProjectFileSafety::readBounded(*session_.file);
+  if (!bytes) return true;
+  if (ProjectFileSafety::fingerprint(*bytes) == session_.fingerprint) return false;
+  // A valid copy written outside still holds the document; the watcher loads it.
+  auto envelope = Studio::project(*bytes);
+  return !envelope || envelope->id != state_->id;
 }
 
 void DocumentWindow::closeUnavailable(CloseCompletion completion) {
@@ -79,7 +90,12 @@ void DocumentWindow::confirmClose(CloseCompletion completion) {
             if (!window) return completion(false);
             window->closing_ = false;
             if (!result) {
-              window->studio_.showError("Project could not be saved", result.error(), window.get());
+              if (window->session_.file) {
+                window->studio_.showFileError("Project could not be saved", *window->session_.file, result.error(),
+                                              window.get());
+              } else {
+                window->studio_.showError("Project could not be saved", result.error(), window.get());
+              }
               return completion(false);
             }
             // Only a save the page confirms and a state it reports clean let the window go.

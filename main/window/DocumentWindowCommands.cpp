@@ -100,6 +100,8 @@ void DocumentWindow::command(std::string_view id) {
 
 void DocumentWindow::setReady(bool value) {
   ready_ = value;
+  // A page loaded again knows nothing of its file's name.
+  if (!value) nameOffer_.reset();
   studio_.menuInputsChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "main/window/RendererRecovery.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/BoundedFile.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kStoppedRepeatedly = "The editor stopped repeatedly.";
 constexpr const char* kStoppedRepeatedlyInfo =
-    "Your latest local recovery copy is kept on this Mac. Zorla will try again.";
+    "Your latest local recovery copy is kept on this computer. Zorla will try again.";
 constexpr const char* kTryAgain = "Try Again";
 constexpr const char* kArchiveFailed = "Unable to save bundled ZIP";
 
@@ -103,7 +104,8 @@ void DocumentWindow::saveHelperArchive() {
           Result<void> written = bytes ? AtomicFile::write(*bytes, chosen) : Result<void>(bytes.error());
           auto self = weak.lock();
           if (!written && self && !self->closed_) {
-            Alert alert{kArchiveFailed, written.error().localizedDescription(), {}, std::nullopt};
+            Alert alert{kArchiveFailed, ErrorWords::aboutFile(bytes ? chosen : source, written.error()), {},
+                        std::nullopt};
             studio->services().sheets.beginSheet(self->window(), std::move(alert), [](int) {});
           }
         }

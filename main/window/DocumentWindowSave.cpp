@@ -1,10 +1,11 @@
 // Saving from the page (the flow itself is SaveFlow) and keeping the file on
-// disk as a version right before a project write replaces it.
+// disk as a version when a project write really replaces it.
 #include <system_error>
 
 #include "main/files/SaveFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
 
@@ -12,12 +13,14 @@ void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply)
   SaveFlow::start(*this, request, std::move(reply));
 }
 
-void DocumentWindow::recordSystemVersion(const std::filesystem::path& file) {
+void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {
   // Self-test runs keep no versions, except the one that checks them.
   if (studio_.smoke() && !studio_.arguments().has("--integration-smoke-test")) return;
   std::error_code ec;
   // A first save has nothing to keep.
   if (!std::filesystem::exists(file, ec)) return;
+  // Saving what the file already holds replaces nothing worth keeping.
+  if (auto current = ProjectFileSafety::readBounded(file); current && *current == replacement) return;
   // A version that cannot be kept does not stop the save.
   // Revert To shows the new version at once.
   if (studio_.services().versions.addVersion(file)) studio_.menuInputsChanged();

@@ -45,6 +45,9 @@ StudioApplication::StudioApplication(int argc, char** argv)
       sheets_(queue_),
       panels_(queue_),
       windows_(queue_, application_.get()) {
+  // The window class (WM_CLASS "zorla") whatever the program was started as:
+  // the desktop entry's StartupWMClass names it.
+  g_set_prgname("zorla");
   Studio::registerLaunchDefaults(arguments_, defaults_);
   StudioServices services{queue_,   defaults_, sheets_,           panels_, windows_,
                           host_,    recents_,  versions_, fonts_,            generalPasteboard_,
@@ -90,6 +93,8 @@ void StudioApplication::onStartup(GApplication* application, gpointer data) noex
   auto* self = static_cast<StudioApplication*>(data);
   // The application keeps running with no window open.
   g_application_hold(application);
+  // Taskbars and window switchers show the installed icon (the entry's Icon).
+  gtk_window_set_default_icon_name(kApplicationId);
   self->quitRequests_ = std::make_unique<QuitRequests>(self->application_.get(), self->studio_);
   // The desktop's dark preference reaches the pages from the start.
   self->appearance_.start();

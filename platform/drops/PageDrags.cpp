@@ -256,8 +256,13 @@ void providerWrite(GdkContentProvider* provider, const char* mime, GOutputStream
   if (state->written) return answerUri(task, *state->written);
   state->waiting.push_back(task);
   if (state->writing) return;
+  auto target = state->file.promise->pathIn(state->file.folder, state->type);
+  if (!target) {
+    for (auto& waiting : std::exchange(state->waiting, {})) failTask(waiting, target.error());
+    return;
+  }
   state->writing = true;
-  const auto path = state->file.folder / state->file.promise->fileName(state->type);
+  const auto path = *target;
   // The provider stays alive until the file is written.
   auto self = GRef<GdkContentProvider>::ref(provider);
   state->file.promise->write(path, [self, path](zorla::Result<void> result) {

@@ -123,7 +123,7 @@ GtkVersionBrowser::GtkVersionBrowser(VersionBrowserViewDelegate& delegate) : del
   gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(listScroll), TRUE);
   list_ = gtk_list_box_new();
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_BROWSE);
-  label(list_, "macOS versions of this file");
+  label(list_, "Earlier versions of this file");
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(listScroll), list_);
   gtk_box_append(GTK_BOX(panes), listScroll);
 

@@ -125,7 +125,8 @@ test('SVG, also SVG received as text, is reviewed before it becomes layers or an
   const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='60' height='40'/></svg>";
   const cases = [
     { label: 'cancelled', content: { kind: 'svg', data: svg }, choice: null, types: [] },
-    { label: 'as one image', content: { kind: 'svg', data: svg }, choice: { editable: false }, types: ['image'] },
+    { label: 'as one image', content: { kind: 'svg', data: svg }, choice: { editable: false, size: { width: 60, height: 40 } },
+      types: ['image'] },
     { label: 'as editable layers', content: { kind: 'text', data: `<?xml version='1.0'?>\n${svg}\n` },
       choice: { editable: true, shapes: [{ type: 'rectangle', x: 0, y: 0, width: 60, height: 40 },
         { type: 'ellipse', x: 70, y: 0, width: 10, height: 10, fill: '#00ff00' }] },
@@ -138,7 +139,11 @@ test('SVG, also SVG received as text, is reviewed before it becomes layers or an
     await page.native.command(page.window, 'paste');
     assert.deepEqual(page.ui.reviewed, [c.content.data], c.label);
     assert.deepEqual(page.editor.page.nodes.map((l) => l.type), c.types, c.label);
-    if (c.label === 'as one image') assert.match(page.editor.page.nodes[0].image, /^data:image\/svg\+xml;base64,/);
+    if (c.label === 'as one image') {
+      const [image] = page.editor.page.nodes;
+      assert.match(image.image, /^data:image\/svg\+xml;base64,/);
+      assert.deepEqual([image.width, image.height], [60, 40], 'the SVG keeps its own size');
+    }
     if (c.label === 'as editable layers') {
       const [rect, ellipse] = page.editor.page.nodes;
       assert.deepEqual([ellipse.x - rect.x, rect.width, ellipse.fill], [70, 60, '#00ff00'], 'kept apart as in the SVG');

@@ -61,9 +61,11 @@ test('a save resolves true only after the window has taken the clean state', asy
 test('a refused or cancelled save resolves false and leaves the document dirty', async () => {
   const page = await connectedPage();
   await page.window.__studioCommand('page');
-  page.native.saveAnswers = [new Error('.fig source files cannot be overwritten.'), false];
+  const refusal = '.fig source files cannot be overwritten. Choose a .ixa project or another export format.';
+  page.native.saveAnswers = [new Error(`The operation couldn\u2019t be completed. (${refusal} error 5.)`), false];
   assert.equal(await page.window.__studioSave(), false);
-  assert.match(page.notices.at(-1).text, /not saved: \.fig source files/);
+  // In plain words: the sentence without the desktop's error domain and code.
+  assert.equal(page.notices.at(-1).text, `The project was not saved: ${refusal}`);
   assert.equal(await page.window.__studioSave(), false);
   await page.settle();
   assert.equal(page.native.state.dirty, true);
@@ -103,4 +105,16 @@ test('the state carries the page\'s appearance, and a new choice is reported at 
   await page.settle();
   assert.equal(page.native.state.appearance, 'dark');
   assert.equal(page.native.messages.filter((m) => m.type === 'state').length, states + 1);
+});
+
+test('refusals of the desktop read as their sentence or system text', async () => {
+  const { plainMessage } = await import('../../editor/js/actions/files.js');
+  const cases = [
+    ['The operation couldn\u2019t be completed. (Exports cannot replace a .ixa project. Choose a different filename. error 6.)',
+      'Exports cannot replace a .ixa project. Choose a different filename.'],
+    ['The operation couldn\u2019t be completed. Permission denied', 'Permission denied'],
+    ['Another save is in progress or export is invalid', 'Another save is in progress or export is invalid'],
+    ['The operation couldn\u2019t be completed.', 'The operation couldn\u2019t be completed.'],
+  ];
+  for (const [text, plain] of cases) assert.equal(plainMessage(text), plain, text);
 });

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { newDocument, parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { hasOwnName, namedAfterFile, newDocument, parseProject, serializeProject } from '../../editor/js/model/document.js';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { project } from './helpers.mjs';
 
@@ -21,6 +21,36 @@ test('new documents follow the command that asked for the window', () => {
     assert.equal(doc.format, 'tessaron-ui');
     assert.equal(doc.version, 2);
   }
+});
+
+test('a document without a name of its own is named after its file', () => {
+  const cases = [
+    // [name, file name, name after]
+    ['Untitled', 'Board.ixa', 'Board'],
+    ['Untitled whiteboard', 'Wall.IXA', 'Wall'],
+    ['Untitled slides', 'Talk.v2.ixa', 'Talk.v2'],
+    ['', 'Board.ixa', 'Board'],
+    [undefined, 'Board.ixa', 'Board'],
+    ['   ', 'Board', 'Board'],
+    ['Untitled', 'Tab\tname:1.ixa', 'Tab name-1'],
+    // Names of their own stay.
+    ['Plan', 'Board.ixa', 'Plan'],
+    ['Sample design', 'Board.ixa', 'Sample design'],
+    ['untitled', 'Board.ixa', 'untitled'],
+    // A file name that leaves no name gives none.
+    ['Untitled', '.ixa', 'Untitled'],
+    ['Untitled', '...ixa', 'Untitled'],
+  ];
+  for (const [name, file, after] of cases) {
+    const doc = { ...newDocument('new', counterIds()), name };
+    if (name === undefined) delete doc.name;
+    const named = namedAfterFile(doc, file);
+    assert.equal(named.name, after, `${name} in ${file}`);
+    assert.equal(named === doc, after === name, `${name} in ${file}: a new object only when renamed`);
+    assert.equal(named.pages, doc.pages);
+  }
+  assert.equal(hasOwnName({ name: 'Untitled' }), false);
+  assert.equal(hasOwnName({ name: 'Board' }), true);
 });
 
 test('project texts with a broken envelope are refused', () => {

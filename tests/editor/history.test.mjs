@@ -132,3 +132,17 @@ test('undo and redo through patches give back each state, also after merged step
     assert.deepEqual(h.present, states[i], `redo to state ${i}`);
   }
 });
+
+test('a rename is no step: undo and redo keep it, merged typing too, and the saved mark stays', () => {
+  const h = new History({ name: 'Untitled', pages: [] });
+  h.commit({ name: 'Untitled', pages: [], note: 'a' }, 'typing');
+  h.markSaved();
+  const version = h.version;
+  h.rename('Board');
+  assert.deepEqual([h.present.name, h.version, h.dirty], ['Board', version, false]);
+  h.commit({ ...h.present, note: 'ab' }, 'typing');
+  h.undo();
+  assert.deepEqual([h.present.name, h.present.note], ['Board', undefined]);
+  h.redo();
+  assert.deepEqual([h.present.name, h.present.note], ['Board', 'ab']);
+});

@@ -127,3 +127,27 @@ test('an empty page has no artwork, and a failed drawing leaves it out', async (
   assert.equal(snapshot.artwork, null);
   assert.deepEqual(snapshot.selection.length, 1);
 });
+
+test('a document without a name of its own takes its file\'s name, and it is no edit', async () => {
+  const page = await connectedPage(fileBoot({ name: 'Untitled' }));
+  await page.window.__studioCommand('page');
+  const before = page.editor.version;
+  const renamed = await page.window.__studioNative('file-name', 'Board plan.ixa');
+  // The answer is the project as it is now to be written.
+  assert.equal(JSON.parse(renamed).name, 'Board plan');
+  assert.equal(JSON.parse(renamed).pages.length, 2);
+  await page.settle();
+  assert.deepEqual([page.editor.doc.name, page.editor.version, page.native.state.name], ['Board plan', before, 'Board plan']);
+  assert.equal((await page.files.exportData('svg')).name, 'Board plan.svg');
+  assert.equal(await page.window.__studioNative('drag-asset-name'), 'Board plan - Page 2');
+  // Undo goes back over the edit, not the name; the name is now its own.
+  await page.window.__studioCommand('undo');
+  assert.deepEqual([page.editor.doc.name, page.editor.dirty], ['Board plan', false]);
+  assert.equal(await page.window.__studioNative('file-name', 'Other.ixa'), null);
+  assert.equal(page.editor.doc.name, 'Board plan');
+
+  // A name of its own stays.
+  const named = await connectedPage(fileBoot({ name: 'Roadmap' }));
+  assert.equal(await named.window.__studioNative('file-name', 'Board.ixa'), null);
+  assert.equal(named.editor.doc.name, 'Roadmap');
+});

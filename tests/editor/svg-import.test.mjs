@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { isSvgDocument, placeShapes, svgShapes } from '../../editor/js/model/svg-import.js';
+import { isSvgDocument, placeShapes, svgShapes, svgSize } from '../../editor/js/model/svg-import.js';
 
 // A stand-in for parsed SVG elements: a name, attributes, text and children.
 function el(name, attributes = {}, children = [], textContent = '') {
@@ -47,4 +47,23 @@ test('placed shapes keep their distances and centre on the point', () => {
     { type: 'rectangle', x: 30, y: 10, width: 10, height: 10 }], { x: 100, y: 100 });
   assert.deepEqual(placed.map((s) => [s.x, s.y]), [[80, 90], [110, 100]]);
   assert.deepEqual(placeShapes([], { x: 0, y: 0 }), []);
+});
+
+test('an SVG pasted as one image keeps the size it gives itself', () => {
+  const cases = [
+    [{ width: '60', height: '40' }, { width: 60, height: 40 }],
+    [{ width: '60px', height: ' 40.4 ' }, { width: 60, height: 40 }],
+    [{ viewBox: '0 0 300 150' }, { width: 300, height: 150 }],
+    [{ width: '600', viewBox: '0,0,300,150' }, { width: 600, height: 300 }],
+    [{ height: '50', viewBox: '10 10 200 100' }, { width: 100, height: 50 }],
+    [{ width: '100%', height: '100%', viewBox: '0 0 32 16' }, { width: 32, height: 16 }],
+    [{ width: '20000', height: '10000' }, { width: 8192, height: 4096 }],
+    // Nothing that says pixels: the image takes the usual size.
+    [{}, null],
+    [{ width: '10cm', height: '5cm' }, null],
+    [{ width: '0', height: '40' }, null],
+    [{ viewBox: '0 0 0 10' }, null],
+    [{ viewBox: '0 0 a b' }, null],
+  ];
+  for (const [attributes, size] of cases) assert.deepEqual(svgSize(el('svg', attributes)), size, JSON.stringify(attributes));
 });

@@ -21,7 +21,9 @@ class FakePrinting final : public Printing {
   struct Dialog {
     const WindowPort* window = nullptr;
     std::string title;
+    std::string outputName;
     std::function<void()> ended;
+    std::function<void(Error)> failed;
     std::optional<int> response;
     bool destroyed = false;
   };
@@ -36,6 +38,10 @@ class FakePrinting final : public Printing {
 
   // Ends dialog `i` as the user would, with `response`.
   void answer(std::size_t i, int response) { dialogs.at(i)->response = response; finish(*dialogs.at(i)); }
+  // The job of dialog `i` could not be sent, as the printer would tell later.
+  void failJob(std::size_t i, Error error) {
+    queue_.post([failed = dialogs.at(i)->failed, error = std::move(error)] { failed(error); });
+  }
 
   int pages = 1;
   std::optional<Error> saveFailure;
@@ -79,10 +85,11 @@ class FakePrinting final : public Printing {
       owner_.saved.emplace_back(destination, std::string(title));
       return {};
     }
-    Result<std::unique_ptr<PrintPanel>> showDialog(WindowPort& window, std::string title,
-                                                   std::function<void()> ended) override {
+    Result<std::unique_ptr<PrintPanel>> showDialog(WindowPort& window, DialogRequest request) override {
       if (owner_.dialogFailure) return *owner_.dialogFailure;
-      auto dialog = std::make_shared<Dialog>(Dialog{&window, std::move(title), std::move(ended), std::nullopt, false});
+      auto dialog = std::make_shared<Dialog>(Dialog{&window, std::move(request.title), std::move(request.outputName),
+                                                    std::move(request.ended), std::move(request.failed), std::nullopt,
+                                                    false});
       owner_.dialogs.push_back(dialog);
       return std::unique_ptr<PrintPanel>(std::make_unique<Panel>(owner_, dialog));
     }

@@ -1,11 +1,13 @@
 // Dragged URIs come from any program and the dragged file's name from the
 // page: any bytes give a project list of local paths that all end in a
 // project extension, a page name that is short, unhidden and free of path
-// separators and NULs, and a web view name with an extension.
+// separators and NULs, a web view name with an extension, and a file that
+// lies directly in the drag's folder.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,11 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (projects.size() > ProjectDrop::localFiles(uris).size()) std::abort();
 
   NamedFilePromise promise(std::make_shared<Source>("Unknown.png"));
+  // The web view's own name for a dragged URL, unnamed by the page.
+  NamedFilePromise unnamed(std::make_shared<Source>(std::string(text)));
   promise.rename(text);
   if (const auto& name = promise.name()) {
     if (name->empty() || name->size() > NamedFilePromise::kMaxNameBytes || name->front() == '.') std::abort();
     if (name->find('/') != std::string::npos || name->find('\0') != std::string::npos) std::abort();
     if (promise.fileName("image/png") != *name + ".png") std::abort();
+  }
+  // Whatever the page and the web view answer, the file goes directly into
+  // the drag's folder or is refused.
+  const std::filesystem::path folder = "/tmp/drag";
+  for (const auto* p : {&promise, &unnamed}) {
+    if (auto path = p->pathIn(folder, "image/png"); path && (path->parent_path() != folder || path->filename() == ".." ||
+                                                            path->filename() == ".")) {
+      std::abort();
+    }
   }
 
   const auto web = NamedFilePromise::webName(text, "image/png");

@@ -3,13 +3,15 @@
 //   gui_clipboard_driver PEER
 // PEER is the clipboard_peer program. It offers text, which a paste in Zorla
 // turns into a text layer; it then reads Zorla's layer copy, which must offer
-// our layers, SVG and text in that order; a paste in a second window then
+// our layers, SVG and text in that order (and the text to a program asking for
+// the bare "text/plain"); a paste in a second window then
 // gives the copied layer.
 #include <gio/gio.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,15 +114,22 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
-  // The other program sees our three types, in order, and our envelope.
-  void peerReads() {
-    GSubprocess* reader = spawn({"read", std::string(np::nodes)});
+  // The other program reads `type` from the clipboard; `then` gets whether it
+  // could and what it printed.
+  using ReadDone = void (Driver::*)(bool, const std::string&);
+  struct PeerRead {
+    Driver* self;
+    ReadDone then;
+  };
+  void peerRead(std::string_view type, ReadDone then) {
+    GSubprocess* reader = spawn({"read", std::string(type)});
     if (!reader) return;
-    g_subprocess_communicate_utf8_async(reader, nullptr, nullptr, &Driver::onRead, this);
+    auto read = std::make_unique<PeerRead>(PeerRead{this, then});
+    g_subprocess_communicate_utf8_async(reader, nullptr, nullptr, &Driver::onPeerRead, read.release());
   }
 
-  static void onRead(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<Driver*>(data);
+  static void onPeerRead(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PeerRead> read(static_cast<PeerRead*>(data));
     auto process = zorla::GRef<GSubprocess>::adopt(G_SUBPROCESS(source));
     char* out = nullptr;
     GError* error = nullptr;
@@ -128,19 +137,32 @@ class Driver : public zorla::gui::GuiDriver {
     std::string text = out ? out : "";
     g_free(out);
     if (error) g_error_free(error);
-    if (!ok || !g_subprocess_get_successful(process.get())) {
-      return self->finish(false, "the other program could not read the copy: " + text);
-    }
-    self->checkRead(text);
+    (read->self->*read->then)(ok && g_subprocess_get_successful(process.get()), text);
   }
 
-  void checkRead(const std::string& text) {
+  // The other program sees our three types, in order, and our envelope.
+  void peerReads() { peerRead(np::nodes, &Driver::checkRead); }
+
+  void checkRead(bool ok, const std::string& text) {
+    if (!ok) return finish(false, "the other program could not read the copy: " + text);
     std::printf("the other program read:\n%s", text.c_str());
     const std::string expected = "types: " + std::string(np::nodes) + " " + std::string(np::svg) + " " +
-                                 std::string(np::string) + "\n";
-    if (!text.starts_with(expected)) return finish(false, "the layer copy does not offer exactly layers, SVG and text");
+                                 std::string(np::string) + " " + std::string(np::plainText) + "\n";
+    if (!text.starts_with(expected)) {
+      return finish(false, "the layer copy does not offer exactly layers, SVG and text (UTF-8 and bare)");
+    }
     if (text.find(std::string(np::nodes) + ": {\"format\":\"zorla-clipboard\"") == std::string::npos) {
       return finish(false, "the other program did not get our envelope");
+    }
+    // A program that asks for the bare "text/plain" gets the layer's text.
+    peerRead(np::plainText, &Driver::checkPlainRead);
+  }
+
+  void checkPlainRead(bool ok, const std::string& text) {
+    std::printf("asked for the bare type, the other program read:\n%s", text.c_str());
+    const std::string wanted = std::string(np::plainText) + ": " + kOutsideText + "\n";
+    if (!ok || text.find(wanted) == std::string::npos) {
+      return finish(false, "the layer copy does not answer a request for the bare text/plain");
     }
     secondWindow();
   }

@@ -3,12 +3,16 @@
 //                               poppler counts as the completion said; a print
 //                               without one puts the print dialog up as the
 //                               window's sheet "Print", which ending with 0
-//                               takes down
+//                               takes down; in the dialog, "Print to File"
+//                               proposes the document's name and Print writes
+//                               a PDF of its pages there
 //   gui_delivery_driver share   a share without a selection is a private PDF,
 //                               with one a PNG in a new folder that replaced
 //                               the first; a presented share shows the picker
 //                               with at least one service and counts them;
-//                               closing the picker forgets it
+//                               its Copy puts the file on the clipboard, where
+//                               xclip finds it, and the file stays until xclip
+//                               takes the clipboard over
 // Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
 #include <gtk/gtkunixprint.h>
 #include <poppler.h>
@@ -17,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
@@ -121,7 +128,87 @@ class Driver : public zorla::gui::GuiDriver {
     waitFor([this] {
       return !window().showsSheet() &&
              !zorla::gui::visibleToplevel([](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w); });
-    }, "the print dialog goes", [this] { finish(true, "printing writes the pages and shows the dialog as a sheet"); });
+    }, "the print dialog goes", [this] { printToFileThroughTheDialog(); });
+  }
+
+  static GtkPrintUnixDialog* printDialogUp() {
+    GtkWidget* dialog = zorla::gui::visibleToplevel([](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w); });
+    return dialog ? GTK_PRINT_UNIX_DIALOG(dialog) : nullptr;
+  }
+
+  // Selects the row of the printer named `name` in the dialog's list, as a
+  // click on it does; false while the list does not show it yet.
+  static bool choosePrinter(GtkWidget* widget, const std::string& name) {
+    if (GTK_IS_TREE_VIEW(widget)) {
+      GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+      const int columns = model ? gtk_tree_model_get_n_columns(model) : 0;
+      GtkTreeIter row;
+      for (bool more = model && gtk_tree_model_get_iter_first(model, &row); more;
+           more = gtk_tree_model_iter_next(model, &row)) {
+        for (int c = 0; c < columns; ++c) {
+          if (!g_type_is_a(gtk_tree_model_get_column_type(model, c), G_TYPE_OBJECT)) continue;
+          GObject* object = nullptr;
+          gtk_tree_model_get(model, &row, c, &object, -1);
+          const bool found = object && GTK_IS_PRINTER(object) && gtk_printer_get_name(GTK_PRINTER(object)) == name;
+          if (object) g_object_unref(object);
+          if (!found) continue;
+          gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(widget)), &row);
+          return true;
+        }
+      }
+    }
+    if (GTK_IS_COLUMN_VIEW(widget) || GTK_IS_LIST_VIEW(widget)) {
+      GtkSelectionModel* model = GTK_IS_COLUMN_VIEW(widget) ? gtk_column_view_get_model(GTK_COLUMN_VIEW(widget))
+                                                            : gtk_list_view_get_model(GTK_LIST_VIEW(widget));
+      const guint count = model ? g_list_model_get_n_items(G_LIST_MODEL(model)) : 0;
+      for (guint i = 0; i < count; ++i) {
+        GObject* item = static_cast<GObject*>(g_list_model_get_item(G_LIST_MODEL(model), i));
+        const bool found = item && GTK_IS_PRINTER(item) && gtk_printer_get_name(GTK_PRINTER(item)) == name;
+        if (item) g_object_unref(item);
+        if (found) return gtk_selection_model_select_item(model, i, TRUE);
+      }
+    }
+    for (GtkWidget* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) {
+      if (choosePrinter(c, name)) return true;
+    }
+    return false;
+  }
+
+  // As a person does: "Print to File" in the dialog's list, then Print. The
+  // file is named after the document, in the Documents folder (the test
+  // bed's own, see main), and holds the document's pages.
+  void printToFileThroughTheDialog() {
+    window().printDocument(std::nullopt, {});
+    waitFor([this] { return window().showsSheet() && printDialogUp(); }, "the print dialog is up again", [this] {
+      waitFor([] { return choosePrinter(GTK_WIDGET(printDialogUp()), "Print to File"); },
+              "the dialog lists Print to File", [this] {
+        waitFor([] {
+          GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(printDialogUp());
+          return printer && gtk_printer_is_virtual(printer);
+        }, "the dialog chose Print to File", [this] {
+          GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(printDialogUp());
+          const char* uri = gtk_print_settings_get(chosen, GTK_PRINT_SETTINGS_OUTPUT_URI);
+          const std::string output = uri ? uri : "";
+          g_object_unref(chosen);
+          const fs::path expected = scratch() / "Delivery Check.pdf";
+          gchar* expectedUri = g_filename_to_uri(expected.c_str(), nullptr, nullptr);
+          const bool named = expectedUri && output == expectedUri;
+          g_free(expectedUri);
+          std::printf("Print to File proposes %s\n", output.c_str());
+          if (!named) return finish(false, "the proposed output is not the document's name");
+          fs::remove(expected);
+          screenshot();
+          if (!sheets().endSheet(window().window(), 1)) return finish(false, "Print could not be pressed");
+          waitFor([this, expected] { return !window().showsSheet() && popplerPages(expected) > 0; },
+                  "the printed file appears", [this, expected] {
+                    const int pages = popplerPages(expected);
+                    std::printf("print to file through the dialog: poppler reads %d pages\n", pages);
+                    if (pages != 1) return finish(false, "the printed file does not hold the document's one page");
+                    finish(true, "printing writes the pages, shows the dialog as a sheet and prints to its printer");
+                  });
+        });
+      });
+    });
   }
 
   void share() {
@@ -165,11 +252,81 @@ class Driver : public zorla::gui::GuiDriver {
               std::printf("share picker: %d services, popover %s\n", count, popover ? "shown" : "not shown");
               if (count < 1 || !popover) return finish(false, "the picker offers nothing or is not shown");
               screenshot();
-              window().sharePicker()->close();
-              waitFor([this] { return window().sharePicker() == nullptr; }, "the closed picker is forgotten",
-                      [this] { finish(true, "sharing writes private files and offers them in the picker"); });
+              GtkWidget* copy = nullptr;
+              for (GtkWidget* w = popover; w;) {
+                if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+                    std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Copy") {
+                  copy = w;
+                  break;
+                }
+                // Depth first through the popover's widgets.
+                GtkWidget* next = gtk_widget_get_first_child(w);
+                while (!next && w && w != popover) {
+                  next = gtk_widget_get_next_sibling(w);
+                  if (!next) w = gtk_widget_get_parent(w);
+                }
+                w = next;
+              }
+              if (!copy) return finish(false, "the picker has no Copy");
+              g_signal_emit_by_name(copy, "clicked");
+              waitFor([this] { return studio().clipboardShareFolder().has_value(); },
+                      "Copy puts the file on the clipboard", [this] { pasteElsewhere(); });
             });
   }
+
+  // Another program reads what it would paste, then takes the clipboard
+  // over: the shared file stays while the clipboard offers it, and goes then.
+  void pasteElsewhere() {
+    const fs::path folder = *studio().clipboardShareFolder();
+    run({"xclip", "-selection", "clipboard", "-o", "-t", "text/uri-list"}, "");
+    waitFor([this] { return outside_.has_value(); }, "xclip reads the clipboard", [this, folder] {
+      std::printf("xclip pastes %s", outside_->c_str());
+      fs::path file;
+      for (const auto& e : fs::directory_iterator(folder)) file = e.path();
+      gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+      const bool offered = uri && outside_->find(uri) != std::string::npos;
+      g_free(uri);
+      if (!offered || fs::file_size(file) == 0) return finish(false, "the clipboard does not offer the shared file");
+      // Our own write must not count as the clipboard changing hands.
+      after(std::chrono::milliseconds(1500), [this, folder] {
+        if (!fs::exists(folder)) return finish(false, "the shared file went while the clipboard still offered it");
+        outside_.reset();
+        run({"xclip", "-selection", "clipboard", "-i"}, "someone else's text");
+        waitFor([folder] { return !fs::exists(folder); }, "the shared file goes when the clipboard changes hands",
+                [this] {
+                  std::printf("another program took the clipboard: the shared folder is gone\n");
+                  finish(true, "sharing writes private files, offers them, and keeps a copied one while it is offered");
+                });
+      });
+    });
+  }
+
+  // Runs an outside program with `input`, keeping its output in outside_.
+  void run(std::vector<const char*> argv, std::string input) {
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_newv(argv.data(),
+                                             GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                              G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                                             &error);
+    if (!process) {
+      outside_ = std::string("(could not run: ") + (error ? error->message : "?") + ")";
+      g_clear_error(&error);
+      return;
+    }
+    g_subprocess_communicate_utf8_async(process, input.c_str(), nullptr, &Driver::ran, this);
+  }
+
+  static void ran(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<Driver*>(data);
+    char* out = nullptr;
+    g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr);
+    self->outside_ = out ? out : "";
+    g_free(out);
+    g_object_unref(source);
+  }
+
+  std::optional<std::string> outside_;
 
   std::string mode_;
 };
@@ -182,6 +339,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string mode = argv[1];
+  // The test bed's own Documents folder, where a print to a file goes unless
+  // the person picks another: never a real home's.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+    std::ofstream(fs::path(config) / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << scratch().string() << "\"\n";
+  }
   char* appArgv[] = {argv[0], nullptr};
   zorla::StudioApplication app(1, appArgv);
   Driver driver(app, mode);

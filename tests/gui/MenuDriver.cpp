@@ -213,9 +213,10 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   std::vector<std::string> clipboardTypes() { return app_.studio().nodePasteboard().types(); }
-  const std::vector<std::string> kLayerTypes = {std::string(zorla::NodePasteboard::nodes),
-                                                std::string(zorla::NodePasteboard::svg),
-                                                std::string(zorla::NodePasteboard::string)};
+  // The layer copy's types, the text also as the bare "text/plain".
+  const std::vector<std::string> kLayerTypes = {
+      std::string(zorla::NodePasteboard::nodes), std::string(zorla::NodePasteboard::svg),
+      std::string(zorla::NodePasteboard::string), std::string(zorla::NodePasteboard::plainText)};
 
   static constexpr const char* kCountCopies =
       "if (!window.__menuDriverCopies) { window.__menuDriverCopies = 0;"
@@ -238,7 +239,7 @@ class Driver : public zorla::gui::GuiDriver {
           if (report != expected) return finish(false, "Control+C on the canvas did not run the page's copy exactly once");
           waitFor([this] { return clipboardTypes() == kLayerTypes; }, "the layer copy reaches the desktop clipboard",
                   [this] {
-                    std::printf("clipboard after Control+C: the layer's three types\n");
+                    std::printf("clipboard after Control+C: the layer's types\n");
                     copyInTextField();
                   });
         });

@@ -9,7 +9,7 @@
 //   gui_open_driver restore-first   opens two projects and stops
 //   gui_open_driver restore-second  the next launch brings both back
 //   gui_open_driver tabs-first      opens two projects, merges them into one
-//                                   window's tabs and shows the next tab
+//                                   window's tabs and shows the next tab with Control+Page Down
 //   gui_open_driver tabs-second     the next launch regroups them as tabs
 //   gui_open_driver crash           the page's web process is killed; the
 //                                   same window loads the page again
@@ -156,13 +156,18 @@ class Driver : public zorla::gui::GuiDriver {
       std::printf("zorla with a missing file exited %d; it said: %s", status, err.c_str());
       if (status != 1) return finish(false, "a file that failed to open was reported as opened");
       const std::string line = "zorla: " + (fixtureFolder() / "Missing.ixa").string() +
-                               ": Unable to open project: The operation couldn\u2019t be completed. "
-                               "No such file or directory\n";
+                               ": Unable to open project: The file or its folder does not exist.\n";
       if (err != line) return finish(false, "the failed file is not named on standard error with its reason");
       waitFor([] { return shownAlert() != nullptr; }, "the failure is shown", [this] {
         GtkMessageDialog* alert = shownAlert();
         std::printf("alert: %s / %s\n", text(alert, "text").c_str(), text(alert, "secondary-text").c_str());
-        bool ok = text(alert, "text") == "Unable to open project" && windows().size() == 1;
+        // It names the file, and sits on the window it is about.
+        const std::string about = "\u201CMissing.ixa\u201D in " + fixtureFolder().string() +
+                                  ": The file or its folder does not exist.";
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(alert));
+        bool ok = text(alert, "text") == "Unable to open project" && text(alert, "secondary-text") == about &&
+                  windows().size() == 1 && parent &&
+                  parent == dynamic_cast<zorla::GtkWindowPort&>(windows()[0]->window()).gtkWindow();
         gtk_dialog_response(GTK_DIALOG(alert), 0);
         finish(ok, ok ? "files open from the command line, once, and failures are reported"
                       : "the failure alert or the window count is wrong");
@@ -234,7 +239,8 @@ class Driver : public zorla::gui::GuiDriver {
                 return group() == "[Right Tab][Left Tab]" && !windows()[0]->window().isVisible() &&
                        stripShows(*windows()[1], 2);
               }, "the key window's group holds both, with the other hidden behind a strip of two", [this] {
-                if (!choose("Show Next Tab")) return finish(false, "Show Next Tab was not enabled");
+                // Show Next Tab from the keyboard: Control+Page Down on this desktop.
+                zorla::gui::press({XK_Control_L}, XK_Next);
                 waitFor([this] {
                   return studio().isKey(*windows()[0]) && windows()[0]->window().isVisible() &&
                          !windows()[1]->window().isVisible() && stripShows(*windows()[0], 2);
@@ -247,7 +253,7 @@ class Driver : public zorla::gui::GuiDriver {
                     const auto* group = record.as_object().if_contains("tabGroup");
                     grouped = grouped && group && group->is_string() && group->as_string() == first;
                   }
-                  finish(grouped, grouped ? "merged tabs switch with Show Next Tab and are stored as one group"
+                  finish(grouped, grouped ? "merged tabs switch with Control+Page Down and are stored as one group"
                                           : "the stored sessions do not name one group");
                 });
               });

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,10 +67,36 @@ class Driver : public zorla::gui::GuiDriver {
     finish(false, "unknown mode " + mode_);
   }
 
+  // The window class and icon that taskbars match with the desktop entry
+  // (StartupWMClass and Icon of packaging/zorla.desktop).
+  bool classAndIconMatchTheEntry() {
+    std::ifstream in(std::string(ZORLA_SOURCE_DIR) + "/packaging/zorla.desktop");
+    std::string line, wmClass, icon;
+    while (std::getline(in, line)) {
+      if (line.starts_with("StartupWMClass=")) wmClass = line.substr(15);
+      if (line.starts_with("Icon=")) icon = line.substr(5);
+    }
+    auto* gtkWindow = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
+    XClassHint hint{};
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    std::string name, res;
+    if (XGetClassHint(display, zorla::gui::xidOf(gtkWindow), &hint)) {
+      name = hint.res_name ? hint.res_name : "";
+      res = hint.res_class ? hint.res_class : "";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    const char* shownIcon = gtk_window_get_default_icon_name();
+    std::printf("window class \"%s\", \"%s\"; icon name \"%s\"; the entry: \"%s\", icon \"%s\"\n", name.c_str(),
+                res.c_str(), shownIcon ? shownIcon : "", wmClass.c_str(), icon.c_str());
+    return !wmClass.empty() && res == wmClass && shownIcon && icon == shownIcon;
+  }
+
   void title() {
     std::printf("first state: name \"%s\", dirty %d; window title \"%s\"\n", window().state()->name.c_str(),
                 window().state()->dirty, shownTitle().c_str());
     if (shownTitle() != expectedTitle()) return finish(false, "the title does not follow the page's name at ready");
+    if (!classAndIconMatchTheEntry()) return finish(false, "the window class or icon is not the desktop entry's");
     // The page opens a project of another name; the window must follow.
     const std::string raw =
         R"({"format":"tessaron-ui","version":2,"id":"gui-title-check","name":"Title From The Page",)"

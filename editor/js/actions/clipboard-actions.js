@@ -43,8 +43,9 @@ export function clipboardCommands({ editor, host, files, ui }) {
 
   const pasteLayers = (layers, ids) => editor.commit(addLayers(editor.doc, editor.pageId, layers), { selection: ids });
 
-  const pasteImage = (dataUrl, name) => {
-    let size = null;
+  // A PNG is as large as its header says; other images as `size` says.
+  const pasteImage = (dataUrl, name, given = null) => {
+    let size = given;
     if (dataUrl.startsWith('data:image/png;base64,')) {
       try { size = pngSize(base64ToBytes(dataUrl.slice(22))); } catch { size = null; }
     }
@@ -71,7 +72,7 @@ export function clipboardCommands({ editor, host, files, ui }) {
       });
       return pasteLayers(layers, layers.map((l) => l.id));
     }
-    return pasteImage(`data:image/svg+xml;base64,${textToBase64(text)}`, 'Pasted SVG');
+    return pasteImage(`data:image/svg+xml;base64,${textToBase64(text)}`, 'Pasted SVG', choice.size ?? null);
   };
 
   const paste = async ({ over }) => {

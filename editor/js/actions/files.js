@@ -14,8 +14,16 @@ async function documentPdf(doc) {
 
 const PROJECT_MIME = 'application/vnd.zorla.project+json';
 
+// The desktop's refusals come in its generic form, "The operation couldn’t
+// be completed. (SENTENCE error CODE.)" or "… completed. SYSTEM TEXT"; a
+// notice shows only the sentence or the text.
+export function plainMessage(text) {
+  const generic = /^The operation couldn\u2019t be completed\. (?:\((.+) error -?\d+\.\)|(.+))$/s.exec(text);
+  return generic ? (generic[1] ?? generic[2]) : text;
+}
+
 function messageOf(error) {
-  return error instanceof Error ? error.message : String(error);
+  return plainMessage(error instanceof Error ? error.message : String(error));
 }
 
 export class Files {

@@ -1,6 +1,6 @@
 // Answers to the requests the desktop sends the page by name.
 
-import { parseProject } from '../model/document.js';
+import { parseProject, serializeProject } from '../model/document.js';
 import { liveContextSnapshot } from '../model/live-context.js';
 import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
@@ -109,6 +109,10 @@ export function nativeRequests({ editor, files, ui }) {
 
     // Local files dropped on the window (the web view hands the page none).
     'drop-files': (drop) => importDrop({ editor, ui }, drop),
+
+    // The window's file, when the document is opened from it or first saved
+    // to it: the renamed project's text, or null when the name stays.
+    'file-name': (fileName) => (editor.adoptFileName(String(fileName)) ? serializeProject(editor.doc) : null),
 
     'drag-asset-name': () => {
       const base = fileBaseName(editor.doc.name);

@@ -2,7 +2,7 @@
 // A document is the project object itself (format, version, id, name,
 // workspace, pages), treated as immutable: edits return new objects.
 
-import { cleanText, utf8Length } from './text.js';
+import { cleanText, fileBaseName, utf8Length } from './text.js';
 
 export const PROJECT_FORMAT = 'tessaron-ui';
 export const PROJECT_VERSION = 2;
@@ -15,6 +15,21 @@ const STARTERS = {
   'new-slides': { workspace: 'slides', name: 'Untitled slides', page: 'Slides' },
   sample: { workspace: 'design', name: 'Sample design', page: 'Page 1' },
 };
+
+// The names new documents start with stand for "no name yet".
+const UNNAMED = new Set(['new', 'new-whiteboard', 'new-slides'].map((command) => STARTERS[command].name));
+
+export function hasOwnName(doc) {
+  return typeof doc.name === 'string' && doc.name.trim() !== '' && !UNNAMED.has(doc.name);
+}
+
+// The document named after its file ("Board.ixa" gives "Board") when it has
+// no name of its own; the same object otherwise.
+export function namedAfterFile(doc, fileName) {
+  if (hasOwnName(doc) || typeof fileName !== 'string') return doc;
+  const name = fileBaseName(fileName.replace(/\.[^.]*$/, ''), '');
+  return name && name !== doc.name ? { ...doc, name } : doc;
+}
 
 export function isWindowCommand(command) {
   return Object.hasOwn(STARTERS, command);

@@ -4,7 +4,7 @@
 
 import { History } from './history.js';
 import { CameraHistory, initialCamera, sameCamera } from './camera.js';
-import { findPage } from './document.js';
+import { findPage, namedAfterFile } from './document.js';
 import { layerChanges } from './patch.js';
 
 // The ids of a layer list, computed once per list: lists are never changed in place.
@@ -122,6 +122,17 @@ export class Editor {
   redo() {
     if (!this.#history.redo()) return false;
     this.#afterDocumentChange({ edit: 'redo' });
+    return true;
+  }
+
+  // Names a document without a name of its own after its file: not an edit,
+  // so neither undone nor unsaved. True when the name changed.
+  adoptFileName(fileName) {
+    if (this.#placeholder) return false;
+    const named = namedAfterFile(this.doc, fileName);
+    if (named === this.doc) return false;
+    this.#history.rename(named.name);
+    this.#emit({ document: true, layers: new Map() });
     return true;
   }
 

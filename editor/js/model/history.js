@@ -124,6 +124,14 @@ export class History {
     this.#revision += 1;
   }
 
+  // Gives the document another name without a step of its own: the name
+  // holds for every state, since no step changes it.
+  rename(name) {
+    this.#present = { ...this.#present, name };
+    if (this.#mergeBase) this.#mergeBase = { ...this.#mergeBase, name };
+    this.#revision += 1;
+  }
+
   // Marks a version as the one on disk. A save passes the version it wrote,
   // so edits made while the save was running stay unsaved.
   markSaved(version = this.version) {

@@ -82,3 +82,28 @@ export function placeShapes(shapes, centre) {
   const dx = centre.x - (left + right) / 2, dy = centre.y - (top + bottom) / 2;
   return shapes.map((shape) => ({ ...shape, x: Math.round(shape.x + dx), y: Math.round(shape.y + dy) }));
 }
+
+const MAX_SIDE = 8192;
+const USER_LENGTH = /^\s*(\d*\.?\d+(?:e[+-]?\d+)?)\s*(?:px)?\s*$/i;
+
+// The size an SVG gives itself when it comes in as one image: its width and
+// height in user units (no unit or px), a missing one from the viewBox's
+// proportions, or the viewBox's size; null when it gives none (percentages
+// and other units say nothing about pixels). At most 8192 on a side.
+export function svgSize(root) {
+  const length = (name) => {
+    const match = USER_LENGTH.exec(root.getAttribute?.(name) ?? '');
+    return match ? Number(match[1]) : null;
+  };
+  let width = length('width');
+  let height = length('height');
+  const box = (root.getAttribute?.('viewBox') ?? '').trim().split(/[\s,]+/).map(Number);
+  if (box.length === 4 && box.every(Number.isFinite) && box[2] > 0 && box[3] > 0) {
+    if (width === null && height === null) [width, height] = [box[2], box[3]];
+    else if (width === null) width = (height * box[2]) / box[3];
+    else if (height === null) height = (width * box[3]) / box[2];
+  }
+  if (!(width > 0 && height > 0 && Number.isFinite(width) && Number.isFinite(height))) return null;
+  const scale = Math.min(1, MAX_SIDE / Math.max(width, height));
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+}

@@ -21,6 +21,7 @@ export class MotionTimeline {
   #button;
   #status;
   #busy = false;
+  #shown = null;
   element;
 
   constructor(parent, editor, exportAnimation) {
@@ -46,7 +47,13 @@ export class MotionTimeline {
         this.#status,
       ]),
     ]);
-    this.#unsubscribe = editor.subscribe((change) => { if (change.document || change.page) this.#render(); });
+    // Edits elsewhere on the page leave the panel alone: it is redrawn when
+    // the page shown or its motion changes.
+    this.#unsubscribe = editor.subscribe((change) => {
+      if (!(change.document || change.page)) return;
+      const page = this.#editor.page;
+      if (page?.id !== this.#shown.id || page?.motion !== this.#shown.motion) this.#render();
+    });
     this.#render();
     parent.append(this.element);
   }
@@ -59,7 +66,9 @@ export class MotionTimeline {
   }
 
   #render() {
-    const motion = readMotion(this.#editor.page);
+    const page = this.#editor.page;
+    this.#shown = { id: page?.id, motion: page?.motion };
+    const motion = readMotion(page);
     this.#button.disabled = this.#busy || !motion;
     if (!motion) {
       this.#summary.textContent = 'This page has no motion.';
@@ -67,7 +76,8 @@ export class MotionTimeline {
       return;
     }
     this.#summary.textContent = `${motion.duration} s at ${motion.fps} frames per second${motion.loop ? ', looping' : ''}, ${plural(motion.tracks.length, 'track')}`;
-    const names = new Map(this.#editor.page.nodes.map((layer) => [layer.id, layer.name ?? layer.id]));
+    const tracked = new Set(motion.tracks.map((track) => track.nodeId));
+    const names = new Map(page.nodes.filter((layer) => tracked.has(layer.id)).map((layer) => [layer.id, layer.name ?? layer.id]));
     this.#tracks.replaceChildren(...motion.tracks.map((track) => h('li', {
       text: `${names.get(track.nodeId) ?? track.nodeId}: ${track.property}, ${plural(track.keyframes.length, 'keyframe')}`,
     })));

@@ -4,7 +4,7 @@
 
 import { h } from './dom.js';
 import { openDialog } from './dialogs.js';
-import { svgShapes } from '../model/svg-import.js';
+import { svgShapes, svgSize } from '../model/svg-import.js';
 
 // The parsed root <svg> element, or null when the text is no SVG document.
 export function parseSvg(text) {
@@ -14,8 +14,9 @@ export function parseSvg(text) {
   return root;
 }
 
-// Resolves to { editable: true, shapes } or { editable: false }, or null when
-// cancelled or when the SVG cannot be read (then with a notice).
+// Resolves to { editable: true, shapes } or { editable: false, size } (the
+// SVG's own size, or null), or null when cancelled or when the SVG cannot be
+// read (then with a notice).
 export function reviewSvgImport(text, notify) {
   const root = parseSvg(text);
   if (!root) {
@@ -37,7 +38,7 @@ export function reviewSvgImport(text, notify) {
         h('div', { class: 'button-row' }, [
           h('button', { type: 'button', text: 'Cancel SVG import', onclick: () => dialog.close() }),
           h('button', { type: 'submit', class: 'primary', text: 'Import', onclick: () => {
-            answer = editable.checked ? { editable: true, shapes } : { editable: false };
+            answer = editable.checked ? { editable: true, shapes } : { editable: false, size: svgSize(root) };
             dialog.close();
           } }),
         ]),

@@ -1,6 +1,6 @@
 // What the three commands print when a file fails: one line naming the file
-// that failed and whether it was read as input or written as output, with the
-// error's own description inside it.
+// that failed and whether it was read as input or written as output, and what
+// is wrong in plain words.
 #include <gtest/gtest.h>
 
 #include "ExtensionFixtures.h"
@@ -25,12 +25,11 @@ TEST(CommandFailures, nameTheFileAndSayWhetherInputOrOutputFailed) {
   const std::string noFolder = (dir / "absent" / "out.pdf").string();
   const std::string underFile = (dir / "good.ixa" / "out.png").string();
 
-  const std::string couldNot = "The operation couldn\u2019t be completed. ";
-  const std::string missingReason = "cannot read the input: " + couldNot + "No such file or directory";
-  const std::string notRegular =
-      "cannot read the input: " + couldNot + "(Choose a regular project file smaller than 50 MB. error 1.)";
-  const std::string invalid = couldNot + "(IxaError error 0.)";
-  const std::string notJson = "The data couldn\u2019t be read because it isn\u2019t in the correct format. syntax error";
+  // Plain words: no error domain or code.
+  const std::string missingReason = "cannot read the input: the file or its folder does not exist";
+  const std::string notRegular = "cannot read the input: choose a regular project file smaller than 50 MB";
+  const std::string invalid = "it is not a Zorla project, or it is damaged";
+  const std::string notJson = "it is not a project file: its text is not valid JSON (syntax error)";
   const std::string preview = ZORLA_PREVIEW_PROGRAM;
   const std::string thumbnailer = ZORLA_THUMBNAILER_PROGRAM;
   const std::string index = ZORLA_INDEX_PROGRAM;
@@ -47,12 +46,12 @@ TEST(CommandFailures, nameTheFileAndSayWhetherInputOrOutputFailed) {
       {{preview, bad, pdf}, "zorla-preview: " + bad + ": not a project that can be previewed: " + invalid},
       {{preview, text, pdf}, "zorla-preview: " + text + ": not a project that can be previewed: " + notJson},
       {{preview, good, noFolder},
-       "zorla-preview: " + noFolder + ": cannot write the output: " + couldNot + "No such file or directory"},
+       "zorla-preview: " + noFolder + ": cannot write the output: the file or its folder does not exist"},
       {{thumbnailer, "-s", "64", missing, png}, "zorla-thumbnailer: " + missing + ": " + missingReason},
       {{thumbnailer, "-s", "64", empty, png},
        "zorla-thumbnailer: " + empty + ": no thumbnail can be drawn of this input: " + invalid},
       {{thumbnailer, "-s", "64", good, underFile},
-       "zorla-thumbnailer: " + underFile + ": cannot write the output: " + couldNot + "Not a directory"},
+       "zorla-thumbnailer: " + underFile + ": cannot write the output: a part of its path is a file, not a folder"},
       {{index, missing}, "zorla-index: " + missing + ": " + missingReason},
       {{index, folder}, "zorla-index: " + folder + ": " + notRegular},
       {{index, bad}, "zorla-index: " + bad + ": not a project: " + invalid},
@@ -66,6 +65,31 @@ TEST(CommandFailures, nameTheFileAndSayWhetherInputOrOutputFailed) {
   }
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST(CommandFailures, helpIsUsageOnStandardOutputAndAMistakeIsUsageOnStandardError) {
+  struct Case {
+    std::string program;
+    std::string synopsis;
+  };
+  const Case cases[] = {
+      {ZORLA_PREVIEW_PROGRAM, "usage: zorla-preview FILE OUT.pdf\n"},
+      {ZORLA_THUMBNAILER_PROGRAM, "usage: zorla-thumbnailer -s SIZE INPUT OUTPUT.png  (SIZE from 1 to 4096)\n"},
+      {ZORLA_INDEX_PROGRAM, "usage: zorla-index [--manifest MANIFEST] FILE\n"},
+  };
+  for (const Case& c : cases) {
+    auto help = testing::runProgram({c.program, "--help"});
+    EXPECT_EQ(help.status, 0) << c.program;
+    EXPECT_EQ(help.out, c.synopsis);
+    EXPECT_EQ(help.err, "");
+    // After "--" it is a file name.
+    auto file = testing::runProgram({c.program, "--", "--help"});
+    EXPECT_NE(file.status, 0) << c.program;
+    EXPECT_EQ(file.out, "");
+    auto wrong = testing::runProgram({c.program, "--no-such-option", "a", "b"});
+    EXPECT_EQ(wrong.status, 2) << c.program;
+    EXPECT_EQ(wrong.err, c.synopsis);
+  }
 }
 
 }  // namespace

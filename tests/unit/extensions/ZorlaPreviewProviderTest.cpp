@@ -11,6 +11,7 @@
 
 #include "ExtensionFixtures.h"
 #include "extensions/preview/ZorlaPreviewProvider.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/IxaError.h"
 #include "projectmodel/ProjectFileSafety.h"
 
@@ -211,7 +212,7 @@ TEST(ZorlaPreviewCommand, writesThePdfOrExplainsWhyNot) {
   writeFile(dir / "bad.ixa", "{}");
   auto bad = testing::runProgram({ZORLA_PREVIEW_PROGRAM, (dir / "bad.ixa").string(), (dir / "bad.pdf").string()});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find(IxaError::invalid().localizedDescription()), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(ErrorWords::clause(IxaError::invalid())), std::string::npos) << bad.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.pdf"));
 
   EXPECT_EQ(testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string()}).status, 2);
@@ -234,6 +235,47 @@ TEST(ZorlaPreviewCommand, refusesAnOutputThatIsTheInputAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"hard.pdf", "link.pdf", "same.ixa", "sub"}));
+}
+
+TEST(ZorlaPreviewCommand, replacesOnlyAPdfAndRefusesAnyOtherFileItFinds) {
+  TempFolder dir;
+  const auto file = writeFile(dir / "design1.ixa", project(R"("name":"Board","pages":)" + pages(2)));
+  const std::string other = project(R"("name":"Other","pages":)" + pages(1));
+  writeFile(dir / "p2.ixa", other);
+  writeFile(dir / "notes.txt", "notes");
+  writeFile(dir / "short.pdf", "%PD");
+  writeFile(dir / "empty.pdf", "");
+  std::filesystem::create_directory(dir / "folder.pdf");
+  std::filesystem::create_symlink(dir / "p2.ixa", dir / "link.pdf");
+  auto first = testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string(), (dir / "old.pdf").string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  writeFile(dir / "old.pdf", testing::readFile(dir / "old.pdf") + "% kept by nobody");
+
+  struct Case {
+    const char* output;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"p2.ixa", false}, {"notes.txt", false}, {"short.pdf", false}, {"folder.pdf", false},
+      {"link.pdf", false}, {"old.pdf", true}, {"empty.pdf", true}, {"new.pdf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto output = dir / c.output;
+    const std::string before = std::filesystem::is_regular_file(output) ? testing::readFile(output) : "";
+    auto run = testing::runProgram({ZORLA_PREVIEW_PROGRAM, file.string(), output.string()});
+    if (c.replaced) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(readPdf(testing::readFile(output)).pages, 2);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "zorla-preview: " + output.string() + ": the output exists and is not a PDF; nothing was written\n");
+      if (std::filesystem::is_regular_file(output)) EXPECT_EQ(testing::readFile(output), before);
+    }
+  }
+  EXPECT_EQ(testing::readFile(dir / "p2.ixa"), other);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pdf"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
 }
 
 }  // namespace

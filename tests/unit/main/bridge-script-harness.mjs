@@ -9,7 +9,7 @@ const [scriptFile, nonce, token] = process.argv.slice(2);
 const source = fs.readFileSync(scriptFile, 'utf8');
 
 const TRUSTED = 'Clipboard access requires a trusted command event.';
-const EXPLICIT = 'Use an explicit Copy, Cut or Paste action to access the Mac clipboard.';
+const EXPLICIT = 'Use an explicit Copy, Cut or Paste action to access the clipboard.';
 const UNINITIALIZED = 'The editor has not initialized';
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 

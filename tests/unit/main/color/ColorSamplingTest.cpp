@@ -7,6 +7,7 @@
 #include "main/bridge/PageError.h"
 #include "tests/fakes/FakeColorSampler.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(ColorSamplingTest, aFailedPageCallIsShownOnTheWindow) {
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].window, &f.window().window());
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to use the sampled color");
-  EXPECT_EQ(f.sheets.shown[0].alert.informative, failure.localizedDescription());
+  EXPECT_EQ(f.sheets.shown[0].alert.informative, ErrorWords::reason(failure));
 }
 
 TEST_F(ColorSamplingTest, nothingStartsOrIsSentUnlessThePageIsReady) {
@@ -119,7 +120,7 @@ TEST_F(ColorSamplingTest, aSamplerThatCannotRunSaysWhyAndFreesTheCommand) {
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to sample screen color");
   EXPECT_EQ(f.sheets.shown[0].alert.informative,
-            Error::own("Sampling needs an X11 display or a desktop portal.", 1).localizedDescription());
+            ErrorWords::reason(Error::own("Sampling needs an X11 display or a desktop portal.", 1)));
 
   // Without any sampler the same alert comes, on a later turn.
   f.studio->services().colorSampler = nullptr;

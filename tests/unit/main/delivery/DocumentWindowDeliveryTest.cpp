@@ -17,6 +17,7 @@
 #include "tests/fakes/FakePrinting.h"
 #include "tests/fakes/FakeSharePicker.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla::testing {
 namespace {
@@ -107,7 +108,7 @@ class DeliveryTest : public ::testing::Test {
     ASSERT_GT(f.sheets.shown.size(), i);
     EXPECT_EQ(f.sheets.shown[i].window, &f.window().window());
     EXPECT_EQ(f.sheets.shown[i].alert.message, title);
-    EXPECT_EQ(f.sheets.shown[i].alert.informative, error.localizedDescription());
+    EXPECT_EQ(f.sheets.shown[i].alert.informative, ErrorWords::reason(error));
   }
 
   TempFolder tmp;
@@ -220,8 +221,8 @@ TEST_F(DeliveryTest, printFailuresAreUnableToPrintWithTheirCodes) {
     EXPECT_FALSE(completed) << row.name;
     ASSERT_EQ(g.sheets.shown.size(), 1u) << row.name;
     EXPECT_EQ(g.sheets.shown[0].alert.message, "Unable to print") << row.name;
-    const char* sentence = row.code == 2 ? "The print document is invalid." : "macOS could not prepare this print job.";
-    EXPECT_EQ(g.sheets.shown[0].alert.informative, Error::own(sentence, row.code).localizedDescription()) << row.name;
+    const char* sentence = row.code == 2 ? "The print document is invalid." : "The system could not prepare this print job.";
+    EXPECT_EQ(g.sheets.shown[0].alert.informative, ErrorWords::reason(Error::own(sentence, row.code))) << row.name;
   }
 }
 
@@ -240,6 +241,7 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   ASSERT_EQ(printing.dialogs.size(), 1u);
   EXPECT_EQ(printing.dialogs[0]->window, &f.window().window());
   EXPECT_EQ(printing.dialogs[0]->title, "Quarterly");
+  EXPECT_EQ(printing.dialogs[0]->outputName, "Quarterly") << "a print to a file is named after the document";
   auto sheet = f.sheets.attachedSheet(f.window().window());
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->title, "Print");
@@ -261,6 +263,22 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   f.queue.runUntilIdle();
   EXPECT_FALSE(f.sheets.attachedSheet(f.window().window()));
   EXPECT_TRUE(printing.dialogs[1]->destroyed);
+}
+
+// The printer tells how the job went only after the dialog has gone.
+TEST_F(DeliveryTest, aJobThePrinterRefusesIsUnableToPrint) {
+  readyWindow();
+  f.window().printDocument(std::nullopt, {});
+  answer(replyOf("Quarterly", "application/pdf", "%PDF-1.4"));
+  ASSERT_EQ(printing.dialogs.size(), 1u);
+  printing.answer(0, 1);
+  f.queue.runUntilIdle();
+  EXPECT_FALSE(f.window().showsSheet());
+  const Error refused = Error::own("Error opening file \u201c/x/Quarterly.pdf\u201d: Permission denied", 4);
+  printing.failJob(0, refused);
+  f.queue.runUntilIdle();
+  ASSERT_EQ(f.sheets.shown.size(), 1u);
+  expectAlert(0, "Unable to print", refused);
 }
 
 TEST_F(DeliveryTest, eachShareReplacesThePreviousPrivateFolder) {
@@ -314,7 +332,7 @@ TEST_F(DeliveryTest, aFailedWriteLeavesNoFolderBehind) {
   EXPECT_FALSE(failed);
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to share");
-  EXPECT_EQ(f.sheets.shown[0].alert.informative, Error::posix(ENAMETOOLONG).localizedDescription());
+  EXPECT_EQ(f.sheets.shown[0].alert.informative, ErrorWords::reason(Error::posix(ENAMETOOLONG)));
   // The old folder went before the write and is no longer named; the new one went with the failure.
   EXPECT_TRUE(shareFolders().empty());
   EXPECT_FALSE(f.window().shareDirectory());
@@ -354,6 +372,65 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   EXPECT_EQ(f.generalBoard.items()[0],
             (PasteboardItem{{"text/uri-list", uri + "\r\n"}, {"x-special/gnome-copied-files", "copy\n" + uri}}));
   EXPECT_EQ(picker.opens.size(), 1u);
+}
+
+// A file manager reads a copied file when the person pastes, maybe after the
+// window has gone: the file stays while the clipboard offers it.
+TEST_F(DeliveryTest, aCopiedShareStaysWhileTheClipboardOffersIt) {
+  enum class End { takenOver, anotherCopy, quit };
+  for (End end : {End::takenOver, End::anotherCopy, End::quit}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    StudioFixture g;
+    FakeSharePicker picker2{g.queue};
+    g.studio->services().sharePicker = &picker2;
+    g.launch();
+    g.makeReady(g.window(), StudioFixture::state("doc-1", "Quarterly"));
+    g.queue.runUntilIdle();
+    auto copy = [&](std::size_t shown) {
+      g.web().calls().clear();
+      g.window().shareDocument("share", true, {});
+      auto& calls = g.web().calls();
+      ASSERT_EQ(calls.size(), 1u);
+      auto done = std::move(calls[0].done);
+      calls.clear();
+      done(std::optional<json::Value>(replyOf("Quarterly", "application/pdf", "%PDF-1.4")));
+      g.queue.runUntilIdle();
+      picker2.choose(shown, 0);  // Copy, the only service here
+      g.queue.runUntilIdle();
+    };
+    copy(0);
+    ASSERT_EQ(picker2.asked.size(), 1u);
+    const auto first = picker2.asked[0];
+    EXPECT_EQ(g.studio->clipboardShareFolder(), first.parent_path());
+    EXPECT_FALSE(g.window().shareDirectory()) << "the clipboard keeps the folder, not the window";
+
+    // Closing the window leaves the file for a later paste.
+    g.window().closeApproved();
+    g.queue.runUntilIdle();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    EXPECT_EQ(contents(first), "%PDF-1.4");
+
+    switch (end) {
+      case End::takenOver:
+        g.generalBoard.takenOver({{{"text/plain", "someone else's text"}}});
+        break;
+      case End::anotherCopy:
+        g.studio->command("new");
+        g.makeReady(g.window(), StudioFixture::state("doc-2", "Quarterly"));
+        g.queue.runUntilIdle();
+        copy(1);
+        ASSERT_EQ(picker2.asked.size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(picker2.asked[1]));
+        EXPECT_EQ(g.studio->clipboardShareFolder(), picker2.asked[1].parent_path());
+        break;
+      case End::quit:
+        g.studio->applicationWillTerminate();
+        break;
+    }
+    g.queue.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(first.parent_path()));
+  }
+  EXPECT_TRUE(shareFolders().empty());
 }
 
 TEST(SharedFileCopyTest, fileUrisEscapeEverythingButPlainBytes) {

@@ -53,6 +53,11 @@ TEST(NamedFilePromiseTest, thePageNamesTheFileAndTheWebViewKeepsTheExtension) {
       {"a NUL", {std::string("Co\0ver", 6)}, "a.png", "a.png"},
       {"a refused answer keeps an accepted one", {"Cover", ""}, "a.png", "Cover.png"},
       {"a later accepted answer wins", {"Cover", "Back"}, "a.png", "Back.png"},
+      {"the root alone", {"/"}, "a.png", "a.png"},
+      {"separators alone", {"///"}, "a.png", "a.png"},
+      {"separators keep an accepted name", {"Cover", "//"}, "a.png", "Cover.png"},
+      {"a folder path with a trailing separator", {"assets/icons/"}, "a.png", "icons.png"},
+      {"a name at the root", {"/Cover.svg"}, "a.png", "Cover.png"},
   };
   for (const auto& c : cases) {
     auto source = std::make_shared<Source>(c.webName);
@@ -60,6 +65,38 @@ TEST(NamedFilePromiseTest, thePageNamesTheFileAndTheWebViewKeepsTheExtension) {
     for (const auto& a : c.answers) promise.rename(a);
     EXPECT_EQ(promise.fileName("image/png"), c.fileName) << c.what;
     EXPECT_EQ(source->types, std::vector<std::string>{"image/png"}) << c.what;
+  }
+}
+
+TEST(NamedFilePromiseTest, theFileLiesDirectlyInTheDragsFolderOrNowhere) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string webName;
+    const char* path;  // nullptr: refused
+  };
+  const std::vector<Case> cases{
+      {"a page name", "Cover", "a.png", "/tmp/drag/Cover.png"},
+      {"the page names the root", "/", "a.png", "/tmp/drag/a.png"},
+      {"the web view's name when the page gives none", "", "Unknown.png", "/tmp/drag/Unknown.png"},
+      {"a web view name with a separator", "", "../a.png", nullptr},
+      {"a web view name that is the parent", "", "..", nullptr},
+      {"a web view name that is the folder", "", ".", nullptr},
+      {"an empty web view name", "", "", nullptr},
+      {"an absolute web view name", "", "/a.png", nullptr},
+  };
+  for (const std::string folder : {"/tmp/drag", "/tmp/drag/"}) {
+    for (const auto& c : cases) {
+      NamedFilePromise promise(std::make_shared<Source>(c.webName));
+      promise.rename(c.answer);
+      auto path = promise.pathIn(folder, "image/png");
+      if (c.path) {
+        ASSERT_TRUE(path.ok()) << c.what;
+        EXPECT_EQ(path->string(), c.path) << c.what;
+      } else {
+        EXPECT_FALSE(path.ok()) << c.what << ": " << (path ? path->string() : "");
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "projectmodel/Base64.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
@@ -37,6 +38,13 @@ std::string rejection(const Error& e) { return e.localizedDescription(); }
 class SaveWorld {
  public:
   explicit SaveWorld(std::vector<std::string> args = {"zorla"}) : f(std::move(args)) {
+    // Pages keep their names unless a test answers otherwise (`renameTo`).
+    f.windows.onWebCall = [this](const FakeWebPort::Call& call) {
+      if (call.body != DocumentWindow::kFileNameCall) return;
+      fileNames.emplace_back(json::stringMember(call.arguments, "value").value_or(""));
+      json::Value answer = renameTo ? json::Value(*renameTo) : json::Value(nullptr);
+      if (call.done) f.queue.post([done = call.done, answer] { done(std::optional<json::Value>(answer)); });
+    };
     f.launch();
     // Self-test runs hand each ready window to the self-tests; these tests
     // play that part themselves.
@@ -64,6 +72,9 @@ class SaveWorld {
 
   StudioFixture f;
   TempFolder dir;
+  // The file names the pages were offered, and the project text they answer.
+  std::vector<std::string> fileNames;
+  std::optional<std::string> renameTo;
 };
 
 void expectResolved(const PageAnswer& a, bool value) {
@@ -447,6 +458,14 @@ TEST(SaveFlowTest, unsafeDestinationsAreRefusedWithTheirOwnErrors) {
     world.f.panels.choose(world.dir / c.chosen);
     world.f.queue.runUntilIdle();
     expectRejected(*answer, rejection(c.expected));
+    // The person is told too, on the window, with the file and in plain words.
+    ASSERT_EQ(world.f.sheets.shown.size(), 1u) << c.label;
+    const auto& alert = world.f.sheets.shown[0];
+    EXPECT_EQ(alert.window, &w.window()) << c.label;
+    EXPECT_EQ(alert.alert.message, c.request.ends_with(".ixa") ? "Unable to save project" : "Unable to export");
+    const std::string chosenName = fs::path(c.chosen).filename().string();
+    EXPECT_TRUE(alert.alert.informative.starts_with("\u201C" + chosenName + "\u201D in ")) << alert.alert.informative;
+    EXPECT_TRUE(alert.alert.informative.ends_with(": " + ErrorWords::reason(c.expected))) << alert.alert.informative;
     EXPECT_FALSE(w.saveInFlight()) << c.label;
     EXPECT_FALSE(w.session().file) << c.label;
     EXPECT_EQ(readFile(world.dir / "Design.fig"), "fig-kiwi original") << c.label;
@@ -498,6 +517,46 @@ TEST(SaveFlowTest, windowThatStopsShowingTheProjectWhileThePanelIsOpenIsRefused)
   expectRejected(*answer, rejection(SaveFlow::documentChangedError()));
   EXPECT_FALSE(fs::exists(world.dir / "Board.ixa"));
   EXPECT_FALSE(w.saveInFlight());
+}
+
+TEST(SaveFlowTest, aVersionIsKeptOnlyWhenTheSaveReallyReplacesTheFile) {
+  const std::string loaded = projectText("doc-1", "Loaded");
+  const std::string outside = projectText("doc-1", "Outside");
+  const std::string ours = projectText("doc-1", "Ours");
+  struct Case {
+    const char* label;
+    std::optional<std::string> outsideWrite;  // written over the file after it was loaded
+    std::string saved;
+    std::optional<int> conflictAnswer;
+    bool lockHeld;
+    std::vector<std::string> kept;  // what the versions hold
+  };
+  const std::vector<Case> cases{
+      {"an edited document", std::nullopt, ours, std::nullopt, false, {loaded}},
+      {"an unchanged document", std::nullopt, loaded, std::nullopt, false, {}},
+      {"Cancel at the changed-outside question", outside, ours, SaveFlow::kCancel, false, {}},
+      {"Overwrite at the changed-outside question", outside, ours, SaveFlow::kOverwrite, false, {outside}},
+      {"Overwrite with what the outside file holds", outside, outside, SaveFlow::kOverwrite, false, {}},
+      {"a held lock", std::nullopt, ours, std::nullopt, true, {}},
+  };
+  for (const auto& c : cases) {
+    SaveWorld world;
+    auto file = world.dir / "Board.ixa";
+    writeFile(file, loaded);
+    auto& w = world.ready(file);
+    if (c.outsideWrite) writeFile(file, *c.outsideWrite);
+    if (c.lockHeld) writeFile(ProjectFileSafety::lockPath(file), "held");
+    auto answer = world.save(w, saveBody("Board.ixa", c.saved));
+    if (c.conflictAnswer) {
+      ASSERT_EQ(world.f.sheets.shown.size(), 1u) << c.label;
+      world.f.sheets.answerNext(*c.conflictAnswer);
+      world.f.queue.runUntilIdle();
+    }
+    EXPECT_TRUE(answer->answered) << c.label;
+    std::vector<std::string> kept;
+    for (const auto& [path, content] : world.f.versions.added) kept.push_back(content);
+    EXPECT_EQ(kept, c.kept) << c.label;
+  }
 }
 
 TEST(SaveFlowTest, versionThatCannotBeKeptDoesNotStopTheSave) {
@@ -583,6 +642,99 @@ TEST(SaveFlowTest, closedWindowEndsItsSaveWithoutWriting) {
   world.f.queue.runUntilIdle();
   expectResolved(*answer, false);
   EXPECT_FALSE(fs::exists(world.dir / "Shot.png"));
+}
+
+}  // namespace
+}  // namespace zorla
+
+namespace zorla {
+namespace {
+
+// A document without a name of its own is named after the file it is first
+// saved to: the page is offered the chosen file's name before the write, and
+// the text it answers is what is written.
+TEST(SaveFlowTest, aProjectSavedToANewFileIsWrittenAsThePageNamedItAfterTheFile) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> answer;  // the page's answer; nullopt: null
+    bool taken;
+  };
+  const Case cases[] = {
+      {"renamed", projectText("doc-1", "Chosen"), true},
+      {"kept its own name", std::nullopt, false},
+      {"another project's text", projectText("doc-2", "Chosen"), false},
+      {"not a project", std::string("not json"), false},
+  };
+  for (const auto& c : cases) {
+    SaveWorld world;
+    world.renameTo = c.answer;
+    auto& w = world.ready();
+    const std::string sent = projectText("doc-1", "Untitled");
+    auto answer = world.save(w, saveBody("Untitled.ixa", sent));
+    EXPECT_TRUE(world.fileNames.empty()) << c.label << ": nothing is offered before a file is chosen";
+    world.f.panels.choose(world.dir / "Chosen.ixa");
+    world.f.queue.runUntilIdle();
+    expectResolved(*answer, true);
+    EXPECT_EQ(world.fileNames, std::vector<std::string>{"Chosen.ixa"}) << c.label;
+    const std::string written = c.taken ? *c.answer : sent;
+    EXPECT_EQ(readFile(world.dir / "Chosen.ixa"), written) << c.label;
+    EXPECT_EQ(w.session().fingerprint, ProjectFileSafety::fingerprint(written)) << c.label;
+  }
+}
+
+TEST(SaveFlowTest, exportsAndSavesToTheBoundFileOfferNoName) {
+  SaveWorld world;
+  world.renameTo = projectText("doc-1", "Renamed");
+  auto file = world.dir / "Board.ixa";
+  writeFile(file, projectText("doc-1"));
+  auto& w = world.ready(file);
+  expectResolved(*world.save(w, saveBody("Board.ixa", projectText("doc-1", "Edited"))), true);
+  EXPECT_EQ(readFile(file), projectText("doc-1", "Edited"));
+  auto exported = world.save(w, saveBody("Board.png", "bytes"));
+  world.f.panels.choose(world.dir / "Shot.png");
+  world.f.queue.runUntilIdle();
+  expectResolved(*exported, true);
+  EXPECT_TRUE(world.fileNames.empty());
+}
+
+// A page opened from a file is offered the file's name when it reports a
+// name that is not the file's: once for each file and name, again once it
+// took the name and a text without one comes back (a revert), and afresh
+// after the page loads again.
+TEST(SaveFlowTest, aWindowOpenedFromAFileOffersThePageTheFilesNameOncePerReportedName) {
+  SaveWorld world;
+  auto file = world.dir / "Board plan.ixa";
+  writeFile(file, projectText("doc-1", "Untitled"));
+  ASSERT_TRUE(world.f.studio->openURL(file));
+  auto& w = world.f.window(1);
+  world.f.makeReady(w, StudioFixture::state("doc-1", "Untitled"));
+  world.f.queue.runUntilIdle();
+  auto reportOn = [&](DocumentWindow& window, const std::string& id, const std::string& name) {
+    world.f.post(window, json::Object{{"type", "state"}, {"state", StudioFixture::state(id, name)}});
+    world.f.queue.runUntilIdle();
+  };
+  auto report = [&](const std::string& name) { reportOn(w, "doc-1", name); };
+  EXPECT_EQ(world.fileNames, std::vector<std::string>{"Board plan.ixa"});
+  report("Untitled");
+  EXPECT_EQ(world.fileNames.size(), 1u) << "the same name is not offered again";
+  report("Board plan");
+  report("Untitled");
+  EXPECT_EQ(world.fileNames.size(), 2u) << "taken, then lost again";
+  report("Roadmap");
+  EXPECT_EQ(world.fileNames.size(), 3u) << "a name of its own is the page's to keep";
+  report("Roadmap");
+  EXPECT_EQ(world.fileNames.size(), 3u);
+  w.setReady(false);
+  w.setReady(true);
+  report("Untitled");
+  EXPECT_EQ(world.fileNames.size(), 4u) << "a page loaded again is offered it again";
+
+  // A window bound to a file without opening it offers nothing: its page
+  // named the document before the save wrote it.
+  auto bound = world.dir / "Bound.ixa";
+  writeFile(bound, projectText("doc-0", "Untitled"));
+  reportOn(world.ready(bound, 0, "doc-0"), "doc-0", "Untitled");
+  EXPECT_EQ(world.fileNames.size(), 4u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr const char* kPageCall = "return await window.__studioNative('version-l
 constexpr const char* kCannotOpen = "This version link cannot be opened.";
 constexpr const char* kNotALink = "It is not a Zorla version link.";
 constexpr const char* kNotFound =
-    "Open the project it belongs to, then use the link again. The saved version stays on this Mac.";
+    "Open the project it belongs to, then use the link again. The saved version stays on this computer.";
 constexpr const char* kNotReady = "Zorla could not finish opening the project.";
 
 std::string linkTo(const std::string& documentId) {

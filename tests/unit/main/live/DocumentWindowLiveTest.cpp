@@ -303,7 +303,7 @@ TEST(DocumentWindowLiveTest, consentSheetAsksAndADeclineChangesNothing) {
   EXPECT_EQ(alert.informative,
             "While sharing is on, Zorla keeps a private file beside this project containing its current page, "
             "selection, a screenshot of this window and rendered artwork, including unsaved changes. Local programs "
-            "you run can read it. It stays on this Mac and is removed when you turn sharing off or close the window.");
+            "you run can read it. It stays on this computer and is removed when you turn sharing off or close the window.");
   EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Share", "Cancel"}));
   s.f.sheets.answerNext(1);
   s.tick();

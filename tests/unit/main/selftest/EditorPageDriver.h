@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,7 @@ class EditorPageDriver {
         auto call = std::move(calls.front());
         calls.pop_front();
         scripts.push_back(call.body);
-        answer(w, call.body, std::move(call.done));
+        answer(w, call.body, call.arguments, std::move(call.done));
         busy = true;
       }
     }
@@ -258,7 +260,8 @@ class EditorPageDriver {
   static PageResult value(json::Value v) { return PageResult(std::optional<json::Value>(std::move(v))); }
   static PageResult thrown(const std::string& message) { return PageResult(pageScriptError("Error: " + message)); }
 
-  void answer(const std::shared_ptr<DocumentWindow>& w, const std::string& body, PageCompletion done) {
+  void answer(const std::shared_ptr<DocumentWindow>& w, const std::string& body, const json::Object& arguments,
+              PageCompletion done) {
     auto finish = [done](PageResult r) {
       if (done) done(std::move(r));
     };
@@ -269,6 +272,17 @@ class EditorPageDriver {
     if (body.starts_with("window.__studioCommand(\"page\"") || body == "window.__studioCommand('page');return await window.__studioState();") {
       edit(w);
       return finish(body.starts_with("window.__studioCommand(\"") ? value(nullptr) : value(state()));
+    }
+    if (body == DocumentWindow::kFileNameCall) {
+      // As the page does: a document without a name of its own takes the
+      // file's, reported as the page reports every change.
+      auto& doc = *page.doc;
+      static const std::set<std::string, std::less<>> unnamed{"", "Untitled", "Untitled whiteboard", "Untitled slides"};
+      auto file = std::filesystem::path(std::string(json::stringMember(arguments, "value").value_or("")));
+      if (!unnamed.contains(doc.name) || file.stem().empty() || file.stem() == doc.name) return finish(value(nullptr));
+      doc.name = file.stem().string();
+      report(w, page);
+      return finish(value(json::Value(projectText(doc))));
     }
     if (body == "return await window.__studioState();") return finish(value(state()));
     if (body == "return await window.__studioSave();") return save(w, [finish](bool ok) { finish(value(ok)); });

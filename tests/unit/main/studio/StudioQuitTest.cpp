@@ -4,6 +4,7 @@
 
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla {
@@ -13,6 +14,10 @@ using testing::StudioFixture;
 
 constexpr const char* kStateCall = "return await window.__studioState();";
 constexpr const char* kSaveCall = "return await window.__studioSave();";
+
+std::string projectText(const std::string& id) {
+  return R"({"format":"tessaron-ui","version":2,"id":")" + id + R"(","name":"Board","pages":[]})";
+}
 
 PageResult pageValue(json::Value v) { return PageResult(std::optional<json::Value>(std::move(v))); }
 
@@ -83,8 +88,9 @@ TEST(StudioQuitTest, quitClosesCleanWindowsOneByOneAndTerminates) {
   QuitWorld world;
   auto& studio = *world.f.studio;
   auto& w = world.kept;
+  testing::TempFolder dir;
   auto s = w[1]->session();
-  s.file = "/projects/Board 1.ixa";
+  s.file = testing::writeFile(dir / "Board 1.ixa", projectText("doc-1"));
   w[1]->setSession(s);
   EXPECT_EQ(studio.applicationShouldTerminate(), Studio::TerminateReply::later);
   EXPECT_TRUE(studio.quitting());
@@ -162,6 +168,26 @@ TEST(StudioQuitTest, busyOrFailingWindowsCancelTheQuit) {
     EXPECT_FALSE(world.f.portOf(w).closed()) << c;
     EXPECT_FALSE(world.f.studio->quitting()) << c;
   }
+}
+
+// Its content exists nowhere else: quitting asks, and Cancel keeps it open.
+TEST(StudioQuitTest, cleanWindowWhoseSavedFileIsGoneAsksAndCanCancelTheQuit) {
+  QuitWorld world({"zorla"}, 1);
+  auto& w = *world.kept[0];
+  testing::TempFolder dir;
+  auto s = w.session();
+  s.file = testing::writeFile(dir / "Board 0.ixa", "{ not a project");
+  w.setSession(s);
+  world.f.studio->terminate();
+  world.f.queue.runUntilIdle();
+  answerState(world.f, w, StudioFixture::state("doc-0", "Board 0", false));
+  ASSERT_EQ(world.f.sheets.shown.size(), 1u);
+  EXPECT_EQ(world.f.sheets.shown[0].alert.message, "Save changes to Board 0?");
+  world.f.sheets.answerNext(1);  // Cancel
+  world.f.queue.runUntilIdle();
+  EXPECT_EQ(world.quitResults, std::vector<bool>{false});
+  EXPECT_FALSE(world.f.portOf(w).closed());
+  EXPECT_FALSE(world.f.app.exitStatus);
 }
 
 TEST(StudioQuitTest, secondQuitRequestDuringTheSequenceStartsNothing) {

@@ -8,6 +8,7 @@
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -109,7 +110,7 @@ TEST(StudioSessionsTest, anUnreadableFileAsksAndTheRestoresAfterItWait) {
   EXPECT_EQ(alert.window, nullptr) << "application-modal";
   EXPECT_EQ(alert.alert.message, kCannotReopen);
   EXPECT_EQ(alert.alert.informative,
-            Error::posix(ENOENT).localizedDescription() +
+            ErrorWords::aboutFile(*r.broken.file, Error::posix(ENOENT)) +
                 "\nYou can try its last local recovery copy, which may include previously discarded changes.");
   EXPECT_EQ(alert.alert.buttons, (std::vector<std::string>{"Open Local Recovery", "Skip"}));
   EXPECT_EQ(r.f.studio->documents().size(), 1u) << "the third waits for the answer";

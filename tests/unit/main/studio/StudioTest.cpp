@@ -4,6 +4,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -205,7 +206,7 @@ TEST(StudioTest, showErrorUsesASheetOnAWindowElseAModalAlert) {
   ASSERT_EQ(f.sheets.shown.size(), 2u);
   EXPECT_EQ(f.sheets.shown[0].window, &f.window().window());
   EXPECT_EQ(f.sheets.shown[1].window, nullptr);
-  EXPECT_EQ(f.sheets.shown[0].alert.informative, "The operation couldn\u2019t be completed. (Broken error 2.)");
+  EXPECT_EQ(f.sheets.shown[0].alert.informative, "Broken.");
 }
 
 TEST(StudioTest, closingWindowsKeepsTheLastSessionAndStoresWhatIsOpen) {

@@ -17,6 +17,7 @@
 #include "tests/fakes/FakeVersionBrowserView.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/MenuFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(DocumentVersionsTest, revertToListsTheTwentyNewestVersionsAfterTheSavedFi
 TEST_F(DocumentVersionsTest, withoutVersionsOrWithoutAWindowRevertToSaysSo) {
   const std::vector<std::string> expected{"Last Saved File [native-revert]",
                                           "Browse All Versions\u2026 [native-browse-versions]", "---",
-                                          "No Earlier macOS Versions"};
+                                          "No Earlier Versions"};
   f.studio->makeMenus();
   f.studio->versionItems(*f.studio->versionMenu());
   EXPECT_EQ(MenuFixture::describe(*f.studio->versionMenu()), expected) << "no window";
@@ -166,7 +167,7 @@ TEST_F(DocumentVersionsTest, validationRebuildsRevertToOnceTheStoreHasANewVersio
   openBoard();
   f.studio->validateMenus();
   auto& menu = *f.studio->versionMenu();
-  EXPECT_EQ(menu.items().back()->title, "No Earlier macOS Versions");
+  EXPECT_EQ(menu.items().back()->title, "No Earlier Versions");
   const auto revision = menu.revision();
   f.studio->validateMenus();
   EXPECT_EQ(menu.revision(), revision) << "nothing changed, nothing rebuilt";
@@ -181,7 +182,7 @@ TEST_F(DocumentVersionsTest, validationRebuildsRevertToOnceTheStoreHasANewVersio
   session.file = dir / "Other.ixa";
   f.window().setSession(session);
   f.queue.runUntilIdle();
-  EXPECT_EQ(menu.items().back()->title, "No Earlier macOS Versions");
+  EXPECT_EQ(menu.items().back()->title, "No Earlier Versions");
 }
 
 TEST_F(DocumentVersionsTest, choosingAVersionHandsItsTextToThePageAsARestore) {
@@ -225,7 +226,7 @@ TEST_F(DocumentVersionsTest, restoringRefusesAnotherProjectOrAPageWithoutStateAn
   calls[0]->done(failure);
   ASSERT_EQ(f.sheets.shown.size(), 3u);
   EXPECT_EQ(f.sheets.shown[2].alert.message, "Unable to restore this version");
-  EXPECT_EQ(f.sheets.shown[2].alert.informative, failure.localizedDescription());
+  EXPECT_EQ(f.sheets.shown[2].alert.informative, ErrorWords::reason(failure));
 }
 
 TEST(DocumentVersionsStateTest, aRestoreBeforeThePageReportedAnyStateIsRefused) {
@@ -326,7 +327,7 @@ TEST_F(DocumentVersionsTest, theBrowserDescribesWhatItCannotShow) {
   VersionBrowser empty(f.window(), {});
   EXPECT_EQ(empty.rows(), 0u);
   EXPECT_EQ(empty.selectedRow(), -1);
-  EXPECT_EQ(empty.detail(), "No earlier macOS versions. Saving again records one.");
+  EXPECT_EQ(empty.detail(), "No earlier versions. Saving again records one.");
   EXPECT_EQ(views.made.back()->detail, empty.detail());
   EXPECT_FALSE(empty.restoreEnabled());
   // Nothing to restore, nothing sent.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "projectmodel/ProjectFileSafety.h"
 #include "tests/support/TempFolder.h"
@@ -197,6 +200,30 @@ TEST(FileVersionStoreTest, thinningKeepsADayWholeThenDailyThenWeeklyWithinTheByt
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileVersionStore::thin(c.copies, now), c.removed) << c.name;
+  }
+}
+
+TEST(FileVersionStoreTest, bytesEqualToTheNewestVersionAreNotKeptAgain) {
+  TempFolder dir;
+  auto project = dir / "Board.ixa";
+  FileVersionStore store(dir / "store");
+  // What the file holds at each call, and how many versions there are after it.
+  const std::vector<std::pair<std::string, std::size_t>> steps{
+      {"one", 1}, {"one", 1}, {"one", 1},
+      {"two", 2},
+      {"owt", 3},  // the same size, other bytes
+      {"one", 4},  // equal to an older version, not the newest
+  };
+  for (const auto& [content, count] : steps) {
+    writeFile(project, content);
+    const auto generation = store.generation(project);
+    const auto before = store.versions(project).size();
+    ASSERT_TRUE(store.addVersion(project)) << content;
+    auto versions = store.versions(project);
+    ASSERT_EQ(versions.size(), count) << content;
+    EXPECT_EQ(readFile(versions.back().file), content);
+    // A list shown of the versions is out of date only when one was added.
+    EXPECT_EQ(store.generation(project) != generation, count != before) << content;
   }
 }
 

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "main/bridge/PageError.h"
+#include "main/files/SaveFlow.h"
 #include "main/window/DocumentWindow.h"
+#include "projectmodel/ProjectFileSafety.h"
+#include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -137,8 +141,139 @@ TEST(DocumentWindowCloseTest, closeProcedureFollowsThePageAndThePersonsAnswer) {
     if (c.errorAlert) {
       ASSERT_EQ(f.sheets.shown.size(), 2u) << c.label;
       EXPECT_EQ(f.sheets.shown[1].alert.message, *c.errorAlert);
-      EXPECT_EQ(f.sheets.shown[1].alert.informative, pageScriptError("Save did not complete").localizedDescription());
+      EXPECT_EQ(f.sheets.shown[1].alert.informative, ErrorWords::reason(pageScriptError("Save did not complete")));
       EXPECT_EQ(f.sheets.shown[1].window, &w.window());
+    }
+  }
+}
+
+std::string projectText(const std::string& id, const std::string& name) {
+  return R"({"format":"tessaron-ui","version":2,"id":")" + id + R"(","name":")" + name + R"(","pages":[]})";
+}
+
+// What another program can leave at the path of a clean window's saved file.
+enum class Outside { untouched, validCopy, invalid, foreign, deleted, movedAway, link };
+
+// Binds the first window to `file` as saved with its current bytes, ready and
+// clean, then lets `outside` happen to the file.
+DocumentWindow& savedWindow(StudioFixture& f, const testing::TempFolder& dir, Outside outside) {
+  auto& w = f.window();
+  const auto file = dir / "Board.ixa";
+  testing::writeFile(file, projectText("doc-1", "Board"));
+  auto s = w.session();
+  s.file = file;
+  s.fingerprint = ProjectFileSafety::fingerprint(projectText("doc-1", "Board"));
+  w.setSession(s);
+  f.makeReady(w, StudioFixture::state("doc-1", "Board", false));
+  switch (outside) {
+    case Outside::untouched: break;
+    case Outside::validCopy: testing::writeFile(file, projectText("doc-1", "Changed on disk")); break;
+    case Outside::invalid: testing::writeFile(file, "{ not a project"); break;
+    case Outside::foreign: testing::writeFile(file, projectText("another-document", "Foreign")); break;
+    case Outside::deleted: std::filesystem::remove(file); break;
+    case Outside::movedAway: std::filesystem::rename(file, dir / "Elsewhere.ixa"); break;
+    case Outside::link:
+      std::filesystem::rename(file, dir / "Elsewhere.ixa");
+      std::filesystem::create_symlink(dir / "Elsewhere.ixa", file);
+      break;
+  }
+  return w;
+}
+
+// A clean window whose saved file no longer holds its document would lose
+// its content on closing: it asks as an edited window does, while its title
+// and reported state stay clean.
+TEST(DocumentWindowCloseTest, cleanWindowAsksWhenItsSavedFileNoLongerHoldsItsDocument) {
+  struct Case {
+    const char* label;
+    Outside outside;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"the file as saved", Outside::untouched, false},
+      {"a valid copy written outside", Outside::validCopy, false},
+      {"invalid bytes", Outside::invalid, true},
+      {"another document's copy", Outside::foreign, true},
+      {"deleted", Outside::deleted, true},
+      {"moved away", Outside::movedAway, true},
+      {"replaced by a link", Outside::link, true},
+  };
+  for (const auto& c : cases) {
+    StudioFixture f;
+    f.launch();
+    testing::TempFolder dir;
+    auto& w = savedWindow(f, dir, c.outside);
+    const std::string title = f.windowPort().title();
+    auto outcome = requestClose(w);
+    ASSERT_TRUE(answerPage(f.web(), kStateCall, pageValue(StudioFixture::state("doc-1", "Board", false)))) << c.label;
+    f.queue.runUntilIdle();
+    EXPECT_EQ(f.windowPort().title(), title) << c.label;
+    EXPECT_FALSE(w.session().dirty) << c.label;
+    ASSERT_TRUE(w.state()) << c.label;
+    EXPECT_FALSE(w.state()->dirty) << c.label;
+    if (!c.asks) {
+      EXPECT_TRUE(f.sheets.shown.empty()) << c.label;
+      EXPECT_EQ(outcome->allowed, true) << c.label;
+      continue;
+    }
+    ASSERT_EQ(f.sheets.shown.size(), 1u) << c.label;
+    EXPECT_EQ(f.sheets.shown[0].alert.message, "Save changes to Board?") << c.label;
+    EXPECT_FALSE(outcome->allowed) << c.label;
+    f.sheets.answerNext(1);  // Cancel
+    f.queue.runUntilIdle();
+    EXPECT_EQ(outcome->allowed, false) << c.label;
+    EXPECT_FALSE(w.closing()) << c.label;
+  }
+}
+
+// Save at that question goes through the page's save, which asks before
+// replacing what is on disk now, as for any outside change.
+TEST(DocumentWindowCloseTest, savingAWindowWhoseFileWasLostAsksBeforeReplacingIt) {
+  struct Case {
+    const char* label;
+    Outside outside;
+    std::string_view message;
+    int answer;
+  };
+  const Case cases[] = {
+      {"invalid bytes, Cancel", Outside::invalid, SaveFlow::kChangedMessage, SaveFlow::kCancel},
+      {"invalid bytes, Overwrite", Outside::invalid, SaveFlow::kChangedMessage, SaveFlow::kOverwrite},
+      {"another document's copy, Cancel", Outside::foreign, SaveFlow::kChangedMessage, SaveFlow::kCancel},
+      {"deleted, Overwrite", Outside::deleted, SaveFlow::kRemovedMessage, SaveFlow::kOverwrite},
+  };
+  for (const auto& c : cases) {
+    StudioFixture f;
+    f.launch();
+    testing::TempFolder dir;
+    auto& w = savedWindow(f, dir, c.outside);
+    const auto file = dir / "Board.ixa";
+    const bool existed = std::filesystem::exists(file);
+    const std::string before = existed ? testing::readFile(file) : "";
+    auto outcome = requestClose(w);
+    answerPage(f.web(), kStateCall, pageValue(StudioFixture::state("doc-1", "Board", false)));
+    f.sheets.answerNext(0);  // Save
+    f.queue.runUntilIdle();
+    ASSERT_EQ(pageCalls(f.web(), kSaveCall), 1) << c.label;
+    // The page's save posts the document as it does for Save.
+    const std::string ours = projectText("doc-1", "Board");
+    auto saved = f.post(w, json::Object{{"type", "save"}, {"name", "Board.ixa"}, {"data", ours}});
+    f.queue.runUntilIdle();
+    ASSERT_EQ(f.sheets.shown.size(), 2u) << c.label;
+    EXPECT_EQ(f.sheets.shown[1].alert.message, c.message) << c.label;
+    EXPECT_EQ(existed ? testing::readFile(file) : "", before) << c.label << ": nothing replaced before the answer";
+    f.sheets.answerNext(c.answer);
+    f.queue.runUntilIdle();
+    ASSERT_TRUE(saved->answered) << c.label;
+    const bool overwritten = c.answer == SaveFlow::kOverwrite;
+    ASSERT_TRUE(saved->value) << c.label << ": " << saved->error;
+    EXPECT_EQ(*saved->value, json::Value(overwritten)) << c.label;
+    answerPage(f.web(), kSaveCall, pageValue(overwritten));
+    f.queue.runUntilIdle();
+    EXPECT_EQ(outcome->allowed, overwritten) << c.label;
+    if (overwritten) {
+      EXPECT_EQ(testing::readFile(file), ours) << c.label;
+    } else {
+      EXPECT_EQ(testing::readFile(file), before) << c.label;
     }
   }
 }

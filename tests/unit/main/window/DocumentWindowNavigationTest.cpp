@@ -12,6 +12,7 @@
 #include "main/window/DocumentWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
+#include "projectmodel/ErrorWords.h"
 
 namespace zorla {
 namespace {
@@ -77,7 +78,7 @@ TEST(DocumentWindowNavigationTest, aCrashStormAsksBeforeLoadingAgain) {
   const auto& sheet = f.sheets.shown[0];
   EXPECT_EQ(sheet.window, &f.window().window());
   EXPECT_EQ(sheet.alert.message, "The editor stopped repeatedly.");
-  EXPECT_EQ(sheet.alert.informative, "Your latest local recovery copy is kept on this Mac. Zorla will try again.");
+  EXPECT_EQ(sheet.alert.informative, "Your latest local recovery copy is kept on this computer. Zorla will try again.");
   EXPECT_EQ(sheet.alert.buttons, std::vector<std::string>{"Try Again"});
   EXPECT_EQ(exits.size(), 4u);
 
@@ -177,7 +178,9 @@ TEST(DocumentWindowNavigationTest, aHelperArchiveThatCannotBeCopiedIsReported) {
   f.queue.runUntilIdle();
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to save bundled ZIP");
-  EXPECT_EQ(f.sheets.shown[0].alert.informative, Error::posix(ENOENT).localizedDescription());
+  EXPECT_EQ(f.sheets.shown[0].alert.informative,
+            "\u201Chelper.zip\u201D in " + (a.downloads / "no-such-folder").string() +
+                ": The file or its folder does not exist.");
   EXPECT_EQ(f.sheets.shown[0].window, &f.window().window());
 
   // Cancelling does nothing at all.
