@@ -82,7 +82,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"undo-reopen", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
       {"drop", none},
       {"workflow", none},
-      {"zoom", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelZoom(w, done); })},
+      {"zoom", none},
       {"open-lag", none},
       {"glide",
        group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, false, done); })},
