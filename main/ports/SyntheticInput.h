@@ -37,6 +37,10 @@ class SyntheticInput {
   // the drop could not be made.
   virtual void dropFiles(WebPort& view, std::vector<std::filesystem::path> files, double x, double y,
                          std::function<void(Result<void>)> done) = 0;
+  // One notch of the vertical wheel with the pointer at (x, y) of the view
+  // and the keys of `modifiers` held: `value` +1 turns it away from the
+  // user (up), -1 towards.
+  virtual Result<void> scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) = 0;
 };
 
 }  // namespace zorla

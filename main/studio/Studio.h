@@ -462,6 +462,15 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // "key event"); the answer is whether the run goes on.
   bool mouse(DocumentWindow& window, MouseEventType type, double x, double y, std::uint32_t modifiers = 0);
   bool key(DocumentWindow& window, std::string_view characters, std::uint16_t keyCode, std::uint32_t modifiers = 0);
+  // The timing groups (selftest/acceptance/AcceptanceTiming.cpp): "zoom",
+  // "open-lag", "glide" and "glide-images". zoomPage turns the fixture's
+  // nodes into six frames of 53 rows; scroll sends one wheel notch at a
+  // point of the view ("wheel event" when it cannot).
+  static void zoomPage(zorla::json::Array& nodes);
+  bool scroll(DocumentWindow& window, double x, double y, int value, std::uint32_t modifiers);
+  void acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images, std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

@@ -100,6 +100,27 @@ Result<void> GtkSyntheticInput::mouse(WebPort& view, MouseEventType type, double
   return {};
 }
 
+Result<void> GtkSyntheticInput::scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) {
+  if (value != 1 && value != -1) return Error::own("A wheel turns one notch up (+1) or down (-1).", 6);
+  GtkWidget* widget = widgetOf(view);
+  if (!widget) return notOurs();
+  Display* display = xdisplay(widget);
+  if (!display) return notX11();
+  auto at = SyntheticDrop::rootPoint(widget, x, y);
+  if (!at) return notShown();
+  auto held = modifierCodes(display, modifiers);
+  if (!held) return held.error();
+
+  const unsigned button = value > 0 ? 4 : 5;
+  press(display, *held, true);
+  XTestFakeMotionEvent(display, DefaultScreen(display), at->first, at->second, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  press(display, *held, false);
+  XFlush(display);
+  return {};
+}
+
 Result<void> GtkSyntheticInput::key(WebPort& view, std::string_view characters, std::uint16_t keyCode,
                                     std::uint32_t modifiers) {
   GtkWidget* widget = widgetOf(view);

@@ -16,6 +16,8 @@ class GtkSyntheticInput final : public SyntheticInput {
   // to; the view takes the window's keyboard focus first when it lacks it.
   Result<void> key(WebPort& view, std::string_view characters, std::uint16_t keyCode,
                    std::uint32_t modifiers) override;
+  // X11 wheels are buttons: 4 for up (+1), 5 for down (-1).
+  Result<void> scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) override;
   // A real XDND drag from a source window of ours (SyntheticDrop).
   void dropFiles(WebPort& view, std::vector<std::filesystem::path> files, double x, double y,
                  std::function<void(Result<void>)> done) override;

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { findText, replaceText } from '../../editor/js/model/text-search.js';
-import { zoomAt, fitRect, cameraTransform, MAX_ZOOM, MIN_ZOOM, Pinch } from '../../editor/js/model/camera.js';
+import { zoomAt, fitRect, cameraTransform, glideStep, MAX_ZOOM, MIN_ZOOM, Pinch } from '../../editor/js/model/camera.js';
 import { project } from './helpers.mjs';
 
 const text = (id, value) => ({ id, type: 'text', x: 0, y: 0, width: 10, height: 10, text: value });
@@ -63,4 +63,31 @@ test('fitting a rectangle centres it with a margin', () => {
   const camera = fitRect({ x: 100, y: 100, width: 200, height: 100 }, { width: 500, height: 400 }, { margin: 50, maxZoom: 8 });
   assert.deepEqual(camera, { zoom: 2, panX: -150, panY: -100 });
   assert.equal(fitRect(null, { width: 500, height: 400 }), null);
+});
+
+test('a wheel glide eases in steps under the jump limit and ends exactly on its target', () => {
+  const cases = [
+    { from: { zoom: 1, panX: 0, panY: 0 }, to: zoomAt({ zoom: 1, panX: 0, panY: 0 }, 1.01, 300, 200) },
+    { from: { zoom: 0.5, panX: 40, panY: -20 }, to: zoomAt({ zoom: 0.5, panX: 40, panY: -20 }, 40, 10, 700) },
+    { from: { zoom: 2, panX: 5, panY: 5 }, to: zoomAt(zoomAt({ zoom: 2, panX: 5, panY: 5 }, 0.8, 100, 100), 0.8, 600, 20) },
+    { from: { zoom: 1, panX: 0, panY: 0 }, to: { zoom: 1, panX: 90, panY: -30 } },
+  ];
+  for (const { from, to } of cases) {
+    let camera = from;
+    const zooms = [camera.zoom];
+    for (let frame = 0; frame < 500 && camera !== to; frame += 1) {
+      camera = glideStep(camera, to);
+      zooms.push(camera.zoom);
+    }
+    assert.equal(camera, to, `glide from ${JSON.stringify(from)} reaches ${JSON.stringify(to)}`);
+    for (let i = 1; i < zooms.length; i += 1) {
+      assert.ok(Math.max(zooms[i] / zooms[i - 1], zooms[i - 1] / zooms[i]) < 1.08, `step ${i} of ${JSON.stringify(to)}`);
+    }
+  }
+  // A small notch still takes many frames, so the view shows it moving.
+  const notch = zoomAt({ zoom: 1, panX: 0, panY: 0 }, 1.01, 300, 200);
+  let camera = { zoom: 1, panX: 0, panY: 0 };
+  const seen = new Set();
+  while (camera !== notch) { camera = glideStep(camera, notch); seen.add(JSON.stringify(camera)); }
+  assert.ok(seen.size > 5, `${seen.size} frames`);
 });

@@ -28,6 +28,14 @@ class FakeSyntheticInput final : public SyntheticInput {
     std::uint32_t modifiers;
   };
 
+  struct Scroll {
+    const WebPort* view;
+    double x;
+    double y;
+    int value;
+    std::uint32_t modifiers;
+  };
+
   Result<void> mouse(WebPort& view, MouseEventType type, double x, double y, std::uint32_t modifiers) override {
     mice.push_back({&view, type, x, y, modifiers});
     if (failure) return *failure;
@@ -53,9 +61,16 @@ class FakeSyntheticInput final : public SyntheticInput {
     drops.push_back({&view, std::move(files), x, y, std::move(done)});
   }
 
+  Result<void> scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) override {
+    scrolls.push_back({&view, x, y, value, modifiers});
+    if (failure) return *failure;
+    return {};
+  }
+
   std::vector<Mouse> mice;
   std::vector<Drop> drops;
   std::vector<Key> keys;
+  std::vector<Scroll> scrolls;
   std::optional<Error> failure;
 };
 

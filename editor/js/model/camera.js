@@ -26,6 +26,35 @@ export function zoomAt(camera, factor, sx, sy) {
   return normal({ zoom, panX: sx - (sx - camera.panX) * k, panY: sy - (sy - camera.panY) * k });
 }
 
+// The most a glide changes the zoom in one frame, and the share of what is
+// left that each frame covers: a wheel notch eases over several frames
+// instead of jumping.
+export const GLIDE_MAX_STEP = 1.07;
+const GLIDE_SHARE = 0.3;
+const GLIDE_REST = 1e-4;
+
+// One frame of a glide from `camera` towards `target`: the camera the frame
+// shows, which is `target` itself once the two are close. The zoom turns
+// about the one screen point the two cameras share, so the glide ends
+// exactly on the target whatever points the notches were turned at.
+export function glideStep(camera, target) {
+  const k = target.zoom / camera.zoom;
+  const logK = Math.log(k);
+  if (Math.abs(logK) < GLIDE_REST) {
+    const dx = target.panX - camera.panX;
+    const dy = target.panY - camera.panY;
+    if (Math.hypot(dx, dy) < 0.5) return target;
+    return normal({ zoom: target.zoom, panX: camera.panX + dx * GLIDE_SHARE * 2, panY: camera.panY + dy * GLIDE_SHARE * 2 });
+  }
+  const limit = Math.log(GLIDE_MAX_STEP);
+  const logF = Math.max(-limit, Math.min(limit, logK * GLIDE_SHARE));
+  if (Math.abs(logK - logF) < GLIDE_REST) return target;
+  const sx = (target.panX - k * camera.panX) / (1 - k);
+  const sy = (target.panY - k * camera.panY) / (1 - k);
+  const step = zoomAt(camera, Math.exp(logF), sx, sy);
+  return sameCamera(step, camera) ? target : step;
+}
+
 // A pinch: its events report the scale since the pinch began, and each
 // usable one zooms by its ratio to the last usable one. A scale that is not
 // a finite number above 0 is skipped, so the camera stays finite.

@@ -6,7 +6,7 @@
 import { s } from './dom.js';
 import { DrawnLayers } from './drawn-layers.js';
 import { pageBackground } from '../model/shapes.js';
-import { Pinch, cameraTransform, fitRect, panBy, zoomAt } from '../model/camera.js';
+import { Pinch, cameraTransform, fitRect, glideStep, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
 import { createLayer } from '../model/layers.js';
@@ -41,6 +41,10 @@ export class CanvasView {
   #specs;
   #textEditor = null;
   #preview;
+  #glide = null;
+  #gridShown = null;
+  #rulersShown = null;
+  #glideFrame = null;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -135,6 +139,7 @@ export class CanvasView {
     const { width, height } = this.#editor.viewport;
     if (this.#fitted || width <= 0 || height <= 0) return;
     this.#fitted = true;
+    this.#glide = null;
     const camera = fitRect(drawingBounds(this.#editor.page.nodes), { width, height }, { maxZoom: 1 });
     this.#editor.setCamera(camera ?? { zoom: 1, panX: width / 2, panY: height / 2 });
   }
@@ -173,19 +178,25 @@ export class CanvasView {
     const { zoom, panX, panY } = this.#editor.camera;
     this.#camera.setAttribute('transform', cameraTransform(this.#editor.camera));
     const prefs = this.#editor.prefs;
-    const step = GRID * zoom >= 6 ? GRID : GRID * 8;
-    this.#gridPattern.setAttribute('width', step * zoom);
-    this.#gridPattern.setAttribute('height', step * zoom);
-    this.#gridPattern.setAttribute('x', panX);
-    this.#gridPattern.setAttribute('y', panY);
-    this.#gridPattern.firstChild.setAttribute('d', `M ${step * zoom} 0 L 0 0 0 ${step * zoom}`);
-    this.#grid.style.display = prefs.has('grid') ? '' : 'none';
+    // Each frame of a glide comes here: what is switched off is left alone.
+    const grid = prefs.has('grid');
+    if (grid) {
+      const step = GRID * zoom >= 6 ? GRID : GRID * 8;
+      this.#gridPattern.setAttribute('width', step * zoom);
+      this.#gridPattern.setAttribute('height', step * zoom);
+      this.#gridPattern.setAttribute('x', panX);
+      this.#gridPattern.setAttribute('y', panY);
+      this.#gridPattern.firstChild.setAttribute('d', `M ${step * zoom} 0 L 0 0 0 ${step * zoom}`);
+    }
+    if (this.#gridShown !== grid) this.#grid.style.display = grid ? '' : 'none';
+    this.#gridShown = grid;
     this.#drawLabels(prefs.has('frame-names'));
     this.#drawRulers(prefs.has('rulers'));
   }
 
   #drawLabels(on) {
     const { zoom, panX, panY } = this.#editor.camera;
+    if (!on && !this.#labels.firstChild) return;
     const frames = on ? layerTree(this.#editor.page.nodes).map((item) => item.layer)
       .filter((layer) => layer.type === 'frame' && layer.visible !== false) : [];
     this.#labels.replaceChildren(...frames.map((frame) => {
@@ -197,6 +208,8 @@ export class CanvasView {
   #drawRulers(on) {
     const { zoom, panX, panY } = this.#editor.camera;
     const { width, height } = this.#editor.viewport;
+    if (!on && !this.#rulersShown) return;
+    this.#rulersShown = on;
     this.#svg.parentElement?.classList.toggle('with-rulers', on);
     for (const ruler of Object.values(this.#rulers)) ruler.replaceChildren();
     if (!on) return;
@@ -243,6 +256,7 @@ export class CanvasView {
     this.#specs.close();
     this.#textEditor?.blur();
     this.#svg.focus({ preventScroll: true });
+    this.#glide = null;
     const point = this.#pagePoint(event);
     const tool = this.#editor.tool;
     if (event.button === 0 && tool !== 'select') {
@@ -397,15 +411,35 @@ export class CanvasView {
     const point = this.#pagePoint(event);
     const unit = event.deltaMode === 1 ? 16 : 1;
     if (event.ctrlKey || event.metaKey) {
-      this.#editor.setCamera(zoomAt(this.#editor.camera, Math.exp(-event.deltaY * unit * 0.0025), point.sx, point.sy));
+      const from = this.#glide ?? this.#editor.camera;
+      this.#glide = zoomAt(from, Math.exp(-event.deltaY * unit * 0.0025), point.sx, point.sy);
+      this.#glideSoon();
     } else {
+      this.#glide = null;
       this.#editor.setCamera(panBy(this.#editor.camera, -event.deltaX * unit, -event.deltaY * unit));
     }
+  }
+
+  // Wheel zoom moves the camera once a frame, easing towards where the
+  // notches so far lead: however many events a frame brings, the page draws
+  // once, and a single notch shows as a glide, not a jump.
+  #glideSoon() {
+    if (this.#glideFrame !== null) return;
+    this.#glideFrame = requestAnimationFrame(() => {
+      this.#glideFrame = null;
+      const target = this.#glide;
+      if (!target) return;
+      const next = glideStep(this.#editor.camera, target);
+      if (next === target) this.#glide = null;
+      this.#editor.setCamera(next);
+      if (this.#glide) this.#glideSoon();
+    });
   }
 
   // The page handles the pinch itself: the view's own zoom must not run.
   #gesture(event) {
     event.preventDefault();
+    this.#glide = null;
     if (event.type === 'gesturestart') {
       this.#pinch.start(event.scale);
     } else if (event.type === 'gestureend') {

@@ -35,8 +35,14 @@ export class Toolbar {
     })));
     groups[3].insertBefore(this.#zoom, groups[3].children[1]);
     bar.append(this.#title, ...groups);
-    editor.subscribe(() => this.update());
+    // A camera move (each frame of a glide) changes only the zoom figure.
+    editor.subscribe((change) => (change.camera && Object.keys(change).length === 1 ? this.#showZoom() : this.update()));
     this.update();
+  }
+
+  #showZoom() {
+    const text = `${Math.round(this.#editor.camera.zoom * 100)}%`;
+    if (this.#zoom.textContent !== text) this.#zoom.textContent = text;
   }
 
   update() {
@@ -44,7 +50,7 @@ export class Toolbar {
     const doc = editor.doc;
     this.#title.textContent = `${doc.name || 'Untitled'}${editor.dirty ? ' — Edited' : ''}`;
     document.title = `${doc.name || 'Untitled'} — Zorla`;
-    this.#zoom.textContent = `${Math.round(editor.camera.zoom * 100)}%`;
+    this.#showZoom();
     this.#buttons.get('undo').disabled = !editor.canUndo;
     this.#buttons.get('redo').disabled = !editor.canRedo;
     const none = editor.selection.length === 0;

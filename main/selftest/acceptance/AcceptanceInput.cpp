@@ -1,4 +1,4 @@
-// The acceptance run's mouse and key events, through the synthetic input
+// The acceptance run's mouse, key and wheel events, through the synthetic input
 // port; a run without one cannot send them.
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -16,6 +16,14 @@ bool Studio::mouse(DocumentWindow& window, MouseEventType type, double x, double
 bool Studio::key(DocumentWindow& window, std::string_view characters, std::uint16_t keyCode, std::uint32_t modifiers) {
   if (!services_.input || !services_.input->key(window.web(), characters, keyCode, modifiers)) {
     smokeFail("key event");
+    return false;
+  }
+  return true;
+}
+
+bool Studio::scroll(DocumentWindow& window, double x, double y, int value, std::uint32_t modifiers) {
+  if (!services_.input || !services_.input->scroll(window.web(), x, y, value, modifiers)) {
+    smokeFail("wheel event");
     return false;
   }
   return true;

@@ -1,4 +1,4 @@
-// The acceptance run's mouse and key helpers hand the event to the synthetic
+// The acceptance run's mouse, key and wheel helpers hand the event to the synthetic
 // input port for the window's web view, and end the run when it cannot be
 // sent.
 #include <gtest/gtest.h>
@@ -32,25 +32,36 @@ TEST_F(Input, eventsGoToTheWindowsWebViewAsGiven) {
   EXPECT_EQ(f.input.keys[0].characters, "\x19");
   EXPECT_EQ(f.input.keys[0].keyCode, 48);
   EXPECT_EQ(f.input.keys[0].modifiers, MenuModifier::kShift);
+  EXPECT_TRUE(f.studio->scroll(f.window(), 300, 200.5, -1, MenuModifier::kCommand));
+  ASSERT_EQ(f.input.scrolls.size(), 1u);
+  EXPECT_EQ(f.input.scrolls[0].view, &f.window().web());
+  EXPECT_EQ(f.input.scrolls[0].x, 300);
+  EXPECT_EQ(f.input.scrolls[0].y, 200.5);
+  EXPECT_EQ(f.input.scrolls[0].value, -1);
+  EXPECT_EQ(f.input.scrolls[0].modifiers, MenuModifier::kCommand);
   EXPECT_EQ(f.app.exitStatus, std::nullopt);
 }
 
 TEST_F(Input, anEventThatCannotBeSentEndsTheRun) {
+  enum class Kind { mouse, key, wheel };
   struct Case {
-    bool mouse;
+    Kind kind;
     bool withoutPort;
     const char* line;
   };
-  for (const Case c : {Case{true, false, "Native smoke failed: mouse event\n"},
-                       Case{false, false, "Native smoke failed: key event\n"},
-                       Case{true, true, "Native smoke failed: mouse event\n"},
-                       Case{false, true, "Native smoke failed: key event\n"}}) {
+  for (const Case c : {Case{Kind::mouse, false, "Native smoke failed: mouse event\n"},
+                       Case{Kind::key, false, "Native smoke failed: key event\n"},
+                       Case{Kind::wheel, false, "Native smoke failed: wheel event\n"},
+                       Case{Kind::mouse, true, "Native smoke failed: mouse event\n"},
+                       Case{Kind::key, true, "Native smoke failed: key event\n"},
+                       Case{Kind::wheel, true, "Native smoke failed: wheel event\n"}}) {
     f.app.errors.clear();
     f.app.exitStatus.reset();
     f.input.failure = Error::own("Synthetic input needs an X11 display with the XTest extension.", 1);
     f.studio->services().input = c.withoutPort ? nullptr : &f.input;
-    const bool goesOn = c.mouse ? f.studio->mouse(f.window(), MouseEventType::leftDown, 1, 2)
-                                : f.studio->key(f.window(), "a", 0);
+    const bool goesOn = c.kind == Kind::mouse ? f.studio->mouse(f.window(), MouseEventType::leftDown, 1, 2)
+                        : c.kind == Kind::key ? f.studio->key(f.window(), "a", 0)
+                                              : f.studio->scroll(f.window(), 1, 2, 1, MenuModifier::kCommand);
     EXPECT_FALSE(goesOn) << c.line;
     EXPECT_EQ(f.app.errors, c.line);
     EXPECT_EQ(f.app.exitStatus, 1);

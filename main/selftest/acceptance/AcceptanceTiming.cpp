@@ -1,0 +1,288 @@
+// The timing groups: the page measures its own frames while real Control-wheel
+// events zoom a page of 324 layers, while slow wheel steps glide its camera
+// (with or without large screenshots on it), and while a big project named
+// by ZORLA_BENCH_DOC opens and is panned at once.
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "main/menus/MenuModel.h"
+#include "main/selftest/SmokeFlow.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/BoundedFile.h"
+#include "projectmodel/Utf8.h"
+
+namespace zorla {
+
+namespace {
+
+using namespace smokeflow;
+
+constexpr int kFrames = 6;
+constexpr int kRows = 53;
+constexpr int kZoomEvents = 60;
+constexpr double kZoomPace = 0.016;
+constexpr double kZoomSettle = 0.4;
+// Far above any generated benchmark project; a bigger file is not read.
+constexpr std::size_t kBenchLimit = 256u * 1024 * 1024;
+
+constexpr std::string_view kZoomStart =
+    "const c=document.querySelector('#zorla-design-canvas');const r=c.getBoundingClientRect();"
+    "window.__wheel=[];c.addEventListener('wheel',e=>window.__wheel.push([e.deltaY,e.wheelDeltaY,e.metaKey||e.ctrlKey,"
+    "e.deltaMode]));"
+    "window.__gaps=[];window.__gapsOn=true;let last=performance.now();"
+    "const loop=t=>{const now=performance.now();window.__gaps.push(now-last);last=now;"
+    "if(window.__gapsOn)requestAnimationFrame(loop);};requestAnimationFrame(loop);"
+    "return [r.left+r.width/2,r.top+r.height/2,window.__zoomNow=null];";
+
+constexpr std::string_view kZoomEnd =
+    "window.__gapsOn=false;const g=[...window.__gaps].sort((a,b)=>a-b);"
+    "const c=document.querySelector('#zorla-design-canvas');const w=window.__wheel;"
+    "return {frames:g.length,median:g[Math.floor(g.length/2)],p95:g[Math.floor(g.length*0.95)],max:g[g.length-1],"
+    "events:w.length,first:w[0],last:w[w.length-1],css:c.style.transform};";
+
+constexpr std::string_view kShots =
+    "{const o=document.createElement('canvas');o.width=1125;o.height=2436;const x=o.getContext('2d');"
+    "for(let i=0;i<2000;i++){x.fillStyle='hsl('+(i*37%360)+',70%,'+(30+i%50)+'%)';"
+    "x.fillRect(i*131%1125,i*197%2436,40+i%200,20+i%90);}"
+    "const url=o.toDataURL('image/png');const cam=document.querySelector('#zorla-design-canvas [data-camera]');"
+    "for(let i=0;i<16;i++){const im=document.createElementNS('http://www.w3.org/2000/svg','image');"
+    "im.setAttribute('href',url);im.setAttribute('x',(i%8)*400);im.setAttribute('y',Math.floor(i/8)*860);"
+    "im.setAttribute('width',375);im.setAttribute('height',812);im.dataset.acceptanceShot='1';cam.appendChild(im);}"
+    "await new Promise(z=>setTimeout(z,800));}";
+
+constexpr std::string_view kGlide =
+    "const c=document.querySelector('#zorla-design-canvas');const cam=c.querySelector('[data-camera]');"
+    "const gaps=[],transforms=[];let copies=0,on=true,last=performance.now();"
+    "const loop=()=>{const now=performance.now();gaps.push(now-last);last=now;"
+    "transforms.push(cam.getAttribute('transform'));if(c.style.transform)copies++;"
+    "if(on)requestAnimationFrame(loop);};requestAnimationFrame(loop);"
+    "const r=c.getBoundingClientRect();"
+    "for(let i=0;i<8;i++){c.dispatchEvent(new WheelEvent('wheel',{deltaY:i<4?-4:4,clientX:r.left+r.width/2,"
+    "clientY:r.top+r.height/2,metaKey:true,bubbles:true,cancelable:true}));"
+    "await new Promise(z=>setTimeout(z,130));}"
+    "await new Promise(z=>setTimeout(z,500));on=false;"
+    "document.querySelectorAll('[data-acceptance-shot]').forEach(e=>e.remove());"
+    "const zooms=transforms.map(t=>{const m=/scale\\(([-0-9.e]+)/.exec(t||'');"
+    "if(!m)throw new Error('camera transform without scale: '+t);return parseFloat(m[1]);});"
+    "let biggest=1;for(let i=1;i<zooms.length;i++){const a=zooms[i],b=zooms[i-1];"
+    "biggest=Math.max(biggest,a/b,b/a);}"
+    "const g=[...gaps].sort((a,b)=>a-b);"
+    "return {frames:transforms.length,distinct:new Set(transforms).size,biggest,copies,"
+    "layer:getComputedStyle(c).willChange,p95:g[Math.floor(g.length*0.95)]};";
+
+constexpr std::string_view kOpenLagStart =
+    "window.__openLag={gaps:[],last:performance.now(),on:true};"
+    "const tick=()=>{const o=window.__openLag;const now=performance.now();o.gaps.push(now-o.last);o.last=now;"
+    "if(o.on)requestAnimationFrame(tick);};requestAnimationFrame(tick);";
+
+constexpr std::string_view kOpenLagPan =
+    "await wait(()=>document.querySelectorAll('#zorla-design-canvas [data-node-id]').length>50,'the page opens');"
+    "const c=document.querySelector('#zorla-design-canvas');const pans=[];"
+    "for(let i=0;i<180;i++){const t=performance.now();const r=c.getBoundingClientRect();"
+    "c.dispatchEvent(new WheelEvent('wheel',{deltaY:i%60<30?12:-12,clientX:r.left+400,clientY:r.top+300,"
+    "bubbles:true,cancelable:true}));await new Promise(z=>requestAnimationFrame(z));pans.push(performance.now()-t);}"
+    "await new Promise(z=>setTimeout(z,2500));window.__openLag.on=false;pans.sort((a,b)=>a-b);"
+    "const gaps=window.__openLag.gaps;const stalls=gaps.filter(g=>g>50);"
+    "return {biggest:Math.round(Math.max(0,...gaps)),total:Math.round(stalls.reduce((a,b)=>a+b,0)),"
+    "count:stalls.length,panP95:Math.round(pans[171]),"
+    "layers:c.querySelectorAll('[data-node-id]').length,elements:c.querySelectorAll('*').length};";
+
+// A reply's value as a label shows it: integers as digits, fractions with
+// their decimals, "none" when the reply or the key is missing.
+std::string printed(const std::optional<json::Value>& reply, std::string_view key) {
+  const auto* object = reply && reply->is_object() ? &reply->get_object() : nullptr;
+  const auto* value = object ? json::member(*object, key) : nullptr;
+  if (!value) return "none";
+  if (value->is_string()) return std::string(value->get_string());
+  if (auto whole = json::integer(*value)) return std::to_string(*whole);
+  if (auto number = json::number(*value)) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, *number).ptr;
+    return std::string(text, end);
+  }
+  return Studio::json(*value);
+}
+
+const json::Value* field(const std::optional<json::Value>& reply, std::string_view key) {
+  return reply && reply->is_object() ? json::member(reply->get_object(), key) : nullptr;
+}
+
+// One line on standard output: the prefix and the reply's keys and values.
+void writeLine(Studio& studio, std::string_view prefix, const std::optional<json::Value>& reply) {
+  std::string form = reply && reply->is_object() ? Studio::json(*reply) : std::string();
+  studio.services().app.writeOutput(std::string(prefix) + form + "\n");
+}
+
+bool below(const json::Value* value, double limit) {
+  auto number = value ? json::number(*value) : std::nullopt;
+  return number && *number < limit;
+}
+
+void zoomEnd(Studio& studio, const WindowPtr& window, std::function<void()> done) {
+  evaluate(studio, window, std::string(kZoomEnd),
+           [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> reply) {
+             const auto* events = field(reply, "events");
+             auto count = events ? json::integer(*events) : std::nullopt;
+             if (!s.check(count && *count > 29, "real Command-scroll events reach the canvas")) return;
+             const auto* css = field(reply, "css");
+             if (!s.check(css && css->is_string() && css->get_string().empty(),
+                          "the canvas drops its gesture transform once zoom settles")) {
+               return;
+             }
+             if (!s.check(below(field(reply, "p95"), 50),
+                          "a real wheel gesture over about 330 layers keeps frames under 50 ms (p95 " +
+                              printed(reply, "p95") + ")")) {
+               return;
+             }
+             done();
+           });
+}
+
+// Sends the remaining notches 16 ms apart: up for the first half, down after.
+void turn(Studio& studio, const WindowPtr& window, double x, double y, int remaining, std::function<void()> done) {
+  const int k = remaining - 1;
+  if (k <= 0) {
+    return after(studio, window, kZoomSettle, [done = std::move(done)](Studio& s, const WindowPtr& w) {
+      zoomEnd(s, w, done);
+    });
+  }
+  if (!studio.scroll(*window, x, y, k >= kZoomEvents / 2 + 1 ? 1 : -1, MenuModifier::kCommand)) return;
+  after(studio, window, kZoomPace, [x, y, k, done = std::move(done)](Studio& s, const WindowPtr& w) {
+    turn(s, w, x, y, k, done);
+  });
+}
+
+}  // namespace
+
+void Studio::zoomPage(json::Array& nodes) {
+  json::Object frame;
+  json::Object row;
+  for (const auto& node : nodes) {
+    if (!node.is_object()) continue;
+    auto id = json::stringMember(node.get_object(), "id");
+    if (id == "accept-frame") frame = node.get_object();
+    if (id == "accept-rect") row = node.get_object();
+  }
+  json::Array page;
+  for (int f = 0; f < kFrames; ++f) {
+    const std::string frameId = "zf" + std::to_string(f);
+    json::Object one = frame;
+    one["id"] = frameId;
+    one["name"] = "Frame " + std::to_string(f);
+    one["x"] = f * 460;
+    one["y"] = 0;
+    one["width"] = 402;
+    one["height"] = 874;
+    one["fill"] = "#ffffff";
+    page.emplace_back(std::move(one));
+    for (int r = 0; r < kRows; ++r) {
+      json::Object line = row;
+      line["id"] = frameId + "r" + std::to_string(r);
+      line["parentId"] = frameId;
+      line["x"] = f * 460 + 16;
+      line["y"] = r * 16;
+      line["width"] = 370;
+      line["height"] = 12;
+      line["fill"] = r % 2 == 0 ? "#ddddee" : "#eeeedd";
+      page.emplace_back(std::move(line));
+    }
+  }
+  nodes = std::move(page);
+}
+
+void Studio::acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+  auto project = acceptanceDocument("accept-zoom", "Zoom", {}, {}, [](json::Array& nodes) { zoomPage(nodes); });
+  loadDocument(*window, std::move(project), resume(*this, window, [done = std::move(done)](Studio& s, const WindowPtr& w) {
+    s.page(*w, std::string(kZoomStart),
+           resumeWith<std::optional<json::Value>>(
+               s, w, [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
+                 const auto* list = reply && reply->is_array() ? &reply->get_array() : nullptr;
+                 auto x = list && list->size() >= 2 ? json::number((*list)[0]) : std::nullopt;
+                 auto y = list && list->size() >= 2 ? json::number((*list)[1]) : std::nullopt;
+                 if (!x || !y) return s2.smokeFail("zoom point");
+                 w2->window().present();
+                 s2.services().app.activate();
+                 if (!s2.scroll(*w2, *x, *y, 1, MenuModifier::kCommand)) return;
+                 after(s2, w2, kZoomPace, [x = *x, y = *y, done](Studio& s3, const WindowPtr& w3) {
+                   turn(s3, w3, x, y, kZoomEvents, done);
+                 });
+               }));
+  }));
+}
+
+void Studio::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images,
+                              std::function<void()> done) {
+  auto project = acceptanceDocument("accept-glide", "Glide", {}, {}, [](json::Array& nodes) { zoomPage(nodes); });
+  loadDocument(*window, std::move(project),
+               resume(*this, window, [images, done = std::move(done)](Studio& s, const WindowPtr& w) {
+                 std::string body = images ? std::string(kShots) : std::string();
+                 body += kGlide;
+                 s.page(*w, std::move(body),
+                        resumeWith<std::optional<json::Value>>(
+                            s, w, [images, done](Studio& s2, const WindowPtr&, std::optional<json::Value> reply) {
+                              writeLine(s2, "glide ", reply);
+                              const auto* distinct = field(reply, "distinct");
+                              auto count = distinct ? json::integer(*distinct) : std::nullopt;
+                              if (!s2.check(count && *count > 15,
+                                            "slow wheel steps glide through many camera positions (" +
+                                                printed(reply, "distinct") + ")")) {
+                                return;
+                              }
+                              if (!s2.check(below(field(reply, "biggest"), 1.08),
+                                            "no single frame of a wheel step jumps (" + printed(reply, "biggest") +
+                                                ")")) {
+                                return;
+                              }
+                              const auto* copies = field(reply, "copies");
+                              if (!images &&
+                                  !s2.check(copies && json::numberEquals(*copies, 0),
+                                            "about 330 layers redraw every frame instead of swapping to a scaled "
+                                            "copy (p95 " +
+                                                printed(reply, "p95") + " ms)")) {
+                                return;
+                              }
+                              const auto* layer = field(reply, "layer");
+                              if (!s2.check(layer && layer->is_string() && layer->get_string() == "transform",
+                                            "the canvas keeps one compositor layer between gestures")) {
+                                return;
+                              }
+                              done();
+                            }));
+               }));
+}
+
+void Studio::acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+  const char* path = std::getenv("ZORLA_BENCH_DOC");
+  if (!path) return done();
+  auto text = BoundedFile::read(path, {kBenchLimit, Error::own("not a file", 1), Error::own("too big", 2)});
+  if (!text || !utf8::isValid(*text)) return done();
+  std::string body(kOpenLagStart);
+  body += "if(!(await window.__studioDocument(" + json(json::Value(*text)) + ")))throw new Error('Fixture refused');";
+  body += kOpenLagPan;
+  page(*window, std::move(body),
+       resumeWith<std::optional<json::Value>>(
+           *this, window, [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> reply) {
+             writeLine(s, "open-lag ", reply);
+             const auto* biggest = field(reply, "biggest");
+             auto gap = biggest ? json::integer(*biggest) : std::nullopt;
+             if (!s.check(gap && *gap < 1000, "no freeze of a second or more while opening a big file (" +
+                                                   printed(reply, "biggest") + " ms)")) {
+               return;
+             }
+             const auto* pan = field(reply, "panP95");
+             auto p95 = pan ? json::integer(*pan) : std::nullopt;
+             if (!s.check(p95 && *p95 < 200, "panning straight after opening stays responsive (p95 " +
+                                                  printed(reply, "panP95") + " ms)")) {
+               return;
+             }
+             done();
+           }));
+}
+
+}  // namespace zorla

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The timing groups measure the page's frames on a shared machine: a run
+# that fails on a measured figure (a label ending in its value) is run once
+# more in a fresh process and fails only if that fails too. Both runs' lines
+# stay in the log. Arguments as acceptance-report.sh's.
+set -u
+here=$(dirname "$0")
+status=0
+first=$("$here/acceptance-report.sh" "$@" 2>&1) || status=$?
+printf '%s\n' "$first"
+[ "$status" -eq 0 ] && exit 0
+printf '%s\n' "$first" | grep -Eq '^Native smoke failed: .*\([^()]*([0-9]|none)( ms)?\)$' || exit "$status"
+echo "a measured figure missed its budget: one more run in a fresh process"
+exec "$here/acceptance-report.sh" "$@"
