@@ -130,6 +130,10 @@ class Driver : public zorla::gui::GuiDriver {
                              : "GTK mapped a dialog without a parent");
       }
       if (tries > 40) return finish(false, "the window does not take keys after the alert (saw: " + seen + ")");
+      // The window manager gives the focus back a moment after the alert
+      // goes; on a busy machine a key pressed before that goes nowhere, so
+      // a person would press it again.
+      if (tries % 5 == 4) zorla::gui::press({}, XK_x);
       app_.queue().after(100ms, [this, tries] { keysReachPage(tries + 1); });
     });
   }

@@ -85,15 +85,13 @@ class Driver : public zorla::gui::GuiDriver {
     std::string name = proposed ? proposed.get() : "";
     std::printf("save panel proposed %s\n", name.c_str());
     if (name != kExports[index].file) return finish(false, "the page proposed " + name);
-    auto folder = zorla::GRef<GFile>::adopt(g_file_new_for_path(folder_.c_str()));
-    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-    gtk_file_chooser_set_current_name(chooser, name.c_str());
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     auto file = folder_ / name;
-    waitFor([file] {
-      std::error_code ec;
-      return fs::file_size(file, ec) > 0 && !ec;
-    }, name + " is written", [this, index] { next(index + 1); });
+    saveAs(file, [this, file, name, index] {
+      waitFor([file] {
+        std::error_code ec;
+        return fs::file_size(file, ec) > 0 && !ec;
+      }, name + " is written", [this, index] { next(index + 1); });
+    });
   }
 
   fs::path folder_;

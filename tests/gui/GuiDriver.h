@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -146,6 +147,35 @@ class GuiDriver {
     if (condition()) return then();
     if (waited >= patience_) return finish(false, "timed out waiting until " + what);
     app_.queue().after(kPoll, [this, condition, what, then, waited] { waitFor(condition, what, then, waited + kPoll); });
+  }
+
+  // Points the shown save panel at `file`, accepts it, then runs `then`.
+  // GTK 4.8's chooser loads folders asynchronously: one it was still loading
+  // when shown may replace ours, and until ours is loaded it answers another
+  // file or none. Folder and name are set again until it answers `file`.
+  void saveAs(std::filesystem::path file, std::function<void()> then = {}) {
+    auto localPath = [](GFile* f) {
+      std::unique_ptr<char, decltype(&g_free)> path(f ? g_file_get_path(f) : nullptr, &g_free);
+      return path ? std::filesystem::path(path.get()) : std::filesystem::path();
+    };
+    waitFor(
+        [file, localPath] {
+          auto* shown = GTK_FILE_CHOOSER(shownFileChooser());
+          if (!shown) return false;
+          auto chosen = GRef<GFile>::adopt(gtk_file_chooser_get_file(shown));
+          if (localPath(chosen.get()) == file) return true;
+          auto current = GRef<GFile>::adopt(gtk_file_chooser_get_current_folder(shown));
+          if (localPath(current.get()) != file.parent_path()) {
+            auto folder = GRef<GFile>::adopt(g_file_new_for_path(file.parent_path().c_str()));
+            gtk_file_chooser_set_current_folder(shown, folder.get(), nullptr);
+          }
+          gtk_file_chooser_set_current_name(shown, file.filename().c_str());
+          return false;
+        },
+        "the save panel points at " + file.string(), [then = std::move(then)] {
+          gtk_dialog_response(GTK_DIALOG(shownFileChooser()), GTK_RESPONSE_ACCEPT);
+          if (then) then();
+        });
   }
 
   // Runs `then` after `delay` unless the run has ended meanwhile.
