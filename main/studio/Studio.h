@@ -407,7 +407,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                        std::function<void()> done);
   void acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
-  // Canvas workflow and spec pages (AcceptanceWorkflow.cpp, AcceptanceSpec.cpp):
+  // Canvas workflow and spec pages (AcceptanceWorkflow.cpp, AcceptanceBlockPages.cpp):
   // frames, rectangles and a text drawn with tools and real input, Undo and
   // Redo from the Edit menu; a spec typed as blocks, painted and saved.
   void acceptWorkflow(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,

@@ -2,7 +2,7 @@
 // ({tag, attrs, children, text}) in SVG terms. The canvas turns these into DOM
 // nodes and the exports into SVG text, so both draw the same thing.
 
-import { paintedLine, specBlocks, SPEC_FONT } from './spec.js';
+import { paintedLine, specBlocks, SPEC_FONT } from './block-page.js';
 import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
 
 const COLOR = [

@@ -11,9 +11,9 @@ import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
 import { createLayer } from '../model/layers.js';
 import { addLayers, patchLayers, removeLayers } from '../model/edits.js';
-import { newSpec } from '../model/spec.js';
+import { newSpec } from '../model/block-page.js';
 import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
-import { SpecEditor } from './spec-editor.js';
+import { SpecEditor } from './block-page-editor.js';
 import { h } from './dom.js';
 
 const GRID = 8;

@@ -7,8 +7,8 @@ import { installDom } from './dom.mjs';
 import { editorWith } from './helpers.mjs';
 
 installDom();
-const { SpecEditor } = await import('../../editor/js/view/spec-editor.js');
-const { filterKinds, returned, typed } = await import('../../editor/js/model/spec.js');
+const { SpecEditor } = await import('../../editor/js/view/block-page-editor.js');
+const { filterKinds, returned, typed } = await import('../../editor/js/model/block-page.js');
 const { shapeOf } = await import('../../editor/js/model/shapes.js');
 const { parseProject, serializeProject } = await import('../../editor/js/model/document.js');
 const { counterIds } = await import('../../editor/js/model/ids.js');

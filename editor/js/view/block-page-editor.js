@@ -5,7 +5,7 @@
 
 import { h } from './dom.js';
 import { patchLayers } from '../model/edits.js';
-import { filterKinds, kindLabel, rekind, returned, specBlocks, typed } from '../model/spec.js';
+import { filterKinds, kindLabel, rekind, returned, specBlocks, typed } from '../model/block-page.js';
 
 export class SpecEditor {
   #editor;
