@@ -16,6 +16,7 @@ export function pageCommands({ editor, host, files, ui }) {
     ...clipboardCommands({ editor, host, files, ui }),
     ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
     open: () => ask('Opening a project', host.open()),
+    templates: () => ui.openTemplates(),
     save: () => files.saveProject(),
     'save-as': () => files.saveProject({ saveAs: true }),
     export: () => ui.openExport(files),
