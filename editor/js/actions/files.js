@@ -142,6 +142,17 @@ export class Files {
     }
   }
 
+  // {name, mime, base64} of the document as a PowerPoint deck.
+  async deckData() {
+    const doc = this.#editor.doc;
+    const [{ deckParts, PPTX_MIME }, { buildZip }] = await Promise.all([import('../export/pptx.js'), import('../export/zip-writer.js')]);
+    return { name: `${fileBaseName(doc.name)}.pptx`, mime: PPTX_MIME, base64: bytesToBase64(await buildZip(deckParts(doc))) };
+  }
+
+  exportDeck() {
+    return this.#saveExport(() => this.deckData());
+  }
+
   exportFile(format) {
     return this.#saveExport(() => this.exportData(format));
   }
