@@ -242,6 +242,12 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
+    openAssets: async (files) => {
+      const { openAssetsDialog } = await import('./assets-dialog.js');
+      openAssetsDialog({ editor, files });
+      return true;
+    },
+
     // One export dialog: asking while it is open brings it up to date.
     openExport: async (files) => {
       const { ExportDialog } = await import('./export-dialog.js');
