@@ -31,6 +31,7 @@ import { AssetsPanel } from './view/assets-panel.js';
 import { zoomFooter } from './view/zoom-footer.js';
 import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
+import { SiteBar } from './view/site-bar.js';
 import { LateFonts } from './view/late-fonts.js';
 import { loadWebFonts } from './view/font-loading.js';
 import { bindKeyboard } from './view/keyboard.js';
@@ -131,6 +132,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   pageList.onRename = (pageId) => ui.renamePage(pageId);
   new Toolbar(shell.toolbar, editor, registry);
   shell.toolbar.append(missingFonts.element);
+  shell.toolbar.append(new SiteBar(editor, desktop, signal).element);
   new CanvasView(shell.canvas, editor);
   bindKeyboard({ editor, registry, desktop, ui, signal });
   const unwatchModal = onModalChange((shown) => editor.setDialog(shown));
