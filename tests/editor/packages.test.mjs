@@ -146,3 +146,34 @@ test('"new-site" opens a site document through the desktop', async () => {
   assert.notEqual(doc.id, page.editor.doc.id, 'a document of its own');
   assert.equal(page.editor.doc.workspace, 'design', 'the window it came from keeps its document');
 });
+
+test('an offered archive can be saved only once built, and the status says how the save went', async () => {
+  installDom();
+  const { offerArchive } = await import('../../editor/js/view/archive-offer.js');
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const saves = [];
+  const answers = [() => true, () => false, () => Promise.reject(new Error('Disk full'))];
+  const host = { save: (...args) => { saves.push(args); return answers.shift()(); } };
+  const save = document.createElement('button');
+  const status = document.createElement('p');
+  let finish;
+  offerArchive({ save, status, host, what: 'site', build: () => new Promise((resolve) => { finish = resolve; }) });
+  assert.equal(save.disabled, true);
+  save.click();
+  assert.deepEqual(saves, [], 'nothing to save yet');
+  finish({ name: 'S-site.zip', bytes: new Uint8Array([80, 75]) });
+  await tick();
+  assert.equal(save.disabled, false);
+  assert.equal(status.textContent, 'Ready to save as S-site.zip.');
+  for (const expected of ['Saved S-site.zip.', 'The site was not saved.', 'The site was not saved: Disk full']) {
+    save.click();
+    await tick();
+    assert.equal(status.textContent, expected);
+  }
+  assert.deepEqual(saves[0], ['S-site.zip', 'UEs=', true, false]);
+
+  const broken = document.createElement('button');
+  await offerArchive({ save: broken, status, host, what: 'prototype', build: async () => { throw new Error('No frames'); } });
+  assert.equal(status.textContent, 'The prototype could not be built: No frames');
+  assert.equal(broken.disabled, true);
+});

@@ -6,9 +6,7 @@ import { h } from './dom.js';
 import { openDialog } from './dialogs.js';
 import { buildZip } from '../export/zip-writer.js';
 import { prototypeArchiveName, prototypeEntries, prototypeFrames } from '../export/prototype.js';
-import { bytesToBase64 } from '../model/base64.js';
-
-const messageOf = (error) => (error instanceof Error ? error.message : String(error));
+import { offerArchive } from './archive-offer.js';
 
 // {name, bytes, frames} of the current page's prototype.
 export async function prototypeArchive(editor, files) {
@@ -42,25 +40,10 @@ export function openPrototypeShare({ editor, files, host }) {
   });
   shown = dialog;
   close.addEventListener('click', () => dialog.close());
-  let archive = null;
-  prototypeArchive(editor, files).then((built) => {
-    archive = built;
-    status.textContent = `${built.frames} ${built.frames === 1 ? 'frame' : 'frames'} ready to save as ${built.name}.`;
-    save.disabled = false;
-  }, (error) => {
-    status.textContent = `The prototype could not be built: ${messageOf(error)}`;
-  });
-  save.addEventListener('click', async () => {
-    if (!archive) return;
-    save.disabled = true;
-    try {
-      const saved = await host.save(archive.name, bytesToBase64(archive.bytes), true, false);
-      status.textContent = saved === true ? `Saved ${archive.name}.` : 'The prototype was not saved.';
-    } catch (error) {
-      status.textContent = `The prototype was not saved: ${messageOf(error)}`;
-    } finally {
-      save.disabled = false;
-    }
+  offerArchive({
+    save, status, host, what: 'prototype',
+    build: () => prototypeArchive(editor, files),
+    ready: (built) => `${built.frames} ${built.frames === 1 ? 'frame' : 'frames'} ready to save as ${built.name}.`,
   });
   return true;
 }

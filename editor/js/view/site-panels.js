@@ -6,14 +6,12 @@ import { h } from './dom.js';
 import { openDialog } from './dialogs.js';
 import { buildZip } from '../export/zip-writer.js';
 import { siteArchiveName, siteEntries, siteParts } from '../export/site.js';
-import { bytesToBase64 } from '../model/base64.js';
+import { offerArchive } from './archive-offer.js';
 
 export const PREVIEW_SANDBOX = 'allow-scripts allow-forms';
 const PREVIEW_PAGE = 'sandbox/site-preview.html';
 const PREVIEW_PATIENCE_MS = 8000;
 const REFRESH_MS = 300;
-
-const messageOf = (error) => (error instanceof Error ? error.message : String(error));
 
 // A dialog that stays out of the way of the canvas: the preview follows
 // edits while it is open.
@@ -94,25 +92,6 @@ export function siteExport(editor, host, closed) {
     ],
     onClose: closed,
   });
-  let bytes = null;
-  buildZip(siteEntries(doc)).then((built) => {
-    bytes = built;
-    status.textContent = `Ready to save as ${name}.`;
-    save.disabled = false;
-  }, (error) => {
-    status.textContent = `The site could not be built: ${messageOf(error)}`;
-  });
-  save.addEventListener('click', async () => {
-    if (!bytes) return;
-    save.disabled = true;
-    try {
-      const saved = await host.save(name, bytesToBase64(bytes), true, false);
-      status.textContent = saved === true ? `Saved ${name}.` : 'The site was not saved.';
-    } catch (error) {
-      status.textContent = `The site was not saved: ${messageOf(error)}`;
-    } finally {
-      save.disabled = false;
-    }
-  });
+  offerArchive({ save, status, host, what: 'site', build: async () => ({ name, bytes: await buildZip(siteEntries(doc)) }) });
   return { close: dialog.close, focus: () => dialog.element.focus() };
 }
