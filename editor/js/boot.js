@@ -26,9 +26,12 @@ import { PageList } from './view/page-list.js';
 import { LAYER_ACTIONS, sectionActions } from './view/section-actions.js';
 import { Toolbar } from './view/toolbar.js';
 import { Inspector } from './view/inspector.js';
+import { sidebarTabs } from './view/sidebar-tabs.js';
+import { AssetsPanel } from './view/assets-panel.js';
 import { zoomFooter } from './view/zoom-footer.js';
 import { TextSearch } from './view/text-search-dialog.js';
 import { MissingFonts } from './view/missing-fonts.js';
+import { SiteBar } from './view/site-bar.js';
 import { LateFonts } from './view/late-fonts.js';
 import { loadWebFonts } from './view/font-loading.js';
 import { bindKeyboard } from './view/keyboard.js';
@@ -104,6 +107,15 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   loadWebFonts({ editor, webFonts, notices });
   const files = new Files({ editor, host: desktop, ui, fonts: webFonts });
   registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
+  const assetsPanel = new AssetsPanel(shell.assets, editor, { exportAssets: () => ui.openAssets(files) });
+  const sidebar = sidebarTabs(shell.sidebarTabs, [
+    { name: 'Layers', panel: shell.layersPanel },
+    { name: 'Assets', panel: shell.assets, onShow: () => assetsPanel.render() },
+  ]);
+  // Brand documents open on their assets.
+  const brandOnAssets = () => { if (editor.doc.workspace === 'brand') sidebar.select('Assets'); };
+  brandOnAssets();
+  editor.subscribe((change) => { if (change.loaded) brandOnAssets(); });
   // The motion panel and the video writers load when first asked for.
   let timeline = null;
   registry.register('motion', async () => {
@@ -120,6 +132,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   pageList.onRename = (pageId) => ui.renamePage(pageId);
   new Toolbar(shell.toolbar, editor, registry);
   shell.toolbar.append(missingFonts.element);
+  shell.toolbar.append(new SiteBar(editor, desktop, signal).element);
   new CanvasView(shell.canvas, editor);
   bindKeyboard({ editor, registry, desktop, ui, signal });
   const unwatchModal = onModalChange((shown) => editor.setDialog(shown));

@@ -32,6 +32,7 @@
 #include "main/ports/Panels.h"
 #include "main/ports/Pasteboard.h"
 #include "main/ports/Printing.h"
+#include "main/ports/ExportedPageViewer.h"
 #include "main/ports/ProcessRunner.h"
 #include "main/ports/RecentDocuments.h"
 #include "main/ports/RecentProjects.h"
@@ -109,6 +110,9 @@ struct StudioServices {
   // Made-up mouse and key events for the acceptance run; without it they
   // cannot be sent.
   SyntheticInput* input = nullptr;
+  // Exported pages opened from disk, away from the editor, for the
+  // acceptance run's package group; without it they cannot be opened.
+  ExportedPageViewer* exportedPages = nullptr;
 };
 
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
@@ -476,6 +480,25 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images, std::function<void()> done);
+  // The package group "zip" (AcceptancePackages.cpp, AcceptancePackageWindows.cpp,
+  // ExportedPages.cpp): a prototype and a site archive opened from disk in a
+  // viewer with nothing of the editor, a PowerPoint deck and a brand's asset
+  // archive, each saved through the native save flow. `unzipped` fills the
+  // folder beside an archive; `openExported` runs `script` in `file` shown
+  // with read access to `root` and hands back its result.
+  void unzipped(const std::filesystem::path& archive, std::function<void(std::filesystem::path)> then);
+  void openExported(const std::filesystem::path& file, const std::filesystem::path& root, std::string script,
+                    std::function<void(std::optional<zorla::json::Value>)> then);
+  void acceptProjectZips(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                         std::function<void()> done);
+  void acceptPrototypeZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                          std::function<void()> done);
+  void acceptSiteZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> done);
+  void acceptPowerPoint(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                        std::function<void()> done);
+  void acceptBrand(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                   std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

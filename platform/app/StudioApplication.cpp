@@ -67,6 +67,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.processes = &processes_;
   services.videoFrames = &videoFrames_;
   services.input = &input_;
+  services.exportedPages = &exportedPages_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);

@@ -35,6 +35,7 @@
 #include "platform/process/GioProcessRunner.h"
 #include "platform/versions/GtkVersionBrowser.h"
 #include "platform/video/GstVideoFrames.h"
+#include "platform/web/GtkExportedPageViewer.h"
 #include "platform/web/WebPainting.h"
 
 namespace zorla {
@@ -83,6 +84,8 @@ class StudioApplication {
   GioProcessRunner processes_{queue_};
   // Mouse and key events of the acceptance run.
   GtkSyntheticInput input_{queue_};
+  // Exported pages the acceptance run opens from disk.
+  GtkExportedPageViewer exportedPages_{queue_};
   FileVersionStore versions_{FileVersionStore::standardLocation()};
   GtkVersionBrowsers versionBrowsers_;
   FontconfigRegistry fonts_;

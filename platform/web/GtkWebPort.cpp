@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "main/bridge/BridgeDispatcher.h"
-#include "main/bridge/PageError.h"
 #include "main/bridge/PageScript.h"
 #include "platform/web/JscConvert.h"
 
@@ -228,25 +227,12 @@ void GtkWebPort::snapshot(SnapshotCompletion done) {
                                cancellable_.get(), &finishSnapshot, pending.release());
 }
 
-namespace {
-PageResult pageResult(JSCValue* value, GError* error) {
-  if (error) {
-    std::string message = error->message ? error->message : "The page script failed";
-    g_error_free(error);
-    return pageScriptError(std::move(message));
-  }
-  auto converted = JscConvert::toJson(value);
-  if (!converted) return converted.error();
-  return std::move(converted.value());
-}
-}  // namespace
-
 void GtkWebPort::finishCall(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   GError* error = nullptr;
   auto value = GRef<JSCValue>::adopt(
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
-  pending->finish(pageResult(value.get(), error));
+  pending->finish(JscConvert::scriptResult(value.get(), error));
 }
 
 void GtkWebPort::finishEvaluate(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -254,7 +240,7 @@ void GtkWebPort::finishEvaluate(GObject* source, GAsyncResult* result, gpointer 
   GError* error = nullptr;
   auto value =
       GRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
-  pending->finish(pageResult(value.get(), error));
+  pending->finish(JscConvert::scriptResult(value.get(), error));
 }
 
 }  // namespace zorla

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "main/bridge/PageError.h"
+
 namespace zorla::JscConvert {
 
 namespace {
@@ -93,6 +95,15 @@ GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value) {
   auto converted = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
   if (!converted) converted = GRef<JSCValue>::adopt(jsc_value_new_null(context));
   return converted;
+}
+
+Result<std::optional<json::Value>> scriptResult(JSCValue* value, GError* error) {
+  if (error) {
+    std::string message = error->message ? error->message : "The page script failed";
+    g_error_free(error);
+    return pageScriptError(std::move(message));
+  }
+  return toJson(value);
 }
 
 }  // namespace zorla::JscConvert

@@ -26,6 +26,10 @@ struct Limits {
 // of objects, null inside arrays, like JSON.stringify).
 Result<std::optional<json::Value>> toJson(JSCValue* value, const Limits& limits = {});
 
+// What a page script call finished with: its value, or the page's error
+// (which this takes and frees).
+Result<std::optional<json::Value>> scriptResult(JSCValue* value, GError* error);
+
 // A page value in `context` for a reply.
 GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value);
 

@@ -3,7 +3,8 @@
 
 import { parseProject, serializeProject } from '../model/document.js';
 import { fileBaseName } from '../model/text.js';
-import { bytesToBase64, textToBase64 } from '../model/base64.js';
+import { base64ToBytes, bytesToBase64, textToBase64 } from '../model/base64.js';
+import { assetFileNames, assetManifest } from '../model/brand-assets.js';
 import { pageSvg, scopedNodes, svgDocument } from '../export/svg.js';
 import { WebFonts } from '../model/web-fonts.js';
 
@@ -140,6 +141,48 @@ export class Files {
       default:
         throw new Error(`Unknown export format: ${format}`);
     }
+  }
+
+  // {name, mime, base64} of the document as a PowerPoint deck.
+  async deckData() {
+    const doc = this.#editor.doc;
+    const [{ deckParts, PPTX_MIME }, { buildZip }] = await Promise.all([import('../export/pptx.js'), import('../export/zip-writer.js')]);
+    return { name: `${fileBaseName(doc.name)}.pptx`, mime: PPTX_MIME, base64: bytesToBase64(await buildZip(deckParts(doc))) };
+  }
+
+  // {name, mime, base64} of a ZIP of the assets ([{page, layer}]) as PNG
+  // pictures at their own size, with a manifest naming them.
+  async assetsData(assets) {
+    if (assets.length === 0) throw new Error('There are no assets to export');
+    const doc = this.#editor.doc;
+    const names = assetFileNames(assets);
+    const pictures = [];
+    const listed = [];
+    for (const [i, { page, layer }] of assets.entries()) {
+      const nodes = scopedNodes(page, [layer.id]);
+      const svg = svgDocument(nodes, { fontCss: await this.#fonts.faceRules(nodes) });
+      const png = await this.#ui.renderRaster(svg.text, svg.width, svg.height, { format: 'png', scale: 1 });
+      pictures.push({ name: names[i], data: base64ToBytes(png.base64) });
+      listed.push({ file: names[i], page, layer, width: png.width, height: png.height });
+    }
+    const { buildZip } = await import('../export/zip-writer.js');
+    const zip = await buildZip([{ name: 'manifest.json', data: `${JSON.stringify(assetManifest(doc, listed), null, 2)}\n` }, ...pictures]);
+    return { name: `${fileBaseName(doc.name)}-assets.zip`, mime: 'application/zip', base64: bytesToBase64(zip) };
+  }
+
+  exportDeck() {
+    return this.#saveExport(() => this.deckData());
+  }
+
+  // Resolves to the archive's name once saved, else null.
+  async exportAssets(assets) {
+    let name = null;
+    const saved = await this.#saveExport(async () => {
+      const file = await this.assetsData(assets);
+      name = file.name;
+      return file;
+    });
+    return saved ? name : null;
   }
 
   exportFile(format) {

@@ -3,6 +3,7 @@
 
 import { editorCommands } from './editor-commands.js';
 import { clipboardCommands } from './clipboard-actions.js';
+import { packageCommands } from './package-commands.js';
 
 export const WINDOW_COMMANDS = ['new', 'new-whiteboard', 'new-slides', 'sample'];
 
@@ -14,8 +15,10 @@ export function pageCommands({ editor, host, files, ui }) {
   return {
     ...editorCommands(editor),
     ...clipboardCommands({ editor, host, files, ui }),
+    ...packageCommands({ editor, host, files }),
     ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
     open: () => ask('Opening a project', host.open()),
+    templates: () => ui.openTemplates(),
     save: () => files.saveProject(),
     'save-as': () => files.saveProject({ saveAs: true }),
     export: () => ui.openExport(files),

@@ -1,11 +1,15 @@
 // The export dialog: the selected layers, or the page when nothing is
-// selected, as a PNG, JPG or SVG file at their own size, or as a PDF. Its
-// preview can be dragged out of the window as a file. One dialog at a time:
-// asking again brings the open one up to date.
+// selected, as a PNG, JPG or SVG file at their own size, or as a PDF; a
+// slide deck also as a PowerPoint file of all its slides. Its preview can be
+// dragged out of the window as a file. One dialog at a time: asking again
+// brings the open one up to date.
 
 import { h } from './dom.js';
 import { openDialog } from './dialogs.js';
 import { base64ToBytes } from '../model/base64.js';
+import { fileBaseName } from '../model/text.js';
+
+export const isSlideDeck = (doc) => doc.workspace === 'slides';
 
 const FORMATS = [['png', 'PNG'], ['jpg', 'JPG'], ['svg', 'SVG']];
 const LABEL = Object.fromEntries(FORMATS);
@@ -57,6 +61,10 @@ export class ExportDialog {
     const exportButton = h('button', { type: 'button', class: 'primary', text: exportButtonName('png') });
     const pdfButton = h('button', { type: 'button', text: 'Export PDF' });
     const result = h('p', { class: 'hint export-result', role: 'status' });
+    const deckButton = h('button', { type: 'button', text: 'Export PowerPoint' });
+    const deckSummary = h('p', { class: 'hint' });
+    const deckSection = h('section', { class: 'export-deck', 'aria-label': 'Export slide deck' }, [
+      h('h3', { text: 'Slide deck' }), deckSummary, h('div', { class: 'button-row export-row' }, [deckButton])]);
     let previewUrl = null;
     let previewRun = 0;
     let queued = false;
@@ -78,6 +86,13 @@ export class ExportDialog {
       const scope = exportScope(editor);
       summary.textContent = `Exports ${scope.what} as “${files.exportBaseName(scope.ids)}”.`;
       showPreview(scope.ids);
+      // The deck part shows while the document is a slide deck.
+      if (isSlideDeck(editor.doc)) {
+        deckSummary.textContent = `Every slide of the deck as “${fileBaseName(editor.doc.name)}.pptx”.`;
+        if (!deckSection.isConnected) result.before(deckSection);
+      } else {
+        deckSection.remove();
+      }
     };
     // Edits made while the dialog is open are taken in once per frame.
     const refreshSoon = () => {
@@ -90,21 +105,23 @@ export class ExportDialog {
     format.addEventListener('input', followFormat);
 
     // What is exported is what is selected at the click.
-    const exportAs = async (chosen) => {
-      const { ids } = exportScope(editor);
-      exportButton.disabled = true;
-      pdfButton.disabled = true;
+    const buttons = [exportButton, pdfButton, deckButton];
+    const running = async (name, save) => {
+      for (const button of buttons) button.disabled = true;
       result.textContent = '';
       try {
-        const name = `${files.exportBaseName(ids)}.${chosen}`;
-        if (await files.exportScoped(chosen, ids)) result.textContent = `Exported ${name}.`;
+        if (await save()) result.textContent = `Exported ${name}.`;
       } finally {
-        exportButton.disabled = false;
-        pdfButton.disabled = false;
+        for (const button of buttons) button.disabled = false;
       }
+    };
+    const exportAs = (chosen) => {
+      const { ids } = exportScope(editor);
+      return running(`${files.exportBaseName(ids)}.${chosen}`, () => files.exportScoped(chosen, ids));
     };
     exportButton.addEventListener('click', () => exportAs(format.value));
     pdfButton.addEventListener('click', () => exportAs('pdf'));
+    deckButton.addEventListener('click', () => running(`${fileBaseName(editor.doc.name)}.pptx`, () => files.exportDeck()));
 
     const unsubscribe = editor.subscribe((change) => {
       if (change.selection || change.page || change.document) refreshSoon();

@@ -1,5 +1,5 @@
-// The frame of the editor: toolbar, pages and layers, canvas with its zoom
-// footer, properties and the notice area.
+// The frame of the editor: toolbar, a sidebar with two tabs (pages and
+// layers, assets), canvas with its zoom footer, properties and the notice area.
 
 import { h } from './dom.js';
 
@@ -14,17 +14,20 @@ export function mountShell(root) {
   const inspector = h('aside', { class: 'inspector', 'aria-label': 'Properties' });
   const notices = h('div', { class: 'notices', role: 'status', 'aria-live': 'polite' });
   const recentColours = h('datalist', { id: 'recent-colours' });
+  const layersPanel = h('div', { class: 'sidebar-panel', role: 'tabpanel', id: 'sidebar-layers', 'aria-label': 'Layers' }, [
+    h('section', { class: 'pages' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Pages' }), pageActions]), pages]),
+    h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' }), layerActions]), layers]),
+  ]);
+  const assets = h('div', { class: 'sidebar-panel assets-panel', role: 'tabpanel', id: 'sidebar-assets', 'aria-label': 'Assets', hidden: true });
+  const sidebarTabs = h('div', { class: 'sidebar-tabs', role: 'tablist', 'aria-label': 'Sidebar' });
   root.replaceChildren(
     toolbar,
-    h('aside', { class: 'sidebar', 'aria-label': 'Pages and layers' }, [
-      h('section', { class: 'pages' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Pages' }), pageActions]), pages]),
-      h('section', { class: 'layers' }, [h('div', { class: 'section-head' }, [h('h2', { text: 'Layers' }), layerActions]), layers]),
-    ]),
+    h('aside', { class: 'sidebar', 'aria-label': 'Pages and layers' }, [sidebarTabs, layersPanel, assets]),
     canvas,
     footer,
     inspector,
     notices,
     recentColours,
   );
-  return { toolbar, pages, pageActions, layers, layerActions, canvas, footer, inspector, notices, recentColours };
+  return { toolbar, pages, pageActions, layers, layerActions, canvas, footer, inspector, notices, recentColours, sidebarTabs, layersPanel, assets };
 }

@@ -235,6 +235,19 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
+    // The template gallery; a chosen template opens in a new window.
+    openTemplates: async () => {
+      const { openTemplateGallery } = await import('./template-gallery.js');
+      openTemplateGallery({ ids: editor.ids, open: (raw) => desktop.openDocument(raw), notify: ui.notify });
+      return true;
+    },
+
+    openAssets: async (files) => {
+      const { openAssetsDialog } = await import('./assets-dialog.js');
+      openAssetsDialog({ editor, files });
+      return true;
+    },
+
     // One export dialog: asking while it is open brings it up to date.
     openExport: async (files) => {
       const { ExportDialog } = await import('./export-dialog.js');

@@ -209,6 +209,19 @@ TEST_F(LocalServerTest, answersGetAndHeadWithExactBytes) {
   }
 }
 
+TEST_F(LocalServerTest, theSitePreviewPageIsServedUnderTheSandboxPolicy) {
+  // The bundle's own page, which keeps its script inline to live with the policy.
+  auto page = fileText(std::filesystem::path(ZORLA_SOURCE_DIR) / "editor" / "sandbox" / "site-preview.html");
+  ASSERT_FALSE(page.empty());
+  writeFile(root_ / "sandbox" / "site-preview.html", page);
+  server_ = startServer();
+  ASSERT_TRUE(server_);
+  Client::Reply reply = exchange("GET /sandbox/site-preview.html HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(reply.bytes, http::responseHead(true, "text/html; charset=utf-8", page.size(), "sandbox/site-preview.html") + page);
+  EXPECT_NE(reply.bytes.find("Content-Security-Policy: " + std::string(http::kSandboxPolicy) + "\r\n"), std::string::npos);
+  EXPECT_EQ(page.find("<script src"), std::string::npos);
+}
+
 TEST_F(LocalServerTest, refusedRequestsEndWithoutAnyResponse) {
   server_ = startServer();
   ASSERT_TRUE(server_);

@@ -20,8 +20,8 @@ using testing::EnvGuard;
 using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
-    "zip, p3, shader, code, painter, plugin, widget, zoom, open-lag, color-style, "
-    "sampler, ax, pdf, sketch";
+    "p3, shader, code, painter, plugin, widget, zoom, open-lag, color-style, sampler, ax, pdf, "
+    "sketch";
 
 struct AcceptanceRun : SmokeRunFixture {
   explicit AcceptanceRun(std::optional<std::string> filter)
@@ -62,7 +62,7 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "zip", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
@@ -72,7 +72,7 @@ TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup
   };
   const Case cases[] = {
       {std::nullopt, kUnbuilt},
-      {"drag,export,zip,nothing-like-this", "zip"},
+      {"drag,export,spec-file,nothing-like-this", "spec-file"},
   };
   for (const auto& c : cases) {
     AcceptanceRun run(c.filter);

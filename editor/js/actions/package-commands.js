@@ -1,0 +1,12 @@
+// Commands that make packages and sites: the prototype share dialog, and a
+// new site document opened in a window of its own.
+
+import { serializeProject } from '../model/document.js';
+import { newSiteDocument } from '../model/site.js';
+
+export function packageCommands({ editor, host, files }) {
+  return {
+    'share-prototype': async () => (await import('../view/prototype-share.js')).openPrototypeShare({ editor, files, host }),
+    'new-site': async () => (await host.openDocument(serializeProject(newSiteDocument(editor.ids)))) === true,
+  };
+}

@@ -1,0 +1,54 @@
+// The bar a site document shows above its canvas: "Preview" opens the site
+// as a browser shows it, in a sandboxed frame that receives the page by
+// message (editor/sandbox/site-preview.html), and "Export site" opens the
+// panel that saves the site as an archive.
+
+import { h } from './dom.js';
+import { isSite } from '../model/site.js';
+
+// The panels load when first asked for, not with the page.
+const panels = () => import('./site-panels.js');
+
+export class SiteBar {
+  #editor;
+  #host;
+  #preview = null;
+  #export = null;
+
+  constructor(editor, host, signal) {
+    this.#editor = editor;
+    this.#host = host;
+    this.element = h('div', { class: 'toolbar-group site-bar', role: 'group', 'aria-label': 'Site' }, [
+      h('button', { type: 'button', class: 'tool', text: 'Preview', onclick: () => this.openPreview() }),
+      h('button', { type: 'button', class: 'tool', text: 'Export site', onclick: () => this.openExport() }),
+    ]);
+    this.#update();
+    const stop = editor.subscribe((change) => {
+      if (change.document || change.loaded) this.#update();
+    });
+    signal?.addEventListener('abort', () => {
+      stop();
+      this.#preview?.close();
+      this.#export?.close();
+    });
+  }
+
+  #update() {
+    this.element.hidden = !isSite(this.#editor.doc);
+    this.#preview?.refresh();
+  }
+
+  async openPreview() {
+    if (this.#preview) return this.#preview.focus();
+    const { sitePreview } = await panels();
+    this.#preview ??= sitePreview(this.#editor, () => { this.#preview = null; });
+    return true;
+  }
+
+  async openExport() {
+    if (this.#export) return this.#export.focus();
+    const { siteExport } = await panels();
+    this.#export ??= siteExport(this.#editor, this.#host, () => { this.#export = null; });
+    return true;
+  }
+}
