@@ -471,6 +471,14 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images, std::function<void()> done);
+  // The shader group (AcceptanceShaders.cpp): a mesh shader fill through
+  // real WebGL, exported, its context lost and restored, and its GPU process
+  // killed where WebGL has one.
+  static std::string shaderDocument();
+  void acceptShaders(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> done);
+  void acceptContextLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptGpuProcessLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

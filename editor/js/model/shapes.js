@@ -113,15 +113,39 @@ function paintAttrs(layer, outlines) {
   return attrs;
 }
 
-// The shape filled with its gradient, when it has one: the gradient is
+// Where paints drawn as pictures (shaders) get them: an object with
+// `rasterOf(layer, width, height)` answering a PNG data URL or null. Without
+// one, or without a picture, such a paint shows its own colour.
+let paintRasters = null;
+
+export function usePaintRasters(source) {
+  paintRasters = source;
+}
+
+// A picture filling the layer's box, as a pattern.
+function patternElement(href, id, box, space) {
+  const attrs = { id, patternUnits: 'userSpaceOnUse', x: '0', y: '0', width: n(box.width), height: n(box.height) };
+  if (space) attrs.patternTransform = space;
+  const image = { tag: 'image', attrs: { href, width: n(box.width), height: n(box.height), preserveAspectRatio: 'none' } };
+  return { tag: 'pattern', attrs, children: [image] };
+}
+
+// The shape filled with its gradient or picture, when it has one: either is
 // defined beside the shape, in the layer's box (`space` maps the box to the
 // shape's own coordinates).
 function withGradient(shape, layer, box, outlines, space = null) {
-  const gradient = outlines ? null : gradientOf(layer, box.width, box.height);
-  if (!gradient) return shape;
-  const id = defId('paint', layer);
+  if (outlines) return shape;
+  const raster = paintRasters?.rasterOf(layer, box.width, box.height) ?? null;
+  const gradient = raster ? null : gradientOf(layer, box.width, box.height);
+  if (!raster && !gradient) return shape;
+  const id = defId(raster ? 'fill' : 'paint', layer);
   shape.attrs.fill = `url(#${id})`;
-  return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [gradientElement(gradient, id, space)] }, shape] };
+  if (raster) {
+    const opacity = Math.min(1, Math.max(0, layerNumber(firstVisible(layer.paints)?.opacity) ?? 1));
+    if (opacity < 1) shape.attrs['fill-opacity'] = n(opacity);
+  }
+  const definition = raster ? patternElement(raster, id, box, space) : gradientElement(gradient, id, space);
+  return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [definition] }, shape] };
 }
 
 // A spec page: its sheet and one line of text per block.

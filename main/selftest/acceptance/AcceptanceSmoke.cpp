@@ -72,7 +72,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
        group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDesignExports(w, f, done); })},
       {"zip", none},
       {"p3", none},
-      {"shader", none},
+      {"shader", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptShaders(w, f, done); })},
       {"code", none},
       {"painter", none},
       {"plugin", none},
