@@ -96,7 +96,12 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const layerList = new LayerList(shell.layers, editor);
   const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
   sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
-  const inspector = new Inspector(shell.inspector, editor, registry, { faces: desktop.available ? (family) => desktop.fontFaces(family) : null });
+  const inspector = new Inspector(shell.inspector, editor, registry, {
+    faces: desktop.available ? (family) => desktop.fontFaces(family) : null,
+    // The code editor loads when first asked for, like the other dialogs.
+    editCode: async (layerId) => (await import('./code/code-dialog.js'))
+      .openCodeDialog({ editor, layerId, notify: (text) => notices.show(text, { error: true }) }),
+  });
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);

@@ -103,6 +103,9 @@ class WebPort {
   virtual std::optional<int> gpuProcessIdentifier() const = 0;
   // Sends `signal` to process `pid` only while it is still that GPU process.
   virtual Result<void> signalGpuProcess(int pid, int signal) = 0;
+  // Adds `source` to run at document start of every later load, in the
+  // page's world: in every frame when `allFrames`, else in the top frame.
+  virtual void addUserScript(std::string source, bool allFrames) = 0;
 };
 
 }  // namespace zorla

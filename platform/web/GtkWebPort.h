@@ -43,6 +43,7 @@ class GtkWebPort final : public WebPort {
   Result<void> signalWebProcess(int pid, int signal) override;
   std::optional<int> gpuProcessIdentifier() const override;
   Result<void> signalGpuProcess(int pid, int signal) override;
+  void addUserScript(std::string source, bool allFrames) override;
   // Points WebKit at that extension; once, before the first web view.
   static void prepareWebProcesses();
   // Where the view's pinch gesture delivers: the phase, the scale since the

@@ -75,9 +75,12 @@ class FakeWebPort final : public WebPort {
     gpuSignals.emplace_back(pid, signal);
     return {};
   }
-  // The GPU process as gpuProcessIdentifier() tells it and the signals sent to it.
+  void addUserScript(std::string source, bool allFrames) override { userScripts.emplace_back(std::move(source), allFrames); }
+  // The GPU process as gpuProcessIdentifier() tells it, the signals sent to
+  // it, and the user scripts added, with whether they run in every frame.
   std::optional<int> gpuProcessId;
   std::vector<std::pair<int, int>> gpuSignals;
+  std::vector<std::pair<std::string, bool>> userScripts;
   // The page's web process as webProcessIdentifier() tells it; the signals
   // that reached it, what happens when one does, and the error signals fail
   // with when set.

@@ -30,6 +30,14 @@ export function fillColor(layer) {
   return safeColor(layer.fill);
 }
 
+// The picture a layer shows over its fill: its "image", or the picture of
+// its first visible paint when that is an image paint; a data URL or null.
+export function layerPicture(layer) {
+  const paint = Array.isArray(layer.paints) ? firstVisible(layer.paints) : undefined;
+  const image = paint?.type === 'image' ? paint.image : layer.image;
+  return typeof image === 'string' && image.startsWith('data:image/') ? image : null;
+}
+
 export function strokeOf(layer) {
   if (Array.isArray(layer.strokes) && layer.strokes.length > 0) {
     const stroke = firstVisible(layer.strokes);
@@ -222,7 +230,7 @@ export function shapeOf(layer, { outlines = false } = {}) {
       const radius = Math.min(Math.max(layerNumber(layer.radius) ?? 0, 0), Math.min(width, height) / 2);
       const rect = { tag: 'rect', attrs: { width: n(width), height: n(height), ...paintAttrs(layer, outlines) } };
       if (radius > 0) rect.attrs.rx = n(radius);
-      const image = !outlines && typeof layer.image === 'string' && layer.image.startsWith('data:image/') ? layer.image : null;
+      const image = outlines ? null : layerPicture(layer);
       const filled = withGradient(rect, layer, box, outlines);
       if (!image) return filled;
       return {

@@ -49,10 +49,13 @@ export class Inspector {
   // family -> its installed faces ({label, weight, italic}), [] while asked for.
   #faces = new Map();
   #askFaces;
+  #editCode;
 
-  // `faces(family)` resolves with a family's installed faces (the desktop's font message).
-  constructor(panel, editor, registry, { faces = null } = {}) {
+  // `faces(family)` resolves with a family's installed faces (the desktop's
+  // font message); `editCode(layerId)` opens a code layer's editor.
+  constructor(panel, editor, registry, { faces = null, editCode = null } = {}) {
     this.#panel = panel;
+    this.#editCode = editCode;
     this.#editor = editor;
     this.#registry = registry;
     this.#askFaces = faces;
@@ -270,6 +273,9 @@ export class Inspector {
             }),
           ]),
           ...this.#faceField(layer));
+      }
+      if (layer.type === 'code' && this.#editCode) {
+        content.push(h('button', { type: 'button', text: 'Edit code', onclick: () => this.#editCode(layer.id) }));
       }
       if (layer.type === 'line' || layer.type === 'arrow') {
         content.push(...this.#colourFields('Stroke', 'stroke'), num('Stroke width', 'strokeWidth', { min: 0, step: 0.5 }));

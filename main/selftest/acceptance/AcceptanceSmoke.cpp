@@ -73,7 +73,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"zip", none},
       {"p3", none},
       {"shader", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptShaders(w, f, done); })},
-      {"code", none},
+      {"code", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCodeLayer(w, f, done); })},
       {"painter", none},
       {"plugin", none},
       {"widget", none},
