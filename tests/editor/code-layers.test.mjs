@@ -178,3 +178,27 @@ test('a save asked for before the guest has started waits for it to run the code
   assert.deepEqual(heard, ['run', 'capture']);
   assert.equal(layerPicture(editor.page.nodes[0]), preview);
 });
+
+test('Code Layer inserts a code layer, and the inspector offers "Edit code" for it alone', async () => {
+  installDom();
+  const { Inspector } = await import('../../editor/js/view/inspector.js');
+  const { CommandRegistry } = await import('../../editor/js/command-registry.js');
+  const { editorCommands } = await import('../../editor/js/actions/editor-commands.js');
+  const editor = editorWith([{ id: 'plain', type: 'rectangle', name: 'Plain', x: 0, y: 0, width: 10, height: 10 }]);
+  const registry = new CommandRegistry().registerAll(editorCommands(editor));
+  const panel = document.createElement('aside');
+  document.body.append(panel);
+  const edited = [];
+  new Inspector(panel, editor, registry, { editCode: (id) => edited.push(id) });
+  const editButton = () => [...panel.querySelectorAll('button')].find((b) => b.textContent === 'Edit code');
+
+  editor.select(['plain']);
+  assert.equal(editButton(), undefined, 'not for other layers');
+  await registry.run('insert-code');
+  const [id] = editor.selection;
+  const inserted = editor.page.nodes.find((l) => l.id === id);
+  assert.equal(inserted.type, 'code');
+  assert.deepEqual(codeSourceOf(inserted), inserted.code, 'a new layer carries every key of a code source');
+  editButton().click();
+  assert.deepEqual(edited, [id]);
+});

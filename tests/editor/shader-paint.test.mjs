@@ -186,3 +186,38 @@ test('an animated shader moves on frame by frame while a still one keeps its pic
   assert.equal(painter.rasterOf(still, 120, 80), first.s);
   assert.notEqual(painter.rasterOf(moving, 120, 80), first.m);
 });
+
+test('Mesh Shader Fill gives the selection a shader fill and takes it away, and the inspector edits its corners and bend', async () => {
+  installDom();
+  const { Inspector } = await import('../../editor/js/view/inspector.js');
+  const { CommandRegistry } = await import('../../editor/js/command-registry.js');
+  const { editorCommands } = await import('../../editor/js/actions/editor-commands.js');
+  const editor = editorWith([{ id: 'card', type: 'rectangle', name: 'Card', x: 0, y: 0, width: 120, height: 80, fill: '#ff0000' }]);
+  const registry = new CommandRegistry().registerAll(editorCommands(editor));
+  const panel = document.createElement('aside');
+  document.body.append(panel);
+  new Inspector(panel, editor, registry);
+  const input = (label) => panel.querySelector(`[aria-label="${label}"]`);
+  const card = () => editor.page.nodes[0];
+
+  editor.select(['card']);
+  assert.equal(input('Shader top left'), null);
+  await registry.run('shader-fill');
+  const shader = meshShaderOf(card());
+  assert.ok(shader, 'a mesh shader fill');
+  assert.deepEqual(shader.corners[0], [1, 0, 0], 'starting from the layer\u2019s own colour');
+  assert.equal(card().paints[0].color, '#ff0000', 'which also shows while there is no GPU');
+
+  input('Shader bottom right').value = '#00ff00';
+  input('Shader bottom right').dispatchEvent(new window.Event('input'));
+  input('Shader bend').value = '7';
+  input('Shader bend').dispatchEvent(new window.Event('input'));
+  assert.deepEqual(meshShaderOf(card()).corners[3], [0, 1, 0]);
+  assert.equal(meshShaderOf(card()).bend, 2, 'bend kept within its range');
+
+  await registry.run('shader-fill');
+  assert.equal(card().paints, undefined, 'taken away again');
+  assert.equal(input('Shader top left'), null, 'and its fields with it');
+  editor.undo();
+  assert.deepEqual(meshShaderOf(card()).corners[3], [0, 1, 0], 'one undo brings it back as it was');
+});

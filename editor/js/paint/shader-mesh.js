@@ -23,14 +23,27 @@ function finite(value, fallback, low, high) {
   return Math.min(high, Math.max(low, number));
 }
 
-// The shader of a layer's first visible paint, checked and clamped, or null
-// when that paint is no mesh shader this page can draw.
-export function meshShaderOf(layer) {
+// The layer's first visible paint when it is a mesh shader paint, or null.
+function meshPaintOf(layer) {
   const paints = Array.isArray(layer?.paints) ? layer.paints : [];
   const paint = paints.find((p) => p && typeof p === 'object' && p.visible !== false);
   if (!paint || paint.type !== 'shader') return null;
   const shader = paint.shader;
-  if (!shader || typeof shader !== 'object' || shader.shaderId !== 'zorla.mesh') return null;
+  return shader && typeof shader === 'object' && shader.shaderId === 'zorla.mesh' ? paint : null;
+}
+
+// The parameters of the layer's mesh shader as the document holds them.
+export function meshParamsOf(layer) {
+  const params = meshPaintOf(layer)?.shader.params;
+  return params && typeof params === 'object' ? params : {};
+}
+
+// The shader of a layer's first visible paint, checked and clamped, or null
+// when that paint is no mesh shader this page can draw.
+export function meshShaderOf(layer) {
+  const paint = meshPaintOf(layer);
+  if (!paint) return null;
+  const shader = paint.shader;
   const params = shader.params && typeof shader.params === 'object' ? shader.params : {};
   const corners = CORNERS.map((name) => hexRgb(params[name]));
   if (corners.some((c) => c === null)) return null;
@@ -43,6 +56,38 @@ export function meshShaderOf(layer) {
     animate: shader.animate === true,
     opacity: finite(paint.opacity, 1, 0, 1),
   };
+}
+
+// A mesh shader paint that starts from `colour` at the top left (and shows
+// it wherever the shader cannot be drawn).
+export function meshPaint(colour) {
+  const start = hexRgb(colour) ? colour : '#4c6ef5';
+  return {
+    id: 'mesh-shader',
+    type: 'shader',
+    visible: true,
+    opacity: 1,
+    color: start,
+    shader: {
+      shaderId: 'zorla.mesh',
+      version: 1,
+      params: { topLeft: start, topRight: '#f59f00', bottomLeft: '#12b886', bottomRight: '#ffffff', bend: 0.5, speed: 0.4 },
+      time: 0,
+      animate: false,
+      seed: 1,
+    },
+  };
+}
+
+// The layer with one parameter of its mesh shader changed, or unchanged
+// when it has none.
+export function withMeshParam(layer, name, value) {
+  const target = meshPaintOf(layer);
+  if (!target || meshParamsOf(layer)[name] === value) return layer;
+  const paints = layer.paints.map((paint) => (paint === target
+    ? { ...paint, shader: { ...paint.shader, params: { ...meshParamsOf(layer), [name]: value } } }
+    : paint));
+  return { ...layer, paints };
 }
 
 // What decides the picture of `shader` at `time`: equal keys, equal pixels.
