@@ -63,7 +63,7 @@ const word = (extra = {}) => ({ kind: 'text', text: 'Painted', x: 100, y: 90, wi
 const pixels = (extra = {}) => ({ kind: 'canvas', x: 240, y: 20, width: 40, height: 40, image: 'data:image/png;base64,iVBORw0KGgo=', ...extra });
 
 test('a paint list is drawn only when every item is one the guest sends', () => {
-  const good = [box(), word(), pixels()];
+  const good = [box(), word(), word({ font: 'italic 700 14px "Noto Sans CJK JP", sans-serif', text: '日本語' }), pixels()];
   assert.deepEqual(checkPaintList(good), good);
   assert.equal(checkPaintList(good).includes(good[0]), false, 'items are copies');
   const bad = [

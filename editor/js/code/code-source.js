@@ -9,7 +9,7 @@ const MAX_FONT = 200;
 const MAX_IMAGE = 8_000_000;
 const FAR = 100_000;
 const COLOUR = /^(?:#[0-9a-f]{3,8}|rgba?\([0-9.,%\s/]*\)|transparent)$/i;
-const FONT = /^[\w\s,.'"%-]*$/;
+const FONT = /^[\p{L}\p{N}\s,.'"%_-]*$/u;
 const PNG = /^data:image\/png;base64,[A-Za-z0-9+/]*={0,2}$/;
 export const PREVIEW_PAINT_ID = 'code-preview';
 
