@@ -202,3 +202,12 @@ test('Code Layer inserts a code layer, and the inspector offers "Edit code" for 
   editButton().click();
   assert.deepEqual(edited, [id]);
 });
+
+test('a code layer of odd or missing size gets a guest of at least one pixel', async () => {
+  for (const [width, height, frame] of [['wide', null, ['1', '1']], [0.4, 12.6, ['1', '13']], [9000, 200, ['4096', '200']]]) {
+    const { button } = await dialogFor(codeLayer({ width, height }));
+    button('Run code').click();
+    const guest = document.querySelector('[data-guest-frame]');
+    assert.deepEqual([guest.getAttribute('width'), guest.getAttribute('height')], frame, `${width} by ${height}`);
+  }
+});

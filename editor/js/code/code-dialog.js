@@ -14,6 +14,8 @@ export const GUEST_URL = 'sandbox/code-frame.html';
 const SCALE = 2;
 const MAX_SIDE = 2048;
 const CAPTURE_MS = 8000;
+// The widest or tallest guest the guest frame pictures.
+const MAX_GUEST = 4096;
 
 // Opens the editor of code layer `layerId` on the current page; `notify`
 // shows a message to the user.
@@ -21,8 +23,10 @@ export function openCodeDialog({ editor, layerId, notify = () => {}, guestUrl = 
   const layer = editor.page.nodes.find((l) => l.id === layerId);
   const source = codeSourceOf(layer);
   if (!source) return null;
-  const width = Math.max(1, Math.round(layer.width ?? 1));
-  const height = Math.max(1, Math.round(layer.height ?? 1));
+  // The guest is laid out at the layer's size, a whole number of pixels.
+  const side = (value) => (typeof value === 'number' && value >= 1 ? Math.min(Math.round(value), MAX_GUEST) : 1);
+  const width = side(layer.width);
+  const height = side(layer.height);
   const field = (label, value) => h('textarea', { 'aria-label': label, spellcheck: false, rows: 5, value });
   const fields = { html: field('HTML', source.html), css: field('CSS', source.css), js: field('JavaScript', source.js) };
   const stage = h('div', { class: 'code-guest-stage' });
