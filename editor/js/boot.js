@@ -21,6 +21,8 @@ import { nativeRequests } from './actions/native-requests.js';
 import { mountShell } from './view/shell.js';
 import { Notices } from './view/notices.js';
 import { CanvasView } from './view/canvas.js';
+import { ShaderPainter } from './paint/shader-painter.js';
+import { usePaintRasters } from './model/shapes.js';
 import { LayerList } from './view/layer-list.js';
 import { PageList } from './view/page-list.js';
 import { LAYER_ACTIONS, sectionActions } from './view/section-actions.js';
@@ -97,7 +99,12 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const layerList = new LayerList(shell.layers, editor);
   const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
   sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
-  const inspector = new Inspector(shell.inspector, editor, registry, { faces: desktop.available ? (family) => desktop.fontFaces(family) : null });
+  const inspector = new Inspector(shell.inspector, editor, registry, {
+    faces: desktop.available ? (family) => desktop.fontFaces(family) : null,
+    // The code editor loads when first asked for, like the other dialogs.
+    editCode: async (layerId) => (await import('./code/code-dialog.js'))
+      .openCodeDialog({ editor, layerId, notify: (text) => notices.show(text, { error: true }) }),
+  });
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);
@@ -133,7 +140,10 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   new Toolbar(shell.toolbar, editor, registry);
   shell.toolbar.append(missingFonts.element);
   shell.toolbar.append(new SiteBar(editor, desktop, signal).element);
-  new CanvasView(shell.canvas, editor);
+  const shaders = new ShaderPainter();
+  usePaintRasters(shaders);
+  signal.addEventListener('abort', () => shaders.dispose());
+  new CanvasView(shell.canvas, editor, { rasters: shaders });
   bindKeyboard({ editor, registry, desktop, ui, signal });
   const unwatchModal = onModalChange((shown) => editor.setDialog(shown));
   signal.addEventListener('abort', unwatchModal);

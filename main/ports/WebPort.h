@@ -97,6 +97,15 @@ class WebPort {
   // Sends `signal` to process `pid` only while it is still the one that
   // renders this view's page; an error when it is not or the signal fails.
   virtual Result<void> signalWebProcess(int pid, int signal) = 0;
+  // The process id, as this process sees it, of the engine's GPU process
+  // that draws this view's WebGL; none when WebGL is not drawn in a GPU
+  // process or that process cannot be told.
+  virtual std::optional<int> gpuProcessIdentifier() const = 0;
+  // Sends `signal` to process `pid` only while it is still that GPU process.
+  virtual Result<void> signalGpuProcess(int pid, int signal) = 0;
+  // Adds `source` to run at document start of every later load, in the
+  // page's world: in every frame when `allFrames`, else in the top frame.
+  virtual void addUserScript(std::string source, bool allFrames) = 0;
 };
 
 }  // namespace zorla

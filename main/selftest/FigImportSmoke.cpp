@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeRun.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -67,12 +68,6 @@ std::optional<std::string> fixture() {
 bool sourceUnchanged(const FigRun& run) {
   auto current = ProjectFileSafety::current(run.source);
   return current && *current && **current == run.fingerprint;
-}
-
-void bindToFile(DocumentWindow& window, const std::filesystem::path& file) {
-  auto session = window.session();
-  session.file = file;
-  window.setSession(std::move(session));
 }
 
 // Runs `then` with the imported window while it and the Studio are there.

@@ -12,6 +12,7 @@
 
 #include "main/selftest/LifecycleSmoke.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
@@ -32,14 +33,6 @@ bool isOpen(const Studio& studio, const Window& window) {
 }
 
 bool clean(const DocumentWindow& window) { return window.state() && !window.state()->dirty; }
-
-// Binds the window to `file` the way a person's Save As would leave it: a
-// changed copy of its session assigned back, so the change handling runs.
-void bindToFile(DocumentWindow& window, const std::filesystem::path& file) {
-  auto session = window.session();
-  session.file = file;
-  window.setSession(std::move(session));
-}
 
 bool exists(const std::optional<std::filesystem::path>& file) {
   std::error_code ec;

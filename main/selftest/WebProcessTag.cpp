@@ -126,6 +126,13 @@ Result<pid_t> findOne(const std::filesystem::path& procRoot, pid_t ancestor, std
   return found.front();
 }
 
+std::optional<pid_t> findGpuProcess(const std::filesystem::path& procRoot, pid_t ancestor, bool webglInGpuProcess) {
+  if (!webglInGpuProcess) return std::nullopt;
+  auto found = find(procRoot, ancestor, kGpuProcessName);
+  if (found.size() != 1) return std::nullopt;
+  return found.front();
+}
+
 Result<void> signalIfMatches(const std::filesystem::path& procRoot, pid_t pid, pid_t ancestor, std::string_view tag,
                              int signal) {
   if (pid <= 0) return Error::posix(ESRCH);

@@ -53,6 +53,17 @@ std::vector<pid_t> find(const std::filesystem::path& procRoot, pid_t ancestor, s
 // tag.
 Result<pid_t> findOne(const std::filesystem::path& procRoot, pid_t ancestor, std::uint64_t pageId);
 
+// The task name of the web engine's GPU process ("WebKitGPUProcess" cut to
+// the kernel's 15 bytes).
+inline constexpr std::string_view kGpuProcessName = "WebKitGPUProces";
+
+// The GPU process that draws a view's WebGL: none unless WebGL is drawn in a
+// GPU process at all (`webglInGpuProcess`), so a GPU process started for
+// something else is never taken for it; otherwise the one process named
+// kGpuProcessName among `ancestor`'s descendants, none when there is none or
+// several.
+std::optional<pid_t> findGpuProcess(const std::filesystem::path& procRoot, pid_t ancestor, bool webglInGpuProcess);
+
 // Sends `signal` to process `pid` only when it still matches(): the process
 // is held through a pidfd before it is checked, and the signal goes through
 // that pidfd, so a number that passed to another process is never signalled.

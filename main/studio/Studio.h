@@ -499,6 +499,20 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                         std::function<void()> done);
   void acceptBrand(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                    std::function<void()> done);
+  // Shader, code and painter groups (AcceptanceShaders.cpp, AcceptanceCode.cpp):
+  // a mesh shader fill through real WebGL, exported, its context lost and
+  // restored, and its GPU process killed where WebGL has one; code layers run
+  // only on Run in an opaque frame, their preview saved from the real
+  // rendering or, when the guest's canvas is refused, from the DOM painter.
+  static std::string shaderDocument();
+  void acceptShaders(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> done);
+  void acceptContextLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptGpuProcessLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptCodeLayer(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                       std::function<void()> done);
+  void acceptCodePainter(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                         std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

@@ -91,6 +91,13 @@ void GtkWebPort::installBridge(std::string_view handler, std::string script) {
   webkit_user_content_manager_add_script(content_.get(), user.get());
 }
 
+void GtkWebPort::addUserScript(std::string source, bool allFrames) {
+  auto user = GRef<WebKitUserScript>::adopt(webkit_user_script_new(
+      source.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), user.get());
+}
+
 void GtkWebPort::removeBridge(std::string_view handler) {
   std::string name(handler);
   webkit_user_content_manager_unregister_script_message_handler(content_.get(), name.c_str(), nullptr);

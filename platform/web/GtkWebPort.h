@@ -41,6 +41,9 @@ class GtkWebPort final : public WebPort {
   // names each web process after its page; see main/selftest/WebProcessTag.h.
   Result<int> webProcessIdentifier() const override;
   Result<void> signalWebProcess(int pid, int signal) override;
+  std::optional<int> gpuProcessIdentifier() const override;
+  Result<void> signalGpuProcess(int pid, int signal) override;
+  void addUserScript(std::string source, bool allFrames) override;
   // Points WebKit at that extension; once, before the first web view.
   static void prepareWebProcesses();
   // Where the view's pinch gesture delivers: the phase, the scale since the

@@ -3,10 +3,12 @@
 // namespace of their own (a grandchild of ours, which sees itself as pid 2),
 // and tells the application no pid; our web-process extension names each
 // process after the page it renders, and we look for that name among our own
-// descendants in /proc.
+// descendants in /proc. The engine's GPU process, when WebGL is drawn in
+// one, is found the same way by the name WebKit gives it.
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "main/selftest/WebProcessTag.h"
@@ -40,6 +42,23 @@ std::filesystem::path extensionFolder() {
   return {};
 }
 
+// Whether the view's settings have WebKit draw WebGL in its GPU process.
+bool webglInGpuProcess(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool enabled = false;
+  for (gsize i = 0, n = webkit_feature_list_get_length(features); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const char* id = webkit_feature_get_identifier(feature);
+    if (id && std::string_view(id) == "UseGPUProcessForWebGL") {
+      enabled = webkit_settings_get_feature_enabled(settings, feature);
+      break;
+    }
+  }
+  webkit_feature_list_unref(features);
+  return enabled;
+}
+
 }  // namespace
 
 void GtkWebPort::prepareWebProcesses() {
@@ -67,6 +86,17 @@ Result<void> GtkWebPort::signalWebProcess(int pid, int signal) {
   auto tag = WebProcessTag::name(webkit_web_view_get_page_id(view_.get()));
   if (!tag) return Error::own("The process no longer renders this page.", 4);
   return WebProcessTag::signalIfMatches(kProc, pid, ::getpid(), *tag, signal);
+}
+
+std::optional<int> GtkWebPort::gpuProcessIdentifier() const {
+  auto pid = WebProcessTag::findGpuProcess(kProc, ::getpid(), webglInGpuProcess(view_.get()));
+  if (!pid) return std::nullopt;
+  return static_cast<int>(*pid);
+}
+
+Result<void> GtkWebPort::signalGpuProcess(int pid, int signal) {
+  if (!webglInGpuProcess(view_.get())) return Error::own("This view draws no WebGL in a GPU process.", 5);
+  return WebProcessTag::signalIfMatches(kProc, pid, ::getpid(), WebProcessTag::kGpuProcessName, signal);
 }
 
 }  // namespace zorla

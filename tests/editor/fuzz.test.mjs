@@ -18,6 +18,8 @@ import { Editor } from '../../editor/js/model/editor.js';
 import { readMotion, layersAt, frameTimes } from '../../editor/js/motion/motion.js';
 import { pathOps } from '../../editor/js/export/pdf/path-data.js';
 import { dataUrlBytes, jpegInfo } from '../../editor/js/export/pdf/pictures.js';
+import { checkPaintList } from '../../editor/js/code/code-source.js';
+import { meshGeometry, meshShaderOf } from '../../editor/js/paint/shader-mesh.js';
 import { makeZip, pngHeader, kiwi, project, rect } from './helpers.mjs';
 
 function random(seed) {
@@ -65,6 +67,8 @@ const seedProject = project({
     { id: 'b', parentId: 'a', type: 'text', x: 4, y: 4, width: 50, height: 20, text: 'Hi', fontSize: 12, rotation: 30 },
     { id: 'c', type: 'star', x: 5, y: 5, width: 10, height: 10, paints: [{ color: '#f00' }], strokes: [{ paint: { color: '#000' }, width: 1 }] },
     { id: 'd', type: 'path', x: 5, y: 5, width: 10, height: 10, path: 'M0 0L10 10', pathWidth: 10, pathHeight: 10 },
+    { id: 'e', type: 'rectangle', x: 0, y: 0, width: 20, height: 10, paints: [{ type: 'shader', color: '#f80', shader: { shaderId: 'zorla.mesh', params: { topLeft: '#f00', topRight: '#0f0', bottomLeft: '#00f', bottomRight: '#fff', bend: 1 }, seed: 2 } }] },
+    { id: 'f', type: 'code', x: 0, y: 0, width: 20, height: 10, code: { version: 1, html: '<p>x</p>', css: '', js: '' }, paints: [{ type: 'image', image: 'data:image/png;base64,iVBORw0KGgo=' }] },
   ] }],
 });
 
@@ -83,6 +87,38 @@ test('project texts: reading never throws, and what reads also saves, draws and 
       await documentPdf(result.doc);
     } catch (error) {
       assert.fail(`${error.stack}\ninput: ${raw}`);
+    }
+  }
+});
+
+test('guest paint lists: checking never throws, and what passes holds only placed boxes, words and PNG canvases', () => {
+  const rand = random(11);
+  const seed = [
+    { kind: 'box', x: 1, y: 2, width: 3, height: 4, background: 'rgb(0, 0, 255)', radius: [1, 1, 1, 1], borders: Array(4).fill({ width: 1, color: '#000', style: 'solid' }) },
+    { kind: 'text', x: 1, y: 2, width: 3, height: 4, text: 'Hi', font: '16px sans-serif', color: 'rgba(0, 0, 0, 0.5)' },
+    { kind: 'canvas', x: 1, y: 2, width: 3, height: 4, image: 'data:image/png;base64,iVBORw0KGgo=' },
+  ];
+  for (let i = 0; i < 2000; i += 1) {
+    const items = mutateJson(seed, rand);
+    try {
+      const checked = checkPaintList(items);
+      if (checked) assert.ok(checked.every((item) => ['box', 'text', 'canvas'].includes(item.kind) && [item.x, item.y, item.width, item.height].every(Number.isFinite)));
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(items)}`);
+    }
+  }
+});
+
+test('shader paints of any shape give a mesh of finite points inside the box, or none', () => {
+  const rand = random(12);
+  const seed = seedProject.pages[0].nodes.find((node) => node.id === 'e');
+  for (let i = 0; i < 1000; i += 1) {
+    const layer = mutateJson(seed, rand);
+    try {
+      const shader = meshShaderOf(layer);
+      if (shader) assert.ok(meshGeometry(shader, shader.time, 4).positions.every((v) => Math.abs(v) <= 1 + 1e-6));
+    } catch (error) {
+      assert.fail(`${error.stack}\ninput: ${JSON.stringify(layer)}`);
     }
   }
 });

@@ -11,6 +11,7 @@ import { documentPdf } from '../../editor/js/export/pdf.js';
 import { pageSvg } from '../../editor/js/export/svg.js';
 import { dataUrlBytes } from '../../editor/js/export/pdf/pictures.js';
 import { pathOps } from '../../editor/js/export/pdf/path-data.js';
+import { usePaintRasters } from '../../editor/js/model/shapes.js';
 import { readPpm } from './helpers.mjs';
 
 const dir = mkdtempSync(join(tmpdir(), 'zorla-pdf-drawing-'));
@@ -32,6 +33,8 @@ function outsidePixels(url, size) {
 
 const jpeg = run('convert', ['-size', '40x20', 'xc:#2060c0', '-quality', '95', 'jpeg:-']);
 const png = run('convert', ['-size', '20x20', 'xc:none', '-fill', '#00c000', '-draw', 'rectangle 0,0 9,19', 'png32:-']);
+// A shader's picture: red at the top fading to blue at the bottom.
+const shaderPicture = dataUrl('image/png', run('convert', ['-size', '40x30', 'gradient:#ff0000-#0000ff', 'png24:-']));
 const svgPicture = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#ff8000"/></svg>';
 
 const page = {
@@ -49,6 +52,7 @@ const page = {
     { id: 'right', type: 'rectangle', parentId: 'faded', x: 20, y: 100, width: 40, height: 30, fill: '#000000' },
     { id: 'window', type: 'frame', x: 80, y: 100, width: 40, height: 30, clip: true, fill: '#ffff00' },
     { id: 'spill', type: 'rectangle', parentId: 'window', x: 100, y: 100, width: 60, height: 30, fill: '#ff00ff' },
+    { id: 'shaded', type: 'ellipse', x: 190, y: 100, width: 40, height: 30, paints: [{ type: 'shader', color: '#00ff00', shader: { shaderId: 'zorla.mesh' } }] },
   ],
 };
 
@@ -67,11 +71,16 @@ const SAMPLES = [
   [30, 115, [128, 128, 128], 'both children of the half-opaque layer: one layer at half'],
   [110, 115, [255, 0, 255], 'a child inside its clipping parent'],
   [140, 115, [255, 255, 255], 'a child cut off by its parent'],
+  [210, 115, [128, 0, 128], 'the middle of the shader\'s picture'],
+  [210, 103, [240, 0, 15], 'the top of the shader\'s picture'],
+  [192, 101, [255, 255, 255], 'the shader\'s picture cut to its ellipse'],
 ];
 
 const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
-test('pictures, paths, gradients, opacity and clipping: the PDF shows what the canvas shows', async () => {
+test('pictures, paths, gradients, shader pictures, opacity and clipping: the PDF shows what the canvas shows', async (t) => {
+  usePaintRasters({ rasterOf: (layer) => (layer.id === 'shaded' ? shaderPicture : null) });
+  t.after(() => usePaintRasters(null));
   const pdf = join(dir, 'drawing.pdf');
   writeFileSync(pdf, await documentPdf({ name: 'Drawing', pages: [page] }, { pixels: outsidePixels }));
 
@@ -82,7 +91,8 @@ test('pictures, paths, gradients, opacity and clipping: the PDF shows what the c
     ['image', '20', '20', 'image'],
     ['smask', '20', '20', 'image'],
     ['image', '60', '60', 'image'],
-  ], 'the JPEG as it is, the PNG with its alpha, the SVG at twice its size');
+    ['image', '40', '30', 'image'],
+  ], 'the JPEG as it is, the PNG with its alpha, the SVG at twice its size, the shader\'s picture');
 
   run('pdftoppm', ['-r', '72', '-singlefile', pdf, join(dir, 'pdf')]);
   const printed = readPpm(readFileSync(join(dir, 'pdf.ppm')));

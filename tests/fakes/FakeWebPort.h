@@ -69,6 +69,18 @@ class FakeWebPort final : public WebPort {
     if (onSignal) onSignal(pid, signal);
     return {};
   }
+  std::optional<int> gpuProcessIdentifier() const override { return gpuProcessId; }
+  Result<void> signalGpuProcess(int pid, int signal) override {
+    if (!gpuProcessId || pid != *gpuProcessId) return Error::own("The process no longer draws this page's WebGL.", 4);
+    gpuSignals.emplace_back(pid, signal);
+    return {};
+  }
+  void addUserScript(std::string source, bool allFrames) override { userScripts.emplace_back(std::move(source), allFrames); }
+  // The GPU process as gpuProcessIdentifier() tells it, the signals sent to
+  // it, and the user scripts added, with whether they run in every frame.
+  std::optional<int> gpuProcessId;
+  std::vector<std::pair<int, int>> gpuSignals;
+  std::vector<std::pair<std::string, bool>> userScripts;
   // The page's web process as webProcessIdentifier() tells it; the signals
   // that reached it, what happens when one does, and the error signals fail
   // with when set.

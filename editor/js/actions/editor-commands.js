@@ -5,7 +5,9 @@ import {
   addLayers, addPage, alignLayers, duplicateLayers, groupLayers, moveLayers, nextPageName, patchLayers,
   removeLayers, removePage, reorderLayers, ungroupLayers,
 } from '../model/edits.js';
-import { createLayer } from '../model/layers.js';
+import { createLayer, newCode } from '../model/layers.js';
+import { fillColor } from '../model/shapes.js';
+import { meshPaint, meshShaderOf } from '../paint/shader-mesh.js';
 import { centreOn, fitRect, zoomAt } from '../model/camera.js';
 import { layerBounds, unionBounds } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
@@ -32,6 +34,21 @@ function editSelection(editor, fn) {
   const ids = selected(editor);
   if (!ids) return false;
   return editor.commit(fn(editor.doc, editor.pageId, ids));
+}
+
+// Layers without a mesh shader fill get one; when all have one, it goes.
+function toggleShader(editor) {
+  const layers = editor.selectedLayers;
+  if (!layers.length) return false;
+  const allOn = layers.every((l) => meshShaderOf(l));
+  return editSelection(editor, (doc, pageId, ids) => patchLayers(doc, pageId, ids, (l) => {
+    if (allOn) {
+      const paints = l.paints.filter((p) => !(p && p.type === 'shader'));
+      const { paints: _, ...rest } = l;
+      return paints.length ? { ...rest, paints } : rest;
+    }
+    return meshShaderOf(l) ? l : { ...l, paints: [meshPaint(fillColor(l))] };
+  }));
 }
 
 function normalAngle(degrees) {
@@ -140,10 +157,12 @@ export function editorCommands(editor) {
     'insert-line': () => insertLayer(editor, 'line'),
     'insert-text': () => insertLayer(editor, 'text'),
     'insert-frame': () => insertLayer(editor, 'frame'),
+    'insert-code': () => insertLayer(editor, 'code', { code: newCode() }),
     ...Object.fromEntries(Object.entries(TOOLS).map(([id, tool]) => [id, () => { editor.setTool(tool); return true; }])),
     hide: () => toggleFlag(editor, 'visible', false, undefined),
     lock: () => toggleFlag(editor, 'locked', true, undefined),
     'flip-x': () => toggleFlag(editor, 'flipX', true, undefined),
+    'shader-fill': () => toggleShader(editor),
     'flip-y': () => toggleFlag(editor, 'flipY', true, undefined),
     'rotate-left': () => rotateBy(editor, -90),
     'rotate-right': () => rotateBy(editor, 90),

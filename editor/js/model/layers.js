@@ -8,7 +8,21 @@ const KINDS = {
   frame: { title: 'Frame', width: 400, height: 300, fill: '#ffffff' },
   spec: { title: 'Spec', width: 360, height: 240, fill: '#ffffff' },
   image: { title: 'Image', width: 240, height: 180 },
+  code: { title: 'Code', width: 320, height: 200, fill: '#ffffff' },
 };
+
+// The source of a new code layer: a page of its own that says what it is.
+export function newCode() {
+  return {
+    version: 1,
+    html: '<main>Code layer</main>',
+    css: 'body{margin:0;font:16px sans-serif;display:grid;place-items:center;height:100vh}',
+    js: '',
+    properties: [],
+    values: {},
+    preview: 'none',
+  };
+}
 
 export function createLayer(type, { id, page, x, y, ...rest }) {
   const kind = KINDS[type];

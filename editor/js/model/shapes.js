@@ -30,6 +30,14 @@ export function fillColor(layer) {
   return safeColor(layer.fill);
 }
 
+// The picture a layer shows over its fill: its "image", or the picture of
+// its first visible paint when that is an image paint; a data URL or null.
+export function layerPicture(layer) {
+  const paint = Array.isArray(layer.paints) ? firstVisible(layer.paints) : undefined;
+  const image = paint?.type === 'image' ? paint.image : layer.image;
+  return typeof image === 'string' && image.startsWith('data:image/') ? image : null;
+}
+
 export function strokeOf(layer) {
   if (Array.isArray(layer.strokes) && layer.strokes.length > 0) {
     const stroke = firstVisible(layer.strokes);
@@ -113,15 +121,39 @@ function paintAttrs(layer, outlines) {
   return attrs;
 }
 
-// The shape filled with its gradient, when it has one: the gradient is
+// Where paints drawn as pictures (shaders) get them: an object with
+// `rasterOf(layer, width, height)` answering a PNG data URL or null. Without
+// one, or without a picture, such a paint shows its own colour.
+let paintRasters = null;
+
+export function usePaintRasters(source) {
+  paintRasters = source;
+}
+
+// A picture filling the layer's box, as a pattern.
+function patternElement(href, id, box, space) {
+  const attrs = { id, patternUnits: 'userSpaceOnUse', x: '0', y: '0', width: n(box.width), height: n(box.height) };
+  if (space) attrs.patternTransform = space;
+  const image = { tag: 'image', attrs: { href, width: n(box.width), height: n(box.height), preserveAspectRatio: 'none' } };
+  return { tag: 'pattern', attrs, children: [image] };
+}
+
+// The shape filled with its gradient or picture, when it has one: either is
 // defined beside the shape, in the layer's box (`space` maps the box to the
 // shape's own coordinates).
 function withGradient(shape, layer, box, outlines, space = null) {
-  const gradient = outlines ? null : gradientOf(layer, box.width, box.height);
-  if (!gradient) return shape;
-  const id = defId('paint', layer);
+  if (outlines) return shape;
+  const raster = paintRasters?.rasterOf(layer, box.width, box.height) ?? null;
+  const gradient = raster ? null : gradientOf(layer, box.width, box.height);
+  if (!raster && !gradient) return shape;
+  const id = defId(raster ? 'fill' : 'paint', layer);
   shape.attrs.fill = `url(#${id})`;
-  return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [gradientElement(gradient, id, space)] }, shape] };
+  if (raster) {
+    const opacity = Math.min(1, Math.max(0, layerNumber(firstVisible(layer.paints)?.opacity) ?? 1));
+    if (opacity < 1) shape.attrs['fill-opacity'] = n(opacity);
+  }
+  const definition = raster ? patternElement(raster, id, box, space) : gradientElement(gradient, id, space);
+  return { tag: 'g', attrs: {}, children: [{ tag: 'defs', attrs: {}, children: [definition] }, shape] };
 }
 
 // A spec page: its sheet and one line of text per block.
@@ -198,7 +230,7 @@ export function shapeOf(layer, { outlines = false } = {}) {
       const radius = Math.min(Math.max(layerNumber(layer.radius) ?? 0, 0), Math.min(width, height) / 2);
       const rect = { tag: 'rect', attrs: { width: n(width), height: n(height), ...paintAttrs(layer, outlines) } };
       if (radius > 0) rect.attrs.rx = n(radius);
-      const image = !outlines && typeof layer.image === 'string' && layer.image.startsWith('data:image/') ? layer.image : null;
+      const image = outlines ? null : layerPicture(layer);
       const filled = withGradient(rect, layer, box, outlines);
       if (!image) return filled;
       return {

@@ -46,7 +46,9 @@ export class CanvasView {
   #rulersShown = null;
   #glideFrame = null;
 
-  constructor(container, editor) {
+  // `rasters` (optional) tells when pictures of paints changed: the layers
+  // it names are drawn again.
+  constructor(container, editor, { rasters = null } = {}) {
     this.#editor = editor;
     this.#gridPattern = s('pattern', { id: 'zorla-grid', patternUnits: 'userSpaceOnUse', width: GRID, height: GRID }, [
       s('path', { d: `M ${GRID} 0 L 0 0 0 ${GRID}`, fill: 'none', class: 'grid-line' }),
@@ -96,6 +98,11 @@ export class CanvasView {
       if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
       if (change.camera || change.prefs) this.#placeCamera();
       if (change.camera) this.#relevelSoon();
+    });
+    rasters?.subscribe((ids) => {
+      const page = this.#editor.page;
+      const shown = new Set(ids.filter((id) => this.#drawn.entry(id)));
+      if (shown.size > 0) this.#drawn.update(page.nodes, shown);
     });
     this.#measure();
     this.#drawContent();

@@ -11,6 +11,9 @@ import { safeColor } from '../model/shapes.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
 import { fontChoices } from '../model/catalogs.js';
+import { meshParamsOf, meshShaderOf, withMeshParam } from '../paint/shader-mesh.js';
+
+const CORNERS = [['Shader top left', 'topLeft'], ['Shader top right', 'topRight'], ['Shader bottom left', 'bottomLeft'], ['Shader bottom right', 'bottomRight']];
 
 const ARRANGE = [
   [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
@@ -49,10 +52,13 @@ export class Inspector {
   // family -> its installed faces ({label, weight, italic}), [] while asked for.
   #faces = new Map();
   #askFaces;
+  #editCode;
 
-  // `faces(family)` resolves with a family's installed faces (the desktop's font message).
-  constructor(panel, editor, registry, { faces = null } = {}) {
+  // `faces(family)` resolves with a family's installed faces (the desktop's
+  // font message); `editCode(layerId)` opens a code layer's editor.
+  constructor(panel, editor, registry, { faces = null, editCode = null } = {}) {
     this.#panel = panel;
+    this.#editCode = editCode;
     this.#editor = editor;
     this.#registry = registry;
     this.#askFaces = faces;
@@ -82,7 +88,7 @@ export class Inspector {
   // What the fields are for: the page shown and the selected layers' ids and kinds.
   #subject() {
     const editor = this.#editor;
-    return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}`).join(',')}`;
+    return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
   }
 
   // Field values follow the document, except in the field being typed into.
@@ -150,6 +156,25 @@ export class Inspector {
       const editor = this.#editor;
       editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => (l[key] === next ? l : { ...l, [key]: next })), { merge });
     };
+  }
+
+  // A mesh shader fill's corner colours and bend.
+  #shaderFields(layer) {
+    if (!meshShaderOf(layer)) return [];
+    const editor = this.#editor;
+    const param = (name, transform) => (value, merge) => {
+      const next = transform(value);
+      if (next === null) return;
+      editor.commit(patchLayers(editor.doc, editor.pageId, editor.selection, (l) => withMeshParam(l, name, next)), { merge });
+    };
+    const corners = CORNERS.map(([label, name]) => this.#field(label, {
+      type: 'color', read: (l) => hex6(meshParamsOf(l)[name]), write: param(name, (v) => v.toLowerCase()),
+    }));
+    const bend = this.#field('Shader bend', {
+      type: 'number', step: 0.1, min: -2, max: 2,
+      read: (l) => String(meshShaderOf(l)?.bend ?? 0), write: param('bend', (v) => finite(v, { min: -2, max: 2 })),
+    });
+    return [h('div', { class: 'field-grid' }, corners), bend];
   }
 
   #colourFields(label, key) {
@@ -269,10 +294,13 @@ export class Inspector {
           }),
           h('div', { class: 'field-grid' }, [num('Font size', 'fontSize', { min: 1, max: 2048 }), ...this.#faceField(layer)]));
       }
+      if (layer.type === 'code' && this.#editCode) {
+        content.push(h('button', { type: 'button', text: 'Edit code', onclick: () => this.#editCode(layer.id) }));
+      }
       if (layer.type === 'line' || layer.type === 'arrow') {
         content.push(...this.#colourFields('Stroke', 'stroke'), num('Stroke width', 'strokeWidth', { min: 0, step: 0.5 }));
       } else {
-        content.push(...this.#colourFields('Fill', 'fill'));
+        content.push(...this.#colourFields('Fill', 'fill'), ...this.#shaderFields(layer));
       }
     }
     content.push(this.#arrangeBar(layers.length > 0));

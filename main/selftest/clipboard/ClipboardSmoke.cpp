@@ -273,12 +273,6 @@ void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std:
       std::move(then));
 }
 
-void bindToFile(DocumentWindow& window, const std::filesystem::path& file) {
-  auto session = window.session();
-  session.file = file;
-  window.setSession(std::move(session));
-}
-
 void finish(Studio& studio) {
   auto& hooks = studio.hooks();
   hooks.smokeFinishing = true;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Json.h"
@@ -63,8 +64,6 @@ Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file);
 // Makes the window key and front and the application active, then runs
 // `then` once the window is key.
 void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
-// Binds the window to a file, as a save would have.
-void bindToFile(DocumentWindow& window, const std::filesystem::path& file);
 
 // Runs `then(studio, window, args...)` while both are still there; a window
 // gone in the middle of the run ends it.

@@ -161,14 +161,23 @@ export class PageDrawing {
   }
 
   // Fills and strokes a shape's outline as its attributes say.
-  #paint(shape, ops) {
+  async #paint(shape, ops) {
     const outline = outlineOps(shape);
     if (!outline) return;
     const evenOdd = shape.attrs['fill-rule'] === 'evenodd' ? '*' : '';
     const fill = shape.attrs.fill;
     const ref = /^url\(#(.*)\)$/.exec(fill ?? '');
     const gradient = ref ? this.#defs.get(ref[1]) : null;
-    if (gradient) {
+    if (gradient?.tag === 'pattern') {
+      // A picture filling the layer's box (a shader's), cut to the outline.
+      const picture = (gradient.children ?? []).find((child) => child.tag === 'image');
+      const inner = [];
+      if (picture) await this.#image(picture, inner);
+      const space = cm(gradient.attrs.patternTransform);
+      const opacity = attr(shape, 'fill-opacity', 1);
+      const faded = opacity < 1 ? [`${this.#state(opacity)} gs`] : [];
+      if (inner.length) ops.push('q', outline, `W${evenOdd} n`, ...faded, ...(space ? [space] : []), ...inner, 'Q');
+    } else if (gradient) {
       const name = this.#shading(gradient);
       const space = cm(gradient.attrs.gradientTransform);
       if (name) ops.push('q', outline, `W${evenOdd} n`, ...(space ? [space] : []), `${name} sh`, 'Q');
@@ -232,10 +241,10 @@ export class PageDrawing {
           const space = cm(shape.attrs.transform);
           if (!space) return;
           ops.push('q', space);
-          this.#paint(shape, ops);
+          await this.#paint(shape, ops);
           ops.push('Q');
         } else {
-          this.#paint(shape, ops);
+          await this.#paint(shape, ops);
         }
         return;
     }

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
 
@@ -97,6 +99,34 @@ TEST(WebProcessTagTest, findsOnlyTaggedDescendantsOfTheApplication) {
   // Two processes claiming one page: no guessing.
   proc.add(900, 300, "zwp-8");
   EXPECT_FALSE(WebProcessTag::findOne(proc.path(), kUs, 8));
+}
+
+TEST(WebProcessTagTest, gpuProcessIsOursAloneAndOnlyWhenWebGLIsDrawnInOne) {
+  const std::string gpu(WebProcessTag::kGpuProcessName);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<pid_t, pid_t>> gpuProcesses;  // pid, parent
+    bool featureOn;
+    std::optional<pid_t> found;
+  };
+  const Case cases[] = {
+      {"feature off, one of ours running", {{400, 300}}, false, std::nullopt},
+      {"feature on, none running", {}, true, std::nullopt},
+      {"feature on, one of ours", {{400, 300}}, true, 400},
+      {"feature on, two of ours", {{400, 300}, {401, kUs}}, true, std::nullopt},
+      {"feature on, only someone else's", {{500, 1}}, true, std::nullopt},
+      {"feature on, ours beside someone else's", {{400, 300}, {500, 1}}, true, 400},
+  };
+  for (const auto& c : cases) {
+    FakeProc proc;
+    proc.add(1, 0, "init");
+    proc.add(kUs, 1, "zorla");
+    proc.add(200, kUs, "bwrap");
+    proc.add(300, 200, "bwrap");
+    proc.add(350, 300, "zwp-7");
+    for (auto [pid, parent] : c.gpuProcesses) proc.add(pid, parent, gpu);
+    EXPECT_EQ(WebProcessTag::findGpuProcess(proc.path(), kUs, c.featureOn), c.found) << c.name;
+  }
 }
 
 TEST(WebProcessTagTest, findsARealChildByTheNameItGaveItself) {
