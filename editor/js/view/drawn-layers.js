@@ -32,6 +32,7 @@ function greekedIn(view, layer) {
 export class DrawnLayers {
   #root;
   #outlines = false;
+  #space = 'srgb';
   #view = null;
   // id -> {node, layer, greeked, flat, depth}
   #drawn = new Map();
@@ -42,13 +43,17 @@ export class DrawnLayers {
 
   get outlines() { return this.#outlines; }
 
+  // The colour space the drawing reads the stored colours in.
+  get space() { return this.#space; }
+
   // The drawn layer's group and the layer it shows, or undefined.
   entry(id) { return this.#drawn.get(id); }
 
   // A whole page goes in as one piece of markup: the engine's parser builds
   // the nodes far faster than one call per element would.
-  redraw(nodes, { outlines = false, view = null } = {}) {
+  redraw(nodes, { outlines = false, view = null, space = 'srgb' } = {}) {
     this.#outlines = outlines;
+    this.#space = space;
     this.#view = view;
     this.#drawn.clear();
     const greeked = new Set();
@@ -67,7 +72,7 @@ export class DrawnLayers {
       flat.add(group.attrs['data-node-id']);
       return one;
     };
-    const tops = pageDrawing(nodes, { outlines, greek }).map((top) => flatten(top, 0));
+    const tops = pageDrawing(nodes, { outlines, greek, space }).map((top) => flatten(top, 0));
     const buckets = [];
     for (let i = 0; i < tops.length; i += BUCKET) {
       let bucket = '<g>';
@@ -96,7 +101,7 @@ export class DrawnLayers {
   }
 
   #shape(layer, parent) {
-    return layerGroup(layer, parent, { outlines: this.#outlines, greek: greekedIn(this.#view, layer) });
+    return layerGroup(layer, parent, { outlines: this.#outlines, space: this.#space, greek: greekedIn(this.#view, layer) });
   }
 
   #bucket(children = []) {
@@ -251,7 +256,7 @@ export class DrawnLayers {
       for (const child of node.children) {
         const inner = child.getAttribute('data-node-id');
         const childEntry = inner === null ? null : this.#drawn.get(inner);
-        const childShape = childEntry && layerGroup(childEntry.layer, layer, { outlines: this.#outlines });
+        const childShape = childEntry && layerGroup(childEntry.layer, layer, { outlines: this.#outlines, space: this.#space });
         if (childShape) child.setAttribute('transform', childShape.attrs.transform);
       }
     }

@@ -71,7 +71,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"export",
        group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDesignExports(w, f, done); })},
       {"zip", none},
-      {"p3", none},
+      {"p3", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDisplayP3(w, f, done); })},
       {"shader", none},
       {"code", none},
       {"painter", none},
