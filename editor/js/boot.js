@@ -94,7 +94,10 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const layerList = new LayerList(shell.layers, editor);
   const pageList = new PageList(shell.pages, shell.pageActions, editor, registry);
   sectionActions(shell.layerActions, editor, registry, LAYER_ACTIONS);
-  const inspector = new Inspector(shell.inspector, editor, registry, { faces: desktop.available ? (family) => desktop.fontFaces(family) : null });
+  const inspector = new Inspector(shell.inspector, editor, registry, {
+    faces: desktop.available ? (family) => desktop.fontFaces(family) : null,
+    recent: () => [...shell.recentColours.querySelectorAll('option')].map((option) => option.value),
+  });
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);

@@ -471,10 +471,13 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images, std::function<void()> done);
-  // The colour groups (AcceptanceDisplayP3.cpp): "p3", a Display P3 project
-  // drawn colour-managed and exported as a P3-tagged PNG.
+  // The colour groups (AcceptanceDisplayP3.cpp, AcceptanceColorStyle.cpp):
+  // "p3", a Display P3 project drawn colour-managed and exported as a
+  // P3-tagged PNG; "color-style", a fill saved as a style two layers share.
   void acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                        std::function<void()> done);
+  void acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                        std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);
