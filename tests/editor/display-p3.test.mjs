@@ -163,7 +163,7 @@ test('the canvas of a Display P3 project draws its fills as P3 colours, and foll
   const area = document.createElement('main');
   document.body.replaceChildren(area);
   new CanvasView(area, editor);
-  const card = () => area.querySelector('[data-node-id="card"]');
+  const card = () => area.querySelector('[data-node-id="card"]').querySelector('rect');
   assert.equal(card().getAttribute('style'), 'fill: color(display-p3 0.2 0.8 0.101961)');
   editor.commit(patchLayers(editor.doc, editor.pageId, ['card'], { fill: '#00ff00' }));
   assert.equal(card().getAttribute('style'), 'fill: color(display-p3 0 1 0)', 'an edit redraws in the same space');

@@ -267,20 +267,6 @@ export function greekedText(text) {
   };
 }
 
-// A layer group drawn as its one element when it has no children: the
-// element takes the group's transform, opacity and id. Half the nodes for
-// the engine to lay out on a page of plain shapes. Null when it cannot be
-// (children, several elements, or a drawing with its own transform).
-export function flatLayer(group) {
-  if (group.children.length !== 1) return null;
-  const own = group.children[0];
-  if (own.attrs['data-node-id'] !== undefined || own.attrs.transform !== undefined || own.attrs.opacity !== undefined) return null;
-  // Text, full or as bars, keeps its group: what reads a text's drawing
-  // finds it as the element inside the layer, at every size.
-  if (own.tag === 'text' || own.attrs.class === 'greeked-text') return null;
-  return { ...own, attrs: { ...own.attrs, ...group.attrs } };
-}
-
 const CLIP_SHAPES = new Set(['rect', 'ellipse', 'polygon', 'path', 'line']);
 const FILL_KEYS = new Set(['fill', 'stroke', 'stroke-width', 'vector-effect']);
 

@@ -92,7 +92,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"spec-file", none},
       {"color-style",
        group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptColorStyle(w, f, done); })},
-      {"sampler", none},
+      {"sampler", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptSampler(w, done); })},
       {"fonts", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},
       {"ax", none},
       {"keyboard", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptKeyboard(w, done); })},
