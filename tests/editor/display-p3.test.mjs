@@ -6,7 +6,8 @@ import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installDom } from './mini-dom.mjs';
-import { crc32, pngChunks, withDisplayP3 } from '../../editor/js/export/icc.js';
+import { crc32 } from '../../editor/js/export/crc32.js';
+import { pngChunks, withDisplayP3 } from '../../editor/js/export/icc.js';
 import { colorSpaceOf, displayP3Css, pageDrawing } from '../../editor/js/model/shapes.js';
 import { pageSvg } from '../../editor/js/export/svg.js';
 import { counterIds } from '../../editor/js/model/ids.js';
@@ -78,10 +79,6 @@ function outsideRead(png) {
     rmSync(dir, { recursive: true, force: true });
   }
 }
-
-test('crc32 gives the standard check value', () => {
-  assert.equal(crc32(new TextEncoder().encode('123456789')), 0xcbf43926);
-});
 
 test('a tagged PNG carries one Display P3 profile before its image data, every CRC valid, its pixels unchanged', async () => {
   const tagged = await withDisplayP3(encoderPng());

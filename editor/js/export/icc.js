@@ -4,6 +4,9 @@
 // P3 primaries, a D65 white, the sRGB tone curve) in an iCCP chunk, in place
 // of any colour chunk the browser's encoder wrote.
 
+import { crc32 } from './crc32.js';
+import { deflate } from './deflate.js';
+
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 // Chunks that describe the colour space; a file keeps only ours.
 const COLOUR_CHUNKS = new Set(['sRGB', 'gAMA', 'cHRM', 'iCCP']);
@@ -17,22 +20,6 @@ const D50 = [0.9642, 1.0, 0.8249];
 const BRADFORD = [[0.8951, 0.2664, -0.1614], [-0.7502, 1.7135, 0.0367], [0.0389, -0.0685, 1.0296]];
 // The sRGB curve as ICC's parametric function 3: g, a, b, c, d.
 const SRGB_CURVE = [2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045];
-
-let crcTable = null;
-
-export function crc32(bytes) {
-  let crc = 0xffffffff;
-  if (!crcTable) {
-    crcTable = new Uint32Array(256);
-    for (let n = 0; n < 256; n += 1) {
-      let c = n;
-      for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      crcTable[n] = c >>> 0;
-    }
-  }
-  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
-  return (crc ^ 0xffffffff) >>> 0;
-}
 
 const multiply = (a, b) => a.map((row) => b[0].map((_, j) => row.reduce((sum, v, k) => sum + v * b[k][j], 0)));
 const apply = (m, v) => m.map((row) => row.reduce((sum, x, k) => sum + x * v[k], 0));
@@ -159,17 +146,12 @@ function chunkBytes(type, data) {
   return out;
 }
 
-async function zlib(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
-
 // The PNG with its colour chunks replaced by the Display P3 profile, right
 // after the header (before any palette and image data).
 export async function withDisplayP3(png) {
   const chunks = pngChunks(png);
   const name = new TextEncoder().encode(PROFILE_NAME);
-  const profile = await zlib(displayP3Profile());
+  const profile = await deflate(displayP3Profile());
   const iccp = new Uint8Array(name.length + 2 + profile.length);
   iccp.set(name, 0);
   // A zero after the name ends it; the next zero is zlib's method.
