@@ -6,6 +6,7 @@
 
 import { crc32 } from './crc32.js';
 import { deflate } from './deflate.js';
+import { concat } from './video/bytes.js';
 
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 // Chunks that describe the colour space; a file keeps only ours.
@@ -162,11 +163,5 @@ export async function withDisplayP3(png) {
     parts.push(chunkBytes(chunk.type, chunk.data));
     if (chunk.type === 'IHDR') parts.push(chunkBytes('iCCP', iccp));
   }
-  const out = new Uint8Array(parts.reduce((sum, p) => sum + p.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  return concat(parts);
 }
