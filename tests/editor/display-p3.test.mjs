@@ -73,7 +73,9 @@ function outsideRead(png) {
     ].join('\n');
     const read = JSON.parse(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
     read.pixel = execFileSync('convert', [file, '-format', '%[pixel:p{0,0}]', 'info:'], { encoding: 'utf8' });
-    read.description = execFileSync('identify', ['-format', '%[icc:description]', file], { encoding: 'utf8' });
+    // libpng checks the profile as it reads it and says what it refuses.
+    read.description = execFileSync('identify', ['-format', '%[icc:description]', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    read.warnings = execFileSync('sh', ['-c', 'identify "$0" 2>&1 >/dev/null', file], { encoding: 'utf8' });
     return read;
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -91,6 +93,7 @@ test('a tagged PNG carries one Display P3 profile before its image data, every C
   assert.equal(method, 0);
   assert.equal(size, new DataView(inflatedProfile(tagged).buffer).getUint32(0), 'the profile is as long as its header says');
   assert.equal(read.description, 'Display P3');
+  assert.equal(read.warnings, '', 'libpng takes the profile without a warning');
   assert.equal(read.pixel, 'srgb(51,204,26)', 'the stored values stay as they are');
 
   const again = await withDisplayP3(tagged);

@@ -16,8 +16,10 @@ const PROFILE_NAME = 'Display P3';
 // Chromaticities of the red, green and blue primaries and of the white.
 const P3_PRIMARIES = [[0.680, 0.320], [0.265, 0.690], [0.150, 0.060]];
 const D65 = [0.3127, 0.3290];
-// The profile connection space's white, as ICC writes it.
+// The profile connection space's white, and the exact s15Fixed16 words ICC
+// gives for it (0.8249 rounds one step higher; readers compare the words).
 const D50 = [0.9642, 1.0, 0.8249];
+const D50_WORDS = [0x0000f6d6, 0x00010000, 0x0000d32d];
 const BRADFORD = [[0.8951, 0.2664, -0.1614], [-0.7502, 1.7135, 0.0367], [0.0389, -0.0685, 1.0296]];
 // The sRGB curve as ICC's parametric function 3: g, a, b, c, d.
 const SRGB_CURVE = [2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045];
@@ -79,6 +81,7 @@ function mluc(text) {
 }
 
 const xyzTag = (v) => new Writer().text('XYZ ').u32(0).s15(v[0]).s15(v[1]).s15(v[2]).bytes;
+const d50Words = (w) => w.u32(D50_WORDS[0]).u32(D50_WORDS[1]).u32(D50_WORDS[2]);
 
 // An ICC version 4 display profile of Display P3.
 export function displayP3Profile() {
@@ -88,7 +91,7 @@ export function displayP3Profile() {
   const sf32 = new Writer().text('sf32').u32(0);
   for (const row of chad) for (const v of row) sf32.s15(v);
   const data = [
-    ['desc', mluc(PROFILE_NAME)], ['cprt', mluc('No copyright, use freely')], ['wtpt', xyzTag(D50)],
+    ['desc', mluc(PROFILE_NAME)], ['cprt', mluc('No copyright, use freely')], ['wtpt', d50Words(new Writer().text('XYZ ').u32(0)).bytes],
     ['chad', sf32.bytes], ['rXYZ', xyzTag(red)], ['gXYZ', xyzTag(green)], ['bXYZ', xyzTag(blue)],
     ['rTRC', curve.bytes], ['gTRC', curve.bytes], ['bTRC', curve.bytes],
   ];
@@ -108,8 +111,9 @@ export function displayP3Profile() {
   const size = offset + body.bytes.length;
   const w = new Writer().u32(size).u32(0).u32(0x04300000).text('mntrRGB XYZ ');
   w.u16(2024).u16(1).u16(1).u16(0).u16(0).u16(0).text('acsp');
+  // Platform, flags, maker, model, attributes (two words) and intent: none.
   for (let i = 0; i < 7; i += 1) w.u32(0);
-  w.u32(0).s15(D50[0]).s15(D50[1]).s15(D50[2]);
+  d50Words(w);
   while (w.bytes.length < 128) w.u8(0);
   w.u32(table.length);
   for (const [signature, at, length] of table) w.text(signature).u32(at).u32(length);
