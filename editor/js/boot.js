@@ -104,6 +104,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
     // The code editor loads when first asked for, like the other dialogs.
     editCode: async (layerId) => (await import('./code/code-dialog.js'))
       .openCodeDialog({ editor, layerId, notify: (text) => notices.show(text, { error: true }) }),
+    recent: () => [...shell.recentColours.querySelectorAll('option')].map((option) => option.value),
   });
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);

@@ -513,6 +513,18 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                        std::function<void()> done);
   void acceptCodePainter(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                          std::function<void()> done);
+  // The colour groups (AcceptanceDisplayP3.cpp, AcceptanceColorStyle.cpp,
+  // AcceptanceSampler.cpp): "p3", a Display P3 project drawn colour-managed
+  // and exported as a P3-tagged PNG; "color-style", a fill saved as a style
+  // two layers share; "sampler", Edit › Sample Screen Color into the recent
+  // colours and an open colour picker, its P3 part in a P3 project.
+  void acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                       std::function<void()> done);
+  void acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                        std::function<void()> done);
+  void acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
+  void acceptSamplerP3(const std::shared_ptr<DocumentWindow>& window, const std::shared_ptr<Menu>& menu,
+                       std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

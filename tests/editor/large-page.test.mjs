@@ -120,11 +120,14 @@ test('a reorder or a change of page redraws, and the drawing still matches', () 
   const copy = { ...editor.page.nodes[5], id: 'copy-1', parentId: editor.page.nodes[0].id };
   editor.commit(addLayers(editor.doc, editor.pageId, [copy]));
   assert.equal(drawing(page.content), freshDrawing(page), 'a layer added under a parent');
-  // A plain shape is drawn as one element until a layer is put under it.
+  // A plain shape's drawing sits inside its layer's group, before and after a layer is put under it.
   const leaf = editor.page.nodes.find((l) => l.type === 'rectangle' && !editor.page.nodes.some((c) => c.parentId === l.id));
-  assert.equal(page.canvas.element.querySelector(`[data-node-id="${leaf.id}"]`).tagName.toLowerCase(), 'rect');
+  const group = () => page.canvas.element.querySelector(`[data-node-id="${leaf.id}"]`);
+  const shape = () => group().children[0];
+  assert.deepEqual([group().tagName.toLowerCase(), shape().tagName.toLowerCase()], ['g', 'rect']);
   editor.commit(addLayers(editor.doc, editor.pageId, [{ ...editor.page.nodes[5], id: 'under-leaf', parentId: leaf.id }]));
-  assert.equal(page.canvas.element.querySelector(`[data-node-id="${leaf.id}"]`).tagName.toLowerCase(), 'g');
+  assert.deepEqual([group().tagName.toLowerCase(), shape().tagName.toLowerCase()], ['g', 'rect']);
+  assert.equal(group().children[1].getAttribute('data-node-id'), 'under-leaf');
   assert.equal(drawing(page.content), freshDrawing(page), 'a layer added under a plain shape');
   const marked = { id: 'q"<&>', type: 'text', x: 1, y: 2, width: 90, height: 20, text: 'a < b & "c" \'d\'', fill: '#000' };
   editor.commit(addLayers(editor.doc, editor.pageId, [marked]));

@@ -83,7 +83,7 @@ class Driver : public zorla::gui::GuiDriver {
               {"move", [] { zorla::gui::press({}, XK_Right); }},
               {"recolour", [this] {
                  colour_ = (colour_ * 37 + 101) % 0xffffff;
-                 page("const f = document.querySelector('.inspector input[aria-label=\"Fill colour\"]');"
+                 page("const f = document.querySelector('.inspector input[aria-label=\"Fill\"]');"
                       "f.value = '#' + colour.toString(16).padStart(6, '0');"
                       "f.dispatchEvent(new Event('input', {bubbles: true})); return true;",
                       json::Object{{"colour", static_cast<std::int64_t>(colour_)}}, [](json::Value) {});

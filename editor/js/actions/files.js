@@ -5,6 +5,7 @@ import { parseProject, serializeProject } from '../model/document.js';
 import { fileBaseName } from '../model/text.js';
 import { base64ToBytes, bytesToBase64, textToBase64 } from '../model/base64.js';
 import { assetFileNames, assetManifest } from '../model/brand-assets.js';
+import { colorSpaceOf } from '../model/shapes.js';
 import { pageSvg, scopedNodes, svgDocument } from '../export/svg.js';
 import { WebFonts } from '../model/web-fonts.js';
 
@@ -89,10 +90,14 @@ export class Files {
     return ids ? svgDocument(nodes, { fontCss }) : pageSvg(page, { fontCss });
   }
 
-  // {base64, width, height, type} of a PNG or JPEG of the same.
+  // {base64, width, height, type} of a PNG or JPEG of the same. The pixels
+  // hold the stored colours as they are; a Display P3 project's PNG says so.
   async pictureOf(ids, { format = 'png', scale = 2, maxSide } = {}) {
     const svg = await this.svgOf(ids);
-    return this.#ui.renderRaster(svg.text, svg.width, svg.height, { format, scale, maxSide });
+    const picture = await this.#ui.renderRaster(svg.text, svg.width, svg.height, { format, scale, maxSide });
+    if (format !== 'png' || colorSpaceOf(this.#editor.doc) !== 'display-p3') return picture;
+    const { withDisplayP3 } = await import('../export/icc.js');
+    return { ...picture, base64: bytesToBase64(await withDisplayP3(base64ToBytes(picture.base64))) };
   }
 
   // An export of one layer is named after it, any other after the document.

@@ -77,13 +77,15 @@ export function nativeRequests({ editor, files, ui }) {
       return true;
     }),
 
-    // A colour picked on the screen joins the recent colours that the
-    // colour fields offer.
+    // A colour picked on the screen joins the recent colours; an open colour
+    // picker takes it for its target, else a notice names it. `p3` is the
+    // same colour's Display P3 coordinates.
     'screen-color': (value) => {
       const colour = typeof value?.srgb === 'string' ? value.srgb.toLowerCase() : null;
       if (!colour || !HEX.test(colour)) throw new Error('The sampled colour is invalid.');
+      const wide = typeof value.p3 === 'string' && HEX.test(value.p3.toLowerCase()) ? value.p3.toLowerCase() : null;
       ui.addRecentColour(colour);
-      ui.notify(`Sampled ${colour}`);
+      if (!ui.pickSampledColour?.({ srgb: colour, p3: wide })) ui.notify(`Sampled ${colour}`);
       return colour;
     },
 

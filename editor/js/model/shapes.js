@@ -15,6 +15,41 @@ export function safeColor(value) {
   return typeof value === 'string' && COLOR.some((re) => re.test(value.trim())) ? value.trim() : null;
 }
 
+// The colour space a project's stored colours are in: a "display-p3"
+// project keeps wide-gamut values in its hex colours; anything else is sRGB.
+export function colorSpaceOf(doc) {
+  return doc?.colorProfile === 'display-p3' ? 'display-p3' : 'srgb';
+}
+
+const HEX = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+
+// A hex colour read as Display P3 coordinates, in CSS; null for other colours.
+export function displayP3Css(color) {
+  const m = HEX.exec(color);
+  if (!m) return null;
+  const digits = m[1].length <= 4 ? [...m[1]].map((d) => d + d).join('') : m[1];
+  const parts = [];
+  for (let i = 0; i < digits.length; i += 2) parts.push(Math.round((parseInt(digits.slice(i, i + 2), 16) / 255) * 1e6) / 1e6);
+  const alpha = parts.length === 4 && parts[3] < 1 ? ` / ${parts[3]}` : '';
+  return `color(display-p3 ${parts.slice(0, 3).join(' ')}${alpha})`;
+}
+
+const PAINTED = ['fill', 'stroke', 'stop-color'];
+
+// The drawing with its hex paints given as Display P3 colours. The engine
+// draws an attribute's hex as sRGB, so the wide value goes in the style,
+// which wins over the attribute; exports leave the stored hex alone.
+function inDisplayP3(element) {
+  const styles = [];
+  for (const key of PAINTED) {
+    const css = element.attrs[key] === undefined ? null : displayP3Css(element.attrs[key]);
+    if (css) styles.push(`${key}: ${css}`);
+  }
+  const attrs = styles.length ? { ...element.attrs, style: styles.join('; ') } : element.attrs;
+  const children = element.children?.map((child) => (child.attrs['data-node-id'] === undefined ? inDisplayP3(child) : child));
+  return children ? { ...element, attrs, children } : { ...element, attrs };
+}
+
 function firstVisible(list) {
   return Array.isArray(list) ? list.find((item) => item && typeof item === 'object' && item.visible !== false) : undefined;
 }
@@ -264,20 +299,6 @@ export function greekedText(text) {
   };
 }
 
-// A layer group drawn as its one element when it has no children: the
-// element takes the group's transform, opacity and id. Half the nodes for
-// the engine to lay out on a page of plain shapes. Null when it cannot be
-// (children, several elements, or a drawing with its own transform).
-export function flatLayer(group) {
-  if (group.children.length !== 1) return null;
-  const own = group.children[0];
-  if (own.attrs['data-node-id'] !== undefined || own.attrs.transform !== undefined || own.attrs.opacity !== undefined) return null;
-  // Text, full or as bars, keeps its group: what reads a text's drawing
-  // finds it as the element inside the layer, at every size.
-  if (own.tag === 'text' || own.attrs.class === 'greeked-text') return null;
-  return { ...own, attrs: { ...own.attrs, ...group.attrs } };
-}
-
 const CLIP_SHAPES = new Set(['rect', 'ellipse', 'polygon', 'path', 'line']);
 const FILL_KEYS = new Set(['fill', 'stroke', 'stroke-width', 'vector-effect']);
 
@@ -298,7 +319,7 @@ function clipOutline(layer) {
 // everything under it is not drawn. With `greek`, a text layer is drawn as bars.
 // A layer with "clip" (not a group) clips what its group holds to its outline;
 // the outline is defined beside its own drawing.
-export function layerGroup(layer, parent, { outlines = false, greek = false } = {}) {
+export function layerGroup(layer, parent, { outlines = false, greek = false, space = 'srgb' } = {}) {
   if (layer.visible === false) return null;
   const matrix = layerMatrix(layer, parent);
   if (!matrix) return null;
@@ -314,15 +335,16 @@ export function layerGroup(layer, parent, { outlines = false, greek = false } = 
     const clip = { tag: 'clipPath', attrs: { id }, children: [clipOutline(layer)] };
     drawn = { tag: 'g', attrs: {}, children: drawn ? [clip, drawn] : [clip] };
   }
+  if (drawn && space === 'display-p3' && !outlines) drawn = inDisplayP3(drawn);
   return { tag: 'g', attrs, children: drawn ? [drawn] : [] };
 }
 
 // The drawing of a whole page: one group per visible layer, nested like the
 // layers, each carrying its layer id. `greek(layer)` picks the text layers
-// drawn as bars.
-export function pageDrawing(nodes, { outlines = false, greek = null } = {}) {
+// drawn as bars; `space` is the colour space of the stored colours.
+export function pageDrawing(nodes, { outlines = false, greek = null, space = 'srgb' } = {}) {
   const draw = (item, parent) => {
-    const group = layerGroup(item.layer, parent, { outlines, greek: greek !== null && item.layer.type === 'text' && greek(item.layer) });
+    const group = layerGroup(item.layer, parent, { outlines, space, greek: greek !== null && item.layer.type === 'text' && greek(item.layer) });
     if (!group) return null;
     for (const child of item.children) {
       const drawn = draw(child, item.layer);

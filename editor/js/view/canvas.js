@@ -5,7 +5,7 @@
 
 import { s } from './dom.js';
 import { DrawnLayers } from './drawn-layers.js';
-import { pageBackground } from '../model/shapes.js';
+import { colorSpaceOf, pageBackground } from '../model/shapes.js';
 import { Pinch, cameraTransform, fitRect, glideStep, panBy, zoomAt } from '../model/camera.js';
 import { layerBounds, layerTree } from '../model/geometry.js';
 import { drawingBounds } from '../export/svg.js';
@@ -156,13 +156,14 @@ export class CanvasView {
   #drawContent(change = null) {
     const page = this.#editor.page;
     const outlines = this.#editor.prefs.has('outlines');
-    const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines;
+    const space = colorSpaceOf(this.#editor.doc);
+    const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines || space !== this.#drawn.space;
     const view = this.#view();
     if (fresh || (change.document && !change.layers)) {
-      this.#drawn.redraw(page.nodes, { outlines, view });
+      this.#drawn.redraw(page.nodes, { outlines, view, space });
     } else if (change.document) {
       const edit = change.layers.get(page.id);
-      if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines, view });
+      if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines, view, space });
       else if (edit) this.#drawn.update(page.nodes, edit.changed);
     }
     const background = pageBackground(page) ?? '';

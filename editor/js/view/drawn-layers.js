@@ -2,14 +2,15 @@
 // groups of the layers it changed and leaves every other node alone, so its
 // cost follows the edit, not the page. Top-level layers sit in plain groups
 // of at most BUCKET, in stacking order: the engine lays out and bounds a
-// changed group's children, not the whole page's. A layer without children
-// is drawn as its one element where it can be (see `flatLayer`). Text too
+// changed group's children, not the whole page's. Each layer's drawing sits
+// inside its own group, which carries its id, at every size: what reads a
+// layer's shape finds it there. Text too
 // small to read on screen, or far outside the view, is drawn as bars (see
 // `greekedText`): shaping thousands of texts nobody can read is most of a
 // large page's cost.
 
 import { fromShape } from './dom.js';
-import { flatLayer, layerGroup, pageDrawing } from '../model/shapes.js';
+import { layerGroup, pageDrawing } from '../model/shapes.js';
 import { layerBounds, textSize } from '../model/geometry.js';
 import { elementText } from '../export/svg.js';
 
@@ -32,8 +33,9 @@ function greekedIn(view, layer) {
 export class DrawnLayers {
   #root;
   #outlines = false;
+  #space = 'srgb';
   #view = null;
-  // id -> {node, layer, greeked, flat, depth}
+  // id -> {node, layer, greeked, depth}
   #drawn = new Map();
 
   constructor(root) {
@@ -42,13 +44,17 @@ export class DrawnLayers {
 
   get outlines() { return this.#outlines; }
 
+  // The colour space the drawing reads the stored colours in.
+  get space() { return this.#space; }
+
   // The drawn layer's group and the layer it shows, or undefined.
   entry(id) { return this.#drawn.get(id); }
 
   // A whole page goes in as one piece of markup: the engine's parser builds
   // the nodes far faster than one call per element would.
-  redraw(nodes, { outlines = false, view = null } = {}) {
+  redraw(nodes, { outlines = false, view = null, space = 'srgb' } = {}) {
     this.#outlines = outlines;
+    this.#space = space;
     this.#view = view;
     this.#drawn.clear();
     const greeked = new Set();
@@ -57,17 +63,13 @@ export class DrawnLayers {
       if (bars) greeked.add(layer.id);
       return bars;
     };
-    const flat = new Set();
     const depths = new Map();
-    const flatten = (group, depth) => {
+    const measure = (group, depth) => {
       depths.set(group.attrs['data-node-id'], depth);
-      group.children = group.children.map((child) => (child.attrs['data-node-id'] === undefined ? child : flatten(child, depth + 1)));
-      const one = flatLayer(group);
-      if (!one) return group;
-      flat.add(group.attrs['data-node-id']);
-      return one;
+      for (const child of group.children) if (child.attrs['data-node-id'] !== undefined) measure(child, depth + 1);
+      return group;
     };
-    const tops = pageDrawing(nodes, { outlines, greek }).map((top) => flatten(top, 0));
+    const tops = pageDrawing(nodes, { outlines, greek, space }).map((top) => measure(top, 0));
     const buckets = [];
     for (let i = 0; i < tops.length; i += BUCKET) {
       let bucket = '<g>';
@@ -78,7 +80,7 @@ export class DrawnLayers {
     const layers = new Map(nodes.map((layer) => [layer.id, layer]));
     for (const node of this.#root.querySelectorAll('[data-node-id]')) {
       const id = node.getAttribute('data-node-id');
-      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), flat: flat.has(id), depth: depths.get(id) });
+      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), depth: depths.get(id) });
     }
   }
 
@@ -96,7 +98,7 @@ export class DrawnLayers {
   }
 
   #shape(layer, parent) {
-    return layerGroup(layer, parent, { outlines: this.#outlines, greek: greekedIn(this.#view, layer) });
+    return layerGroup(layer, parent, { outlines: this.#outlines, space: this.#space, greek: greekedIn(this.#view, layer) });
   }
 
   #bucket(children = []) {
@@ -153,21 +155,10 @@ export class DrawnLayers {
         if (node) inner.push(node);
       }
     }
-    const flat = inner.length === 0 ? flatLayer(shape) : null;
-    const node = fromShape(flat ?? shape);
-    node.append(...inner);
-    this.#drawn.set(layer.id, { node, layer, greeked: greekedIn(this.#view, layer), flat: !!flat, depth });
-    return node;
-  }
-
-  // A layer drawn as one element becomes a group again when children join it.
-  #unflatten(entry) {
-    const parentId = parentOf(entry.layer);
-    const shape = this.#shape(entry.layer, parentId === null ? null : this.#drawn.get(parentId)?.layer ?? null);
     const node = fromShape(shape);
-    entry.node.replaceWith(node);
-    entry.node = node;
-    entry.flat = false;
+    node.append(...inner);
+    this.#drawn.set(layer.id, { node, layer, greeked: greekedIn(this.#view, layer), depth });
+    return node;
   }
 
   #remove(id) {
@@ -186,7 +177,6 @@ export class DrawnLayers {
     const parentEntry = parentId === null ? null : this.#drawn.get(parentId);
     // Under a parent drawn at the deepest level, nothing is drawn.
     const drawable = parentId === null || (parentEntry !== undefined && parentEntry.depth < MAX_DEPTH);
-    if (drawable && parentEntry?.flat) this.#unflatten(parentEntry);
     const container = !drawable ? null : parentId === null ? this.#root : parentEntry.node;
     const entry = this.#drawn.get(layer.id);
     const shape = container ? this.#shape(layer, parentEntry?.layer ?? null) : null;
@@ -225,13 +215,6 @@ export class DrawnLayers {
     const before = entry.layer;
     entry.layer = layer;
     entry.greeked = greekedIn(this.#view, layer);
-    if (entry.flat) {
-      const flat = flatLayer(shape);
-      entry.node = fromShape(flat ?? shape);
-      entry.flat = !!flat;
-      node.replaceWith(entry.node);
-      return;
-    }
     for (const name of ['transform', 'opacity', 'clip-path']) {
       const value = shape.attrs[name];
       if (value === undefined) {
@@ -251,7 +234,7 @@ export class DrawnLayers {
       for (const child of node.children) {
         const inner = child.getAttribute('data-node-id');
         const childEntry = inner === null ? null : this.#drawn.get(inner);
-        const childShape = childEntry && layerGroup(childEntry.layer, layer, { outlines: this.#outlines });
+        const childShape = childEntry && layerGroup(childEntry.layer, layer, { outlines: this.#outlines, space: this.#space });
         if (childShape) child.setAttribute('transform', childShape.attrs.transform);
       }
     }

@@ -14,6 +14,8 @@ import { fontChoices } from '../model/catalogs.js';
 import { meshParamsOf, meshShaderOf, withMeshParam } from '../paint/shader-mesh.js';
 
 const CORNERS = [['Shader top left', 'topLeft'], ['Shader top right', 'topRight'], ['Shader bottom left', 'bottomLeft'], ['Shader bottom right', 'bottomRight']];
+import { detachPaintStyle, paintStyleOf, setPaint } from '../model/color-styles.js';
+import { ColorPicker } from './color-picker.js';
 
 const ARRANGE = [
   [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
@@ -45,6 +47,10 @@ export class Inspector {
   #catalog = [];
   #fields = [];
   #labels = [];
+  #chips = [];
+  #picker;
+  // The style the shown layer's fill links to, as its fields show it.
+  #linkShown = null;
   #shown = null;
   // Each input's current write, so an input kept across renders applies to what is shown now.
   #apply = new WeakMap();
@@ -55,13 +61,15 @@ export class Inspector {
   #editCode;
 
   // `faces(family)` resolves with a family's installed faces (the desktop's
-  // font message); `editCode(layerId)` opens a code layer's editor.
-  constructor(panel, editor, registry, { faces = null, editCode = null } = {}) {
+  // font message); `editCode(layerId)` opens a code layer's editor;
+  // `recent()` lists the recent colours for the colour picker.
+  constructor(panel, editor, registry, { faces = null, editCode = null, recent = () => [] } = {}) {
     this.#panel = panel;
     this.#editCode = editCode;
     this.#editor = editor;
     this.#registry = registry;
     this.#askFaces = faces;
+    this.#picker = new ColorPicker(editor, { recent });
     // Every commit reports the selection; only a different set of layers
     // (or page) needs new fields, and new fields would take the caret away.
     editor.subscribe((change) => {
@@ -71,6 +79,8 @@ export class Inspector {
     });
     this.render();
   }
+
+  get picker() { return this.#picker; }
 
   setFonts(families) {
     if (Array.isArray(families) && families.length) this.#fonts = families.filter((f) => typeof f === 'string');
@@ -98,7 +108,7 @@ export class Inspector {
       return;
     }
     const source = this.#editor.selectedLayers[0] ?? this.#editor.page;
-    if (this.#fields.some((field) => !field.fits(source))) {
+    if (this.#fields.some((field) => !field.fits(source)) || this.#linkKey() !== this.#linkShown) {
       this.render();
       return;
     }
@@ -106,6 +116,13 @@ export class Inspector {
       if (field.input !== document.activeElement) field.show(field.read(source));
     }
     for (const label of this.#labels) label.node.textContent = label.text();
+    for (const chip of this.#chips) chip.node.style.background = hex6(chip.layer()?.[chip.key]);
+  }
+
+  #linkKey() {
+    const layers = this.#editor.selectedLayers;
+    const style = layers.length === 1 ? paintStyleOf(this.#editor.doc, layers[0]) : null;
+    return style ? `${style.id}:${style.name}` : null;
   }
 
   #label(tag, text) {
@@ -177,14 +194,35 @@ export class Inspector {
     return [h('div', { class: 'field-grid' }, corners), bend];
   }
 
+  // A paint's hex text and its chip, which opens the colour picker; a fill
+  // linked to a colour style names it and offers to detach or edit it.
   #colourFields(label, key) {
-    const text = this.#field(label, { read: (l) => l[key] ?? '', write: this.#patch(key, safeColor) });
-    const picker = this.#field(`${label} colour`, {
-      type: 'color', read: (l) => hex6(l[key]), write: this.#patch(key, (v) => v.toLowerCase()),
+    const editor = this.#editor;
+    const text = this.#field(label, {
+      read: (l) => l[key] ?? '',
+      write: (value, merge) => editor.commit(setPaint(editor.doc, editor.pageId, editor.selection, key, value), { merge }),
     });
-    // Sampled screen colours come up as suggestions.
-    picker.querySelector('input').setAttribute('list', 'recent-colours');
-    return [text, picker];
+    const name = `${label} 1`;
+    const chip = h('button', {
+      type: 'button', class: 'paint-color-chip', 'aria-label': `${name} color picker`, title: `${name} color`,
+      onclick: () => this.#picker.openFor(key, name),
+    });
+    chip.style.background = hex6(editor.selectedLayers[0]?.[key]);
+    this.#chips.push({ node: chip, key, layer: () => editor.selectedLayers[0] });
+    const row = [h('div', { class: 'paint-row' }, [chip, text])];
+    const style = key === 'fill' && editor.selectedLayers.length === 1 ? paintStyleOf(editor.doc, editor.selectedLayers[0]) : null;
+    if (style) {
+      row.push(h('div', { class: 'style-link' }, [
+        h('span', { class: 'paint-color-chip', style: `background: ${style.color}` }),
+        h('span', { class: 'style-link-name', text: style.name }),
+        h('button', {
+          type: 'button', text: 'Detach style',
+          onclick: () => editor.commit(detachPaintStyle(editor.doc, editor.pageId, editor.selection)),
+        }),
+        h('button', { type: 'button', 'aria-label': `Edit style ${style.name}`, text: 'Edit', onclick: () => this.#picker.editStyle(style.id) }),
+      ]));
+    }
+    return row;
   }
 
   // The faces of a family once the desktop has named them; asks on first sight.
@@ -248,7 +286,9 @@ export class Inspector {
     const caret = focused ? selectionOf(focused.input) : null;
     this.#fields = [];
     this.#labels = [];
+    this.#chips = [];
     this.#shown = this.#subject();
+    this.#linkShown = this.#linkKey();
     const content = [];
     if (layers.length === 0) {
       content.push(h('h2', { text: 'Page' }),

@@ -78,6 +78,10 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return image.naturalWidth > 0 && image.naturalHeight > 0
         ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 240, height: 240 };
     },
+    // An open colour picker takes a sampled colour ({srgb, p3}) for its
+    // target; false when none is open.
+    pickSampledColour: (sample) => inspector.picker.takeSample(sample),
+
     // The colour fields offer these as suggestions.
     addRecentColour: (hex) => {
       recent = withRecentColour(recent, hex);

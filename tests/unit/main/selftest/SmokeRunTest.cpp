@@ -121,8 +121,8 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   testing::TempFolder temp;
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   const std::string line =
-      "Native smoke failed: acceptance groups not available in this build: p3, plugin, widget, "
-      "zoom, open-lag, color-style, sampler, ax, pdf, sketch\n";
+      "Native smoke failed: acceptance groups not available in this build: plugin, widget, zoom, "
+      "open-lag, ax, pdf, sketch\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {
       {"zorla", "--acceptance-smoke-test"},

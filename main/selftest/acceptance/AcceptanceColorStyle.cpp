@@ -1,0 +1,153 @@
+// The colour style group: a fill saved as a named colour style, a second
+// layer linked to it, the style's colour typed into its hex field with real
+// key events; the saved project must hold one paint style that both layers
+// link to, both filled with the new colour.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "main/selftest/SmokeFlow.h"
+#include "main/studio/Studio.h"
+#include "main/window/DocumentWindow.h"
+#include "projectmodel/ProjectFileSafety.h"
+
+namespace zorla {
+
+namespace {
+
+using namespace smokeflow;
+
+constexpr std::string_view kOneStyle = "the file holds one color style with the typed name";
+constexpr std::string_view kBothLinked = "both layers link to the style";
+constexpr std::string_view kBothChanged = "changing the style changed both layers";
+constexpr std::uint16_t kReturn = 36;
+
+// `button` finds a button by its exact accessible name (its aria-label, else
+// its untrimmed text); `row` a layer row by id.
+constexpr std::string_view kGroupHelpers =
+    "const button=(label)=>[...document.querySelectorAll('button')].find(b=>{"
+    "const a=b.getAttribute('aria-label');return (a?a:b.textContent)===label;}),"
+    "row=(id)=>document.querySelector('[data-layer-id=\"'+id+'\"]');";
+
+constexpr std::string_view kSaveStyle =
+    "row('accept-rect').click();"
+    "(await wait(()=>button('Fill 1 color picker'),'the fill row')).click();"
+    "(await wait(()=>button('Save as color style'),'the save button under recent colors')).click();"
+    "const name=await wait(()=>{const f=document.activeElement;"
+    "return f&&f.getAttribute('aria-label')==='Style name'?f:null;},'the name field');"
+    "name.select();return true;";
+
+constexpr std::string_view kLinkSecond =
+    "button('Create style').click();await wait(()=>button('Apply style Olive'),'the saved style');"
+    "button('Close the color picker').click();"
+    "row('accept-frame-2').click();"
+    "(await wait(()=>button('Fill 1 color picker'),'the second layer')).click();"
+    "(await wait(()=>[...document.querySelectorAll('[role=tab]')].find(t=>t.textContent==='Styles'),"
+    "'the styles tab')).click();"
+    "(await wait(()=>button('Apply style Olive'),'the style in the second layer panel')).click();"
+    "await wait(()=>button('Detach style'),'the second layer linked');"
+    "button('Edit style Olive').click();"
+    "const hex=await wait(()=>[...document.querySelectorAll('[aria-label]')]"
+    ".find(e=>e.getAttribute('aria-label')==='Style Olive hex'),'the style color field');"
+    "hex.focus();hex.select();return true;";
+
+std::uint16_t keyCode(char c) {
+  switch (c) {
+    case 'O': return 31;
+    case 'l': return 37;
+    case 'i': return 34;
+    case 'v': return 9;
+    case 'e': return 14;
+    case '1': return 18;
+    case '2': return 19;
+    case '3': return 20;
+    default: return 0;
+  }
+}
+
+// Each character as its own key down and up, then `then` 0.25 s later.
+void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
+  for (char c : text) {
+    if (!studio.key(*window, std::string_view(&c, 1), keyCode(c))) return;
+  }
+  after(studio, window, 0.25, std::move(then));
+}
+
+void script(Studio& studio, const WindowPtr& window, std::string_view body, Then then) {
+  studio.page(*window, std::string(kGroupHelpers) + std::string(body),
+              [next = resume(studio, window, std::move(then))](std::optional<json::Value>) { next(); });
+}
+
+void checkSaved(Studio& studio, const std::filesystem::path& file, const std::function<void()>& done) {
+  std::optional<json::Value> root;
+  if (auto bytes = ProjectFileSafety::readBounded(file)) {
+    if (auto parsed = json::parse(*bytes)) root = std::move(*parsed);
+  }
+  const json::Object* object = root && root->is_object() ? &root->get_object() : nullptr;
+  const json::Array* pages = object ? json::arrayMember(*object, "pages") : nullptr;
+  const json::Array* nodes = nullptr;
+  if (pages && !pages->empty() && (*pages)[0].is_object()) nodes = json::arrayMember((*pages)[0].get_object(), "nodes");
+  bool objects = nodes != nullptr;
+  if (nodes) {
+    for (const auto& node : *nodes) objects = objects && node.is_object();
+  }
+  if (!objects) return studio.smokeFail("color file missing");
+  const json::Array* styles = json::arrayMember(*object, "styles");
+
+  int paint = 0;
+  bool named = false;
+  for (const auto& style : styles ? *styles : json::Array{}) {
+    if (!style.is_object() || json::stringMember(style.get_object(), "type") != "paint") continue;
+    ++paint;
+    named = json::stringMember(style.get_object(), "name") == "Olive";
+  }
+  if (!studio.check(paint == 1 && named, kOneStyle)) return;
+
+  int linked = 0;
+  bool changed = true;
+  for (const auto& node : *nodes) {
+    const auto* ids = json::objectMember(node.get_object(), "styleIds");
+    if (!ids || !ids->contains("paint")) continue;
+    ++linked;
+    auto fill = json::stringMember(node.get_object(), "fill");
+    std::string lower(fill.value_or(""));
+    for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    changed = changed && fill && lower == "#112233";
+  }
+  if (!studio.check(linked == 2, kBothLinked)) return;
+  if (!studio.check(changed, kBothChanged)) return;
+  done();
+}
+
+}  // namespace
+
+void Studio::acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                              std::function<void()> done) {
+  loadDocument(*window, acceptanceDocument("accept-color", "Color"), resume(*this, window, [folder, done](
+      Studio& s, const WindowPtr& w) {
+    script(s, w, kSaveStyle, [folder, done](Studio& s2, const WindowPtr& w2) {
+      press(s2, w2, "Olive", [folder, done](Studio& s3, const WindowPtr& w3) {
+        script(s3, w3, kLinkSecond, [folder, done](Studio& s4, const WindowPtr& w4) {
+          press(s4, w4, "112233", [folder, done](Studio& s5, const WindowPtr& w5) {
+            if (!s5.key(*w5, "\r", kReturn)) return;
+            after(s5, w5, 0.4, [folder, done](Studio& s6, const WindowPtr& w6) {
+              auto file = folder / "Color.ixa";
+              auto session = w6->session();
+              session.file = file;
+              w6->setSession(session);
+              s6.js(*w6, "await window.__studioSave();return true;",
+                    [next = resume(s6, w6, [file, done](Studio& s7, const WindowPtr&) {
+                      checkSaved(s7, file, done);
+                    })](std::optional<json::Value>) { next(); });
+            });
+          });
+        });
+      });
+    });
+  }));
+}
+
+}  // namespace zorla
