@@ -37,6 +37,7 @@ export class Desktop {
   save(name, data, base64 = false, saveAs = false) { return this.#call('save', name, data, base64, saveAs); }
   open() { return this.#call('open'); }
   newWindow(command) { return this.#call('newWindow', command); }
+  openDocument(raw) { return this.#call('openDocument', raw); }
   fonts() { return this.#call('fonts'); }
   fontFaces(family) { return this.#call('fontFaces', family); }
   fontFiles(family) { return this.#call('fontFiles', family); }
