@@ -525,6 +525,13 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done);
   void acceptSamplerP3(const std::shared_ptr<DocumentWindow>& window, const std::shared_ptr<Menu>& menu,
                        std::function<void()> done);
+  // The design-file drop groups "pdf" and "sketch" (AcceptanceDrops.cpp): a
+  // cairo PDF page and a .sketch archive made by /usr/bin/zip, each dropped
+  // on the canvas, read by the page's worker, reviewed and opened.
+  void acceptPdfDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                     std::function<void()> done);
+  void acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                        std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

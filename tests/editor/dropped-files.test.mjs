@@ -22,7 +22,7 @@ test('dropped pictures become layers at the drop point in one step; other files 
     y: 200,
     files: [
       { name: 'photo.png', type: 'image/png', data: png(64, 48) },
-      { name: 'notes.pdf', type: 'application/pdf', data: 'JVBERg==' },
+      { name: 'notes.txt', type: 'text/plain', data: 'aGk=' },
       { name: 'Second.shot.png', type: 'image/png', data: png(10, 10) },
       { name: 'huge.png', error: 'The file is too large to import.' },
       { name: 'broken.png', type: 'image/png', data: 'AAAA' },
@@ -38,7 +38,7 @@ test('dropped pictures become layers at the drop point in one step; other files 
   assert.ok(nodes[1].image.startsWith('data:image/png;base64,'));
   assert.deepEqual(page.editor.selection, [nodes[1].id, nodes[2].id]);
   assert.deepEqual(page.notices, [{
-    text: 'Not imported: notes.pdf (only images can be imported), huge.png (The file is too large to import.), broken.png (not a readable image)',
+    text: 'Not imported: notes.txt (only images, PDF and Sketch files can be imported), huge.png (The file is too large to import.), broken.png (not a readable image)',
     error: true,
   }]);
 

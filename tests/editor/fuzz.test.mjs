@@ -1,6 +1,6 @@
 // Mutation runs over the page's readers of outside input: project texts,
-// clipboard envelopes, bootstraps, .fig files, and the PDF's readers of path
-// data and picture headers. A fixed seed keeps every
+// clipboard envelopes, bootstraps, .fig files, dropped PDF and Sketch files,
+// and the PDF's readers of path data and picture headers. A fixed seed keeps every
 // run the same; a failure prints the input that caused it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,7 +20,10 @@ import { pathOps } from '../../editor/js/export/pdf/path-data.js';
 import { dataUrlBytes, jpegInfo } from '../../editor/js/export/pdf/pictures.js';
 import { checkPaintList } from '../../editor/js/code/code-source.js';
 import { meshGeometry, meshShaderOf } from '../../editor/js/paint/shader-mesh.js';
-import { makeZip, pngHeader, kiwi, project, rect } from './helpers.mjs';
+import { readPdfDesign } from '../../editor/js/workers/pdf/read-pdf.js';
+import { readSketch } from '../../editor/js/workers/sketch/read-sketch.js';
+import { designProject } from '../../editor/js/model/design-import.js';
+import { makeZip, pdfFile, pngHeader, kiwi, project, rect, zlib } from './helpers.mjs';
 
 function random(seed) {
   let state = seed >>> 0;
@@ -256,4 +259,86 @@ test('path data and picture headers for the PDF: every input gives operators or 
       assert.fail(`${error.stack}\ninput: ${JSON.stringify(d)} ${Buffer.from(bytes).toString('base64')}`);
     }
   }
+});
+
+// A reader either gives pages that make a project, or refuses with a
+// sentence of its own (a plain Error): never a fault of the reader itself.
+async function readsOrRefuses(read, bytes, label) {
+  let result;
+  try {
+    result = await read(bytes);
+  } catch (error) {
+    if (error?.constructor === Error && typeof error.message === 'string') return null;
+    assert.fail(`${label}: ${error?.stack ?? error}\ninput (base64): ${Buffer.from(bytes).toString('base64')}`);
+  }
+  const doc = designProject(result, { name: 'Fuzz', ids: counterIds() });
+  if (doc) assert.ok(parseProject(serializeProject(doc), counterIds()).ok, label);
+  return result;
+}
+
+const PAGE = '<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 5 0 R >> >> /Contents 4 0 R >>';
+const pdfOf = (content, extra = {}, options = {}) => pdfFile({
+  1: '<< /Type /Catalog /Pages 2 0 R >>',
+  2: '<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 50] >>',
+  3: PAGE,
+  4: { dict: '', data: content },
+  5: { dict: '/Subtype /Form', data: '0 0 5 5 re f /F Do' },
+  ...extra,
+}, options);
+
+test('dropped PDF files: damaged files read or refuse, and hostile ones stay within their bounds', async () => {
+  const rand = random(9);
+  const seeds = [
+    await pdfOf('0 0 1 rg 10 20 30 10 re f q 2 0 0 2 0 0 cm 1 0 0 RG 0 0 m 10 0 l 5 5 10 10 20 0 c S Q /F Do BI /W 1 ID xyz EI'),
+    await pdfOf('1 g 0 0 m 1 1 l h f*', { 4: { dict: '/Filter /FlateDecode', data: await zlib(new TextEncoder().encode('0 0 1 rg 0 0 9 9 re f')) } }, { xref: 'stream' }),
+  ];
+  for (let i = 0; i < 600; i += 1) await readsOrRefuses(readPdfDesign, mutateBytes(seeds[i % seeds.length], rand), 'mutated PDF');
+
+  const many = (text, times) => text.repeat(times);
+  const hostile = [
+    ['nested arrays', await pdfOf(`${many('[', 100_000)} 0 0 9 9 re f`)],
+    ['a form that draws itself many times', await pdfOf('/F Do', { 5: { dict: '/Subtype /Form', data: many('0 0 1 1 re f /F Do ', 400) } })],
+    ['operands without end', await pdfOf(`${many('1 ', 200_000)}re f`)],
+    ['one path of many segments', await pdfOf(`0 0 m ${many('1 1 l ', 120_000)}f`)],
+    ['many shapes', await pdfOf(many('0 0 1 1 re f ', 30_000))],
+    ['a length that names its own stream', new TextEncoder().encode('%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj 2 0 obj << /Type /Pages /Kids [3 0 R] >> endobj 3 0 obj << /Type /Page /Contents 4 0 R >> endobj 4 0 obj << /Length 4 0 R >> stream\n0 0 1 1 re f\nendstream endobj trailer << /Root 1 0 R >>')],
+    ['a previous table that is itself', new TextEncoder().encode('%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer << /Size 1 /Root 1 0 R /Prev 9 >>\nstartxref\n9\n%%EOF')],
+    ['a page tree of a million kids', await pdfFile({ 1: '<< /Type /Catalog /Pages 2 0 R >>', 2: `<< /Type /Pages /Kids [${many('3 0 R ', 99_000)}] /MediaBox [0 0 1e9 -4] >>`, 3: '<< /Type /Page /Parent 2 0 R >>' })],
+  ];
+  for (const [label, bytes] of hostile) {
+    const started = performance.now();
+    const read = await readsOrRefuses(readPdfDesign, bytes, label);
+    assert.ok(performance.now() - started < 20_000, `${label} took too long`);
+    if (!read) continue;
+    assert.ok(read.pages.length <= 100, label);
+    for (const page of read.pages) {
+      const [frame] = page.layers;
+      assert.ok(frame.width > 0 && frame.width <= 100_000 && frame.height > 0 && frame.height <= 100_000, label);
+      assert.ok(frame.children.length <= 10_000, label);
+      assert.ok(frame.children.every((s) => s.path.split(/[MLCZ]/).length <= 50_002), label);
+    }
+  }
+});
+
+test('dropped Sketch files: damaged archives and odd documents read or refuse', async () => {
+  const rand = random(10);
+  const page = { name: 'P', layers: [{ _class: 'group', frame: { x: 1, y: 2, width: 3, height: 4 }, layers: [
+    { _class: 'rectangle', name: 'R', frame: { x: 0, y: 0, width: 9, height: 9 }, style: { fills: [{ fillType: 0, color: { red: 1 } }] } },
+    { _class: 'shapePath', frame: { width: 5, height: 5 }, points: [{ point: '{0, 0}' }, { point: '{1, 1}' }] },
+    { _class: 'text', attributedString: { string: 'T' } },
+  ] }] };
+  const documentJson = JSON.stringify({ pages: [{ _ref: 'pages/p' }] });
+  const seed = await makeZip({ 'document.json': documentJson, 'pages/p.json': JSON.stringify(page) }, { deflate: ['pages/p.json'] });
+  for (let i = 0; i < 500; i += 1) {
+    const bytes = i % 2
+      ? mutateBytes(seed, rand)
+      : await makeZip({ 'document.json': documentJson, 'pages/p.json': JSON.stringify(mutateJson(page, rand)) });
+    await readsOrRefuses(readSketch, bytes, 'mutated Sketch file');
+  }
+  let deep = { _class: 'group', layers: [] };
+  for (let i = 0; i < 2000; i += 1) deep = { _class: 'group', layers: [deep] };
+  const nested = await readsOrRefuses(readSketch, await makeZip({ 'document.json': documentJson, 'pages/p.json': JSON.stringify({ layers: [deep] }) }), 'deep groups');
+  let depth = 0;
+  for (let layer = nested.pages[0].layers[0]; layer; layer = layer.children?.[0]) depth += 1;
+  assert.ok(depth <= 33, `groups nest ${depth} deep`);
 });

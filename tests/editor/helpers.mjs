@@ -148,6 +148,15 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     reviewed: [],
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
+    // A design file's review waits for its reading, then opens it when
+    // `openDesigns` is set (else it is cancelled).
+    reviewedDesigns: [],
+    openDesigns: false,
+    reviewDesignFile: async (kind, name, read) => {
+      ui.reviewedDesigns.push([kind, name]);
+      const result = await read();
+      return ui.openDesigns ? result : null;
+    },
     openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },
     // The page's appearance; `chooseAppearance` changes it as Preferences would.
     theme: 'system',
@@ -211,4 +220,69 @@ export function readPpm(bytes) {
   const [width, height] = [Number(header[1]), Number(header[2])];
   const start = header[0].length;
   return { width, height, pixel: (x, y) => [...bytes.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)] };
+}
+
+// Bytes compressed as a zlib stream (a PDF's FlateDecode).
+export async function zlib(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// A PDF file from `objects` ({num: text or {dict, data}}, numbered from 1;
+// a stream's dictionary text gets its /Length). `xref`: 'table' (a classic
+// table), 'stream' (a cross-reference stream with PNG "Up" rows) or 'none'
+// (a startxref pointing nowhere); `root` is the catalog's number and
+// `inStream` lists objects kept in an object stream ({num: [stream, index]}),
+// which only a cross-reference stream can point at; `trailer` adds entries
+// to a table's trailer.
+export async function pdfFile(objects, { xref = 'table', root = 1, inStream = {}, trailer = '' } = {}) {
+  const enc = new TextEncoder();
+  const parts = [enc.encode('%PDF-1.7\n%\xe2\xe3\n')];
+  let size = parts[0].length;
+  const offsets = {};
+  const push = (chunk) => {
+    const bytes = typeof chunk === 'string' ? enc.encode(chunk) : chunk;
+    parts.push(bytes);
+    size += bytes.length;
+  };
+  for (const [num, body] of Object.entries(objects)) {
+    offsets[num] = size;
+    if (typeof body === 'string') {
+      push(`${num} 0 obj\n${body}\nendobj\n`);
+    } else {
+      const data = typeof body.data === 'string' ? enc.encode(body.data) : body.data;
+      push(`${num} 0 obj\n<< ${body.dict} /Length ${data.length} >>\nstream\n`);
+      push(data);
+      push('\nendstream\nendobj\n');
+    }
+  }
+  const count = Math.max(...Object.keys(objects).map(Number)) + 1;
+  const start = size;
+  if (xref === 'table') {
+    let table = `xref\n0 ${count}\n0000000000 65535 f \n`;
+    for (let i = 1; i < count; i += 1) table += offsets[i] !== undefined ? `${String(offsets[i]).padStart(10, '0')} 00000 n \n` : '0000000000 00000 f \n';
+    push(`${table}trailer\n<< /Size ${count} /Root ${root} 0 R ${trailer}>>\nstartxref\n${start}\n%%EOF\n`);
+  } else if (xref === 'stream') {
+    // Rows of [type, offset (4 bytes), index], each filtered with PNG "Up".
+    const rows = [];
+    const stream = count;
+    let previous = new Uint8Array(6);
+    for (let i = 0; i <= stream; i += 1) {
+      const row = new Uint8Array(6);
+      const at = i === stream ? start : offsets[i];
+      const inside = inStream[i];
+      if (i === 0 || (at === undefined && inside === undefined)) row.set([0, 0, 0, 0, 0, 0]);
+      else if (inside !== undefined) row.set([2, 0, 0, 0, inside[0], inside[1]]);
+      else row.set([1, (at >>> 24) & 255, (at >>> 16) & 255, (at >>> 8) & 255, at & 255, 0]);
+      rows.push(2, ...row.map((b, k) => (b - previous[k]) & 255));
+      previous = row;
+    }
+    const data = await zlib(Uint8Array.from(rows));
+    push(`${stream} 0 obj\n<< /Type /XRef /Size ${stream + 1} /W [1 4 1] /Root ${root} 0 R /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 6 >> /Length ${data.length} >>\nstream\n`);
+    push(data);
+    push(`\nendstream\nendobj\nstartxref\n${start}\n%%EOF\n`);
+  } else {
+    push(`trailer\n<< /Size ${count} /Root ${root} 0 R >>\nstartxref\n999999\n%%EOF\n`);
+  }
+  return concat(parts);
 }

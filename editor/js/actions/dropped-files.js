@@ -1,11 +1,13 @@
 // Files dropped on the window, handed over by the desktop: images become
-// layers where they were dropped; a drop that mixes a project with other
-// files is refused whole, since projects open only on their own.
+// layers where they were dropped; PDF and ".sketch" files are read by their
+// worker, reviewed, and opened as a project; a drop that mixes a project
+// with other files is refused whole, since projects open only on their own.
 
 import { addLayers } from '../model/edits.js';
 import { createLayer } from '../model/layers.js';
 import { base64ToBytes } from '../model/base64.js';
 import { placeShapes } from '../model/svg-import.js';
+import { designKind, reviewDesignFile } from './design-files.js';
 
 export const MIXED_PROJECT =
   'Nothing was opened or imported: the drop holds at least one project among other files. Drop projects on their own to open them.';
@@ -41,25 +43,48 @@ async function svgLayers({ editor, ui }, file, at, scratch) {
   });
 }
 
-// What a drop brings: the images to import and the files left out with the
-// reason, or the refusal of the whole drop.
+// What a drop brings: the images to import, the design files to review and
+// the files left out with the reason, or the refusal of the whole drop.
 export function sortDrop(files) {
   const named = (Array.isArray(files) ? files : []).filter((f) => f && typeof f === 'object' && typeof f.name === 'string');
-  if (named.some((f) => PROJECT.test(f.name))) return { refused: MIXED_PROJECT, images: [], skipped: [] };
+  if (named.some((f) => PROJECT.test(f.name))) return { refused: MIXED_PROJECT, images: [], designs: [], skipped: [] };
   const images = [];
+  const designs = [];
   const skipped = [];
   for (const file of named) {
     if (typeof file.error === 'string') skipped.push(`${file.name} (${file.error})`);
-    else if (IMAGE_TYPES.has(file.type) && typeof file.data === 'string') images.push(file);
-    else skipped.push(`${file.name} (only images can be imported)`);
+    else if (typeof file.data !== 'string') skipped.push(`${file.name} (no data)`);
+    else if (IMAGE_TYPES.has(file.type)) images.push(file);
+    else if (designKind(file)) designs.push({ kind: designKind(file), file });
+    else skipped.push(`${file.name} (only images, PDF and Sketch files can be imported)`);
   }
-  return { refused: null, images, skipped };
+  return { refused: null, images, designs, skipped };
+}
+
+// Each design file in turn: reviewed, then opened as a project.
+async function openDesigns({ editor, ui, files }, designs, skipped) {
+  let opened = 0;
+  for (const { kind, file } of designs) {
+    let bytes;
+    try {
+      bytes = base64ToBytes(file.data);
+    } catch {
+      skipped.push(`${file.name} (damaged data)`);
+      continue;
+    }
+    const doc = await reviewDesignFile({ editor, ui }, kind, file, bytes);
+    if (!doc) continue;
+    await files.openNewProject(doc);
+    opened += 1;
+  }
+  return opened;
 }
 
 // Imports a drop ({files, x, y}, the point in the window's view, or {files,
-// at}, a point of the page) as one undoable step; resolves to the number of
-// layers added.
-export async function importDrop({ editor, ui }, drop) {
+// at}, a point of the page): its
+// images as one undoable step, then its design files each after review.
+// Resolves to the number of layers added and projects opened.
+export async function importDrop({ editor, ui, files }, drop) {
   const plan = sortDrop(drop?.files);
   if (plan.refused) {
     ui.notify(plan.refused, { error: true });
@@ -90,6 +115,7 @@ export async function importDrop({ editor, ui }, drop) {
     layers.push(layer);
   }
   if (layers.length) editor.commit(addLayers(editor.doc, editor.pageId, layers), { selection: layers.map((l) => l.id) });
+  const opened = plan.designs.length ? await openDesigns({ editor, ui, files }, plan.designs, plan.skipped) : 0;
   if (plan.skipped.length) ui.notify(`Not imported: ${plan.skipped.join(', ')}`, { error: true });
-  return layers.length;
+  return layers.length + opened;
 }

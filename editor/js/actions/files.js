@@ -80,6 +80,17 @@ export class Files {
     });
   }
 
+  // A project made here (an import) takes this window when its document
+  // has no unsaved edits; otherwise it opens in a window of its own, so
+  // nothing unsaved is replaced.
+  async openNewProject(doc) {
+    if (!this.#editor.dirty) {
+      this.#editor.load(doc, { dirty: true });
+      return true;
+    }
+    return (await this.#host.openDocument(serializeProject(doc))) === true;
+  }
+
   // SVG of the layers `ids` of the current page with what hangs under them,
   // or of the whole page when `ids` is null, carrying the bundled fonts it
   // is set in.

@@ -110,7 +110,7 @@ export function nativeRequests({ editor, files, ui }) {
     },
 
     // Local files dropped on the window (the web view hands the page none).
-    'drop-files': (drop) => importDrop({ editor, ui }, drop),
+    'drop-files': (drop) => importDrop({ editor, ui, files }, drop),
 
     // The window's file, when the document is opened from it or first saved
     // to it: the renamed project's text, or null when the name stays.

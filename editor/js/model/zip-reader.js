@@ -71,18 +71,28 @@ export function listZip(bytes) {
   return end >= 0 ? centralEntries(bytes, dv, end) : localEntries(bytes, dv);
 }
 
-async function inflate(data, maxSize) {
-  const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+// Inflates `data` ("deflate-raw" for ZIP entries, "deflate" for zlib
+// streams) into at most `maxSize` bytes. With `partial`, a stream damaged
+// past its start gives what came before the damage.
+export async function inflate(data, maxSize, { format = 'deflate-raw', partial = false } = {}) {
+  const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream(format));
   const reader = stream.getReader();
   const chunks = [];
   let total = 0;
   for (;;) {
-    const { done, value } = await reader.read();
+    let step;
+    try {
+      step = await reader.read();
+    } catch (error) {
+      if (partial && total > 0) break;
+      throw error;
+    }
+    const { done, value } = step;
     if (done) break;
     total += value.length;
     if (total > maxSize) {
       await reader.cancel();
-      throw new Error('ZIP entry is too large');
+      throw new Error('Compressed data is too large');
     }
     chunks.push(value);
   }

@@ -55,6 +55,8 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     renderRaster: async (svg, width, height, options) => (await import('../export/raster.js')).renderRaster(svg, width, height, options),
     reviewSvgImport: async (text) => (await import('./svg-import-dialog.js'))
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
+    // A dropped PDF or ".sketch" file, read by `read` while its review shows.
+    reviewDesignFile: async (kind, fileName, read) => (await import('./design-review-dialog.js')).reviewDesignFile(kind, fileName, read),
     setAccent: (hex) => accent.push(hex),
     // Replaces the shown document from a project text by `work`, with the
     // loading indicator over the canvas meanwhile when the text is long.

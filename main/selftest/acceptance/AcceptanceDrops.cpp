@@ -1,8 +1,12 @@
-// The drop group: files dragged from another program onto the run's window
+// The drop groups: files dragged from another program onto the run's window
 // with a real drag. Images land under the pointer with one Undo, TIFF and
 // HEIC as PNG layers, an SVG goes to the import review, two images come as
 // one batch, a project among images is refused, and a project alone opens
-// in its own window (dropped again, that window comes forward).
+// in its own window (dropped again, that window comes forward). A PDF page
+// and a .sketch file are read by the page's workers, reviewed and opened.
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -36,6 +40,9 @@ constexpr std::string_view kCanvasPoint =
     "r=document.querySelector('#zorla-design-canvas').getBoundingClientRect();"
     "return [r.left+r.width/2,r.top+r.height/2];";
 constexpr double kUnderPointer = 4;
+// The PDF fixture's page, in points.
+constexpr double kPdfWidth = 200;
+constexpr double kPdfHeight = 120;
 
 struct Fixtures {
   Path png;
@@ -217,6 +224,96 @@ std::optional<Fixtures> writeFixtures(Studio& studio, const Path& folder) {
   return f;
 }
 
+// The centre of the design canvas in the page ("canvas point" when the page
+// gives none).
+void canvasPoint(Studio& studio, const WindowPtr& window, std::function<void(Studio&, const WindowPtr&, double, double)> then) {
+  evaluate(studio, window, std::string(kCanvasPoint),
+           [then = std::move(then)](Studio& s, const WindowPtr& w, std::optional<json::Value> point) {
+             const auto* pair = point && point->is_array() ? &point->get_array() : nullptr;
+             auto x = pair && pair->size() == 2 ? json::number((*pair)[0]) : std::nullopt;
+             auto y = pair && pair->size() == 2 ? json::number((*pair)[1]) : std::nullopt;
+             if (!x || !y) return s.smokeFail("canvas point");
+             then(s, w, *x, *y);
+           });
+}
+
+// Loads a fixture project, drops `file` on the canvas centre, runs `body`
+// (after the prelude) and records `label` when it returns.
+void dropDesignFile(Studio& studio, const WindowPtr& window, std::string project, Path file, std::string body,
+                    std::string label, std::function<void()> done) {
+  studio.loadDocument(
+      *window, std::move(project),
+      resume(studio, window, [file = std::move(file), body = std::move(body), label = std::move(label),
+                              done = std::move(done)](Studio& s, const WindowPtr& w) {
+        canvasPoint(s, w, [file, body, label, done](Studio& s2, const WindowPtr& w2, double x, double y) {
+          s2.dropOnWindow(*w2, {file}, x, y, resume(s2, w2, [body, label, done](Studio& s3, const WindowPtr& w3) {
+                            script(s3, w3, std::string(Studio::domHelpers) + body,
+                                   [label, done](Studio& s4, const WindowPtr&) {
+                                     if (s4.check(true, label)) done();
+                                   });
+                          }));
+        });
+      }));
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) noexcept {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// One page of 200 x 120 pt filled edge to edge with opaque red, or none when
+// cairo cannot write it.
+std::optional<std::string> redPdfPage() {
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPdfWidth, kPdfHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 1, 0, 0, 1);
+  cairo_rectangle(cr, 0, 0, kPdfWidth, kPdfHeight);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!ok || bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+// The .sketch fixture's two documents: one page holding one red rectangle.
+std::string sketchDocument() {
+  return Studio::json(json::Object{
+      {"_class", "document"},
+      {"pages", json::Array{json::Object{{"_class", "MSJSONFileReference"},
+                                         {"_ref_class", "MSImmutablePage"},
+                                         {"_ref", "pages/page-source"}}}}});
+}
+
+std::string sketchPage() {
+  json::Object fill{{"_class", "fill"},
+                    {"isEnabled", true},
+                    {"fillType", 0},
+                    {"color", json::Object{{"_class", "color"}, {"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}}};
+  json::Object style{
+      {"_class", "style"},
+      {"contextSettings", json::Object{{"_class", "graphicsContextSettings"}, {"blendMode", 0}, {"opacity", 1}}},
+      {"fills", json::Array{std::move(fill)}},
+      {"borders", json::Array{}}};
+  json::Object rectangle{{"_class", "rectangle"},
+                         {"do_objectID", "Red"},
+                         {"name", "Sketch red"},
+                         {"rotation", 0},
+                         {"isFlippedHorizontal", false},
+                         {"isFlippedVertical", false},
+                         {"isVisible", true},
+                         {"isLocked", false},
+                         {"booleanOperation", -1},
+                         {"frame", json::Object{{"_class", "rect"}, {"x", 20}, {"y", 30}, {"width", 120}, {"height", 80}}},
+                         {"style", std::move(style)}};
+  return Studio::json(json::Object{{"_class", "page"},
+                                   {"do_objectID", "page-source"},
+                                   {"name", "Sketch page"},
+                                   {"layers", json::Array{std::move(rectangle)}}});
+}
+
 // Runs the steps in order, then `done`.
 void chain(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
            std::shared_ptr<std::vector<Step>> steps, std::size_t at, std::function<void()> done) {
@@ -253,20 +350,74 @@ void Studio::acceptDrop(const std::shared_ptr<DocumentWindow>& window, const std
   auto drops = acceptanceDocument("accept-drop", "Drops", {}, {}, [](json::Array& nodes) { nodes.clear(); });
   loadDocument(*window, std::move(drops),
                resume(*this, window, [f, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 evaluate(s, w, std::string(kCanvasPoint),
-                          [f, done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> point) {
-                            const auto* pair = point && point->is_array() ? &point->get_array() : nullptr;
-                            auto x = pair && pair->size() == 2 ? json::number((*pair)[0]) : std::nullopt;
-                            auto y = pair && pair->size() == 2 ? json::number((*pair)[1]) : std::nullopt;
-                            if (!x || !y) return s2.smokeFail("canvas point");
-                            f->x = *x;
-                            f->y = *y;
-                            auto steps = std::make_shared<std::vector<Step>>(
-                                std::vector<Step>{Step(dropPng), Step(dropTiff), Step(dropHeic), Step(dropSvg),
-                                                  Step(dropBatch), Step(dropMixed), Step(dropProject)});
-                            chain(s2, w2, f, steps, 0, done);
-                          });
+                 canvasPoint(s, w, [f, done](Studio& s2, const WindowPtr& w2, double x, double y) {
+                   f->x = x;
+                   f->y = y;
+                   auto steps = std::make_shared<std::vector<Step>>(
+                       std::vector<Step>{Step(dropPng), Step(dropTiff), Step(dropHeic), Step(dropSvg), Step(dropBatch),
+                                         Step(dropMixed), Step(dropProject)});
+                   chain(s2, w2, f, steps, 0, done);
+                 });
                }));
+}
+
+void Studio::acceptPdfDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                           std::function<void()> done) {
+  auto pdf = redPdfPage();
+  if (!pdf) return smokeFail("PDF fixture");
+  const Path file = folder / "Pages.pdf";
+  if (auto written = SmokeFiles::writeNew(file, *pdf); !written) {
+    return smokeFail(written.error().localizedDescription());
+  }
+  // The fixture's own card is red too: only red inside a layer that
+  // opening the PDF added counts.
+  std::string body =
+      "const shown=()=>new Set([...document.querySelectorAll('#zorla-design-canvas [data-node-id]')]"
+      ".map(e=>e.getAttribute('data-node-id')));"
+      "await wait(()=>{const b=find('Open PDF pages as project');return b&&!b.disabled;},"
+      "'PDF review from the real parser worker',15000);"
+      "const before=shown();click('Open PDF pages as project');"
+      "await wait(()=>[...document.querySelectorAll('#zorla-design-canvas [data-node-id] *')].some(e=>"
+      "!before.has(e.closest('[data-node-id]').getAttribute('data-node-id'))&&"
+      "getComputedStyle(e).fill==='rgb(255, 0, 0)'),'PDF page shape',10000);"
+      "return document.title;";
+  dropDesignFile(*this, window, acceptanceDocument("accept-pdf", "Before PDF"), file, std::move(body),
+                 "a PDF dropped from Finder runs its parser worker in WKWebView and opens its page image after review",
+                 std::move(done));
+}
+
+void Studio::acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                              std::function<void()> done) {
+  const Path source = folder / "sketch-source";
+  const Path archive = folder / "Drawing.sketch";
+  std::error_code ec;
+  std::filesystem::create_directories(source / "pages", ec);
+  if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
+  for (const auto& [file, text] : {std::pair{source / "document.json", sketchDocument()},
+                                   std::pair{source / "pages" / "page-source.json", sketchPage()}}) {
+    if (auto written = SmokeFiles::writeNew(file, text); !written) {
+      return smokeFail(written.error().localizedDescription());
+    }
+  }
+  if (!services_.processes) return smokeFail("Child processes cannot be started in this build.");
+  std::string body =
+      "await wait(()=>{const b=find('Open editable project');return b&&!b.disabled;},"
+      "'Sketch review from the real worker',15000);"
+      "click('Open editable project');"
+      "await wait(()=>[...document.querySelectorAll('.layer-row')].some(e=>e.textContent.includes('Sketch red')),"
+      "'Sketch layer',8000);return true;";
+  // The tool's exit status is not looked at: a broken archive shows as the
+  // page's review never becoming ready.
+  auto started = services_.processes->run(
+      {"/usr/bin/zip", "-qr", archive.string(), "document.json", "pages"}, source, "",
+      resumeWith<ProcessResult>(*this, window, [archive, body = std::move(body), done = std::move(done)](
+                                                   Studio& s, const WindowPtr& w, ProcessResult) {
+        dropDesignFile(s, w, acceptanceDocument("accept-sketch", "Before Sketch"), archive, body,
+                       "a .sketch dropped from Finder runs its module worker in WKWebView and opens editable layers "
+                       "after review",
+                       done);
+      }));
+  if (!started) return smokeFail(started.error().localizedDescription());
 }
 
 }  // namespace zorla

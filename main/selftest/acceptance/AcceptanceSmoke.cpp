@@ -101,8 +101,8 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"interface", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInterface(w, done); })},
       {"font-export",
        group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptExportedFont(w, f, done); })},
-      {"pdf", none},
-      {"sketch", none},
+      {"pdf", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptPdfDrop(w, f, done); })},
+      {"sketch", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSketchDrop(w, f, done); })},
       {"services", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptServices(w, f, done); })},
       {"drag", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDragOut(w, f, done); })},
   };

@@ -1,0 +1,326 @@
+// Dropped PDF and ".sketch" files: their readers (run in workers on the
+// page), the worker messages, the project made from what they read, the
+// drop that reviews and opens them, and the review dialog.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { readPdfDesign } from '../../editor/js/workers/pdf/read-pdf.js';
+import { readSketch } from '../../editor/js/workers/sketch/read-sketch.js';
+import { answerRequests } from '../../editor/js/workers/worker-messages.js';
+import { designProject, describeDesign } from '../../editor/js/model/design-import.js';
+import { readDesignFile } from '../../editor/js/actions/design-files.js';
+import { bytesToBase64 } from '../../editor/js/model/base64.js';
+import { counterIds } from '../../editor/js/model/ids.js';
+import { connectedPage, makeZip, pdfFile, project, rect, zlib } from './helpers.mjs';
+import { installDom } from './dom.mjs';
+
+const folder = mkdtempSync(join(tmpdir(), 'design-import-'));
+test.after(() => rmSync(folder, { recursive: true, force: true }));
+
+// A page written by cairo (through librsvg): 200 x 120 pt filled red, a
+// half-transparent blue circle and a green line 4 pt wide.
+function cairoPdf() {
+  const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='120pt' viewBox='0 0 200 120'>" +
+    "<rect width='200' height='120' fill='#ff0000'/><circle cx='50' cy='60' r='20' fill='#0000ff' fill-opacity='0.5'/>" +
+    "<path d='M10 10 L190 110' stroke='#00ff00' stroke-width='4' fill='none'/></svg>";
+  writeFileSync(join(folder, 'page.svg'), svg);
+  execFileSync('rsvg-convert', ['-f', 'pdf', '-o', join(folder, 'Pages.pdf'), join(folder, 'page.svg')]);
+  return new Uint8Array(readFileSync(join(folder, 'Pages.pdf')));
+}
+
+// The Sketch fixture the drop group writes, zipped by /usr/bin/zip.
+function sketchFile() {
+  const source = join(folder, 'sketch-source');
+  mkdirSync(join(source, 'pages'), { recursive: true });
+  writeFileSync(join(source, 'document.json'), JSON.stringify({
+    _class: 'document',
+    pages: [{ _class: 'MSJSONFileReference', _ref_class: 'MSImmutablePage', _ref: 'pages/page-source' }],
+  }));
+  writeFileSync(join(source, 'pages', 'page-source.json'), JSON.stringify({
+    _class: 'page', do_objectID: 'page-source', name: 'Sketch page',
+    layers: [{
+      _class: 'rectangle', do_objectID: 'Red', name: 'Sketch red', rotation: 0, isFlippedHorizontal: false, isFlippedVertical: false,
+      isVisible: true, isLocked: false, booleanOperation: -1,
+      frame: { _class: 'rect', x: 20, y: 30, width: 120, height: 80 },
+      style: {
+        _class: 'style', contextSettings: { _class: 'graphicsContextSettings', blendMode: 0, opacity: 1 },
+        fills: [{ _class: 'fill', isEnabled: true, fillType: 0, color: { _class: 'color', red: 1, green: 0, blue: 0, alpha: 1 } }],
+        borders: [],
+      },
+    }],
+  }));
+  rmSync(join(folder, 'Drawing.sketch'), { force: true });
+  execFileSync('/usr/bin/zip', ['-qr', join(folder, 'Drawing.sketch'), 'document.json', 'pages'], { cwd: source });
+  return new Uint8Array(readFileSync(join(folder, 'Drawing.sketch')));
+}
+
+const brief = (layer) => [layer.type, layer.name, layer.x, layer.y, layer.width, layer.height, layer.fill, layer.stroke, layer.strokeWidth, layer.opacity];
+
+test('a cairo-written PDF page becomes a frame of its size holding its painted shapes', async () => {
+  const bytes = cairoPdf();
+  assert.match(new TextDecoder('latin1').decode(bytes), /Producer \(cairo /);
+  const read = await readPdfDesign(bytes);
+  const doc = designProject(read, { name: 'Pages', ids: counterIds() });
+  assert.equal(doc.name, 'Pages');
+  assert.equal(doc.pages.length, 1);
+  const [frame, ...shapes] = doc.pages[0].nodes;
+  assert.deepEqual(brief(frame), ['frame', 'Page 1', 0, 0, 200, 120, '#ffffff', undefined, undefined, undefined]);
+  assert.ok(shapes.every((s) => s.parentId === frame.id && s.type === 'path'));
+  assert.deepEqual(shapes.map(brief), [
+    ['path', 'Shape 1', 0, 0, 200, 120, '#ff0000', undefined, undefined, undefined],
+    ['path', 'Shape 2', 30, 40, 40, 40, '#0000ff', undefined, undefined, 0.502],
+    ['path', 'Shape 3', 10, 10, 180, 100, 'none', '#00ff00', 4, undefined],
+  ]);
+  assert.equal(shapes[0].path, 'M0 0L200 0L200 120L0 120Z');
+  assert.equal(describeDesign(read), '1 page with 4 layers.');
+});
+
+// One page of 100 x 50 pt: a blue rectangle, a red line drawn at half
+// stroke alpha through a graphics state, a grey square in a form moved
+// right by its matrix, and a text run.
+async function pageObjects() {
+  const content = '0 0 1 rg 10 20 30 10 re f q /H gs 1 0 0 RG 2 w 0 0 m 10 0 l S Q /F Do BT /F1 12 Tf (Hi \\(1\\)) Tj ET';
+  return {
+    1: '<< /Type /Catalog /Pages 2 0 R >>',
+    2: '<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 50] >>',
+    3: '<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 5 0 R >> /ExtGState << /H 6 0 R >> >> /Contents 4 0 R >>',
+    4: { dict: '/Filter /FlateDecode', data: await zlib(new TextEncoder().encode(content)) },
+    5: { dict: '/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 50 0]', data: '0.5 g 0 0 5 5 re f' },
+    6: '<< /Type /ExtGState /ca 0.25 /CA 0.5 >>',
+  };
+}
+
+// Objects 1, 2, 3 and 6 moved into a compressed object stream (number 7).
+async function inObjectStream(objects) {
+  const moved = [1, 2, 3, 6];
+  let header = '';
+  let body = '';
+  for (const num of moved) {
+    header += `${num} ${body.length} `;
+    body += `${objects[num]} `;
+  }
+  const data = await zlib(new TextEncoder().encode(header + body));
+  const rest = Object.fromEntries(Object.entries(objects).filter(([num]) => !moved.includes(Number(num))));
+  rest[7] = { dict: `/Type /ObjStm /N ${moved.length} /First ${header.length} /Filter /FlateDecode`, data };
+  return { objects: rest, inStream: Object.fromEntries(moved.map((num, i) => [num, [7, i]])) };
+}
+
+test('cross-reference tables, cross-reference and object streams, and a lost table all lead to the same page', async () => {
+  const objects = await pageObjects();
+  const packed = await inObjectStream(objects);
+  const files = {
+    table: await pdfFile(objects),
+    'object stream': await pdfFile(packed.objects, { xref: 'stream', inStream: packed.inStream }),
+    'lost table': await pdfFile(objects, { xref: 'none' }),
+  };
+  for (const [name, bytes] of Object.entries(files)) {
+    const read = await readPdfDesign(bytes);
+    assert.equal(read.pages.length, 1, name);
+    const [frame] = read.pages[0].layers;
+    assert.deepEqual([frame.width, frame.height], [100, 50], name);
+    assert.deepEqual(frame.children.map(brief), [
+      ['path', 'Shape 1', 10, 20, 30, 10, '#0000ff', undefined, undefined, undefined],
+      ['path', 'Shape 2', 0, 50, 10, 0, 'none', '#ff0000', 2, 0.5],
+      ['path', 'Shape 3', 50, 45, 5, 5, '#808080', undefined, undefined, undefined],
+    ], name);
+    assert.equal(read.skipped, 1, `${name}: the text run is left out`);
+  }
+});
+
+test('files that cannot be read as PDF pages are refused with a sentence', async () => {
+  const objects = await pageObjects();
+  const cases = [
+    ['not a PDF', new TextEncoder().encode('hello'), /not a PDF file/],
+    ['encrypted', await pdfFile(objects, { trailer: '/Encrypt << /Filter /Standard >> ' }), /Encrypted PDF files/],
+    ['no pages', await pdfFile({ 1: '<< /Type /Catalog /Pages 2 0 R >>', 2: '<< /Type /Pages /Kids [] /Count 0 >>' }), /no pages/],
+    ['a page tree that holds itself', await pdfFile({ 1: '<< /Type /Catalog /Pages 2 0 R >>', 2: '<< /Type /Pages /Kids [2 0 R] >>' }), /no pages/],
+    ['no catalog', await pdfFile({ 1: '<< /Type /Pages /Kids [] >>' }, { root: 9 }), /no page tree/],
+  ];
+  for (const [name, bytes, message] of cases) await assert.rejects(readPdfDesign(bytes), message, name);
+});
+
+test('a content stream that inflates past its bound is left out, not read', async () => {
+  const bomb = await zlib(new Uint8Array(40 << 20));
+  const objects = { ...(await pageObjects()), 4: { dict: '/Filter /FlateDecode', data: bomb } };
+  const read = await readPdfDesign(await pdfFile(objects));
+  assert.deepEqual(read.pages[0].layers[0].children, []);
+});
+
+test('the Sketch file zipped by the zip tool opens as its page with the red rectangle', async () => {
+  const read = await readSketch(sketchFile());
+  const doc = designProject(read, { name: 'Drawing', ids: counterIds() });
+  assert.deepEqual(doc.pages.map((p) => p.name), ['Sketch page']);
+  assert.deepEqual(doc.pages[0].nodes.map(brief), [['rectangle', 'Sketch red', 20, 30, 120, 80, '#ff0000', undefined, undefined, undefined]]);
+});
+
+test('Sketch layers keep their kinds, page positions, styles and turns; unknown kinds are counted', async () => {
+  const colour = (red, green, blue) => ({ _class: 'color', red, green, blue, alpha: 1 });
+  const fill = (c) => ({ fills: [{ isEnabled: false, fillType: 0, color: colour(0, 0, 0) }, { isEnabled: true, fillType: 0, color: c }] });
+  const page = {
+    name: 'Screens',
+    layers: [{
+      _class: 'artboard', name: 'Phone', frame: { x: 100, y: 50, width: 300, height: 600 }, hasBackgroundColor: true, backgroundColor: colour(0, 0, 1),
+      layers: [
+        { _class: 'group', name: 'Card', frame: { x: 10, y: 20, width: 200, height: 100 }, layers: [
+          { _class: 'oval', name: 'Dot', frame: { x: 5, y: 5, width: 10, height: 10 }, rotation: 30, isFlippedHorizontal: true,
+            style: { ...fill(colour(0, 1, 0)), borders: [{ isEnabled: true, thickness: 2, color: colour(1, 0, 0) }], contextSettings: { opacity: 0.5 } } },
+          { _class: 'bitmap', name: 'Photo', frame: { x: 0, y: 0, width: 10, height: 10 } },
+        ] },
+        { _class: 'text', name: 'Title', frame: { x: 0, y: 0, width: 100, height: 20 }, isVisible: false,
+          attributedString: { string: 'Hello' },
+          style: { textStyle: { encodedAttributes: { MSAttributedStringFontAttribute: { attributes: { size: 18 } }, MSAttributedStringColorAttribute: colour(1, 1, 1) } } } },
+        { _class: 'shapePath', name: 'Tick', frame: { x: 0, y: 0, width: 10, height: 20 }, isClosed: true,
+          points: [{ point: '{0, 0}' }, { point: '{1, 0.5}', hasCurveTo: true, curveTo: '{0.5, 0}' }, { point: '{0, 1}' }] },
+      ],
+    }],
+  };
+  const bytes = await makeZip({ 'document.json': JSON.stringify({ pages: [{ _ref: 'pages/a' }, { _ref: '../escape' }] }), 'pages/a.json': JSON.stringify(page) }, { deflate: ['pages/a.json'] });
+  const read = await readSketch(bytes);
+  assert.equal(read.skipped, 1);
+  const nodes = designProject(read, { name: 'Screens', ids: counterIds() }).pages[0].nodes;
+  const byName = Object.fromEntries(nodes.map((n) => [n.name, n]));
+  assert.deepEqual(nodes.map((n) => [n.name, n.parentId ? nodes.find((p) => p.id === n.parentId).name : null]),
+    [['Phone', null], ['Card', 'Phone'], ['Dot', 'Card'], ['Title', 'Phone'], ['Tick', 'Phone']]);
+  assert.deepEqual(brief(byName.Phone), ['frame', 'Phone', 100, 50, 300, 600, '#0000ff', undefined, undefined, undefined]);
+  assert.deepEqual(brief(byName.Dot), ['ellipse', 'Dot', 115, 75, 10, 10, '#00ff00', '#ff0000', 2, 0.5]);
+  assert.deepEqual([byName.Dot.rotation, byName.Dot.flipX], [-30, true]);
+  assert.deepEqual([byName.Title.text, byName.Title.fontSize, byName.Title.fill, byName.Title.visible], ['Hello', 18, '#ffffff', false]);
+  assert.equal(byName.Tick.path, 'M0 0C0 0 5 0 10 10L0 20L0 0Z');
+});
+
+test('Sketch files without their documents are refused with a sentence', async () => {
+  const cases = [
+    ['not an archive', new TextEncoder().encode('plain text'), /no document.json|not a Sketch file/],
+    ['no document', await makeZip({ 'pages/a.json': '{}' }), /no document.json/],
+    ['no pages', await makeZip({ 'document.json': '{"pages":[]}' }), /no pages/],
+    ['a page that is missing', await makeZip({ 'document.json': '{"pages":[{"_ref":"pages/x"}]}' }), /no pages\/x.json/],
+  ];
+  for (const [name, bytes, message] of cases) await assert.rejects(readSketch(bytes), message, name);
+});
+
+test('what a reader sends is taken field by field: unknown kinds, odd values and foreign path data stay out', () => {
+  const result = { pages: [{ name: 'P\u0000age', layers: [
+    { type: 'script', name: 'x' },
+    { type: 'path', name: 'Evil', path: 'M0 0" onload="alert(1)', x: 0, y: 0, width: 1, height: 1 },
+    { type: 'rectangle', name: 7, x: 1e300, y: 'no', width: -5, height: 10, fill: 'url(#x)', stroke: 'red', opacity: 9, rotation: NaN },
+    { type: 'group', children: [{ type: 'group', children: [{ type: 'ellipse', fill: '#00ff00' }] }] },
+  ] }, 'junk'] };
+  const doc = designProject(result, { name: '', ids: counterIds() });
+  assert.equal(doc.name, 'Imported design');
+  assert.equal(doc.pages.length, 1);
+  assert.equal(doc.pages[0].name, 'Page');
+  const nodes = doc.pages[0].nodes;
+  assert.deepEqual(nodes.map((n) => n.type), ['rectangle', 'group', 'group', 'ellipse']);
+  assert.deepEqual([nodes[0].name, nodes[0].x, nodes[0].y, nodes[0].width, nodes[0].fill, nodes[0].stroke, nodes[0].opacity, nodes[0].rotation],
+    ['Rectangle', 0, 0, 0, undefined, undefined, 1, undefined]);
+  assert.equal(nodes[3].parentId, nodes[2].id);
+  for (const nothing of [null, {}, { pages: 'x' }, { pages: [] }]) assert.equal(designProject(nothing, { name: 'N', ids: counterIds() }), null);
+});
+
+// A stand-in for the browser's module worker: it runs the real worker's
+// message handling on the reader its address names.
+class FakeWorker {
+  static made = [];
+  constructor(url, options) {
+    FakeWorker.made.push(this);
+    this.url = String(url);
+    this.options = options;
+    this.terminated = false;
+    const scope = { postMessage: (message) => queueMicrotask(() => this.onmessage?.({ data: structuredClone(message) })) };
+    const reader = this.url.endsWith('/workers/pdf-worker.js') ? readPdfDesign : this.url.endsWith('/workers/sketch-worker.js') ? readSketch : null;
+    if (!reader) throw new Error(`no worker at ${this.url}`);
+    answerRequests(scope, reader);
+    this.scope = scope;
+  }
+  postMessage(message) { this.scope.onmessage({ data: structuredClone(message) }); }
+  terminate() { this.terminated = true; }
+}
+
+test('the reader runs in a module worker, and any answer but a result is refused', async () => {
+  globalThis.Worker = FakeWorker;
+  try {
+    const read = await readDesignFile('pdf', cairoPdf());
+    assert.equal(read.pages[0].layers[0].children[0].fill, '#ff0000');
+    const worker = FakeWorker.made.at(-1);
+    assert.deepEqual([worker.options, worker.terminated], [{ type: 'module' }, true]);
+    await assert.rejects(readDesignFile('sketch', new TextEncoder().encode('x')), /not a Sketch file|no document.json/);
+  } finally {
+    delete globalThis.Worker;
+  }
+  const scripted = (answer) => () => ({
+    terminate() { this.terminated = true; },
+    postMessage() { if (answer) queueMicrotask(() => answer(this)); },
+  });
+  const cases = [
+    ['a result without pages', (w) => w.onmessage({ data: { ok: true, result: { pages: 'x' } } }), /no usable answer/],
+    ['a refusal', (w) => w.onmessage({ data: { ok: false, error: 'Bad file.' } }), /^Error: Bad file\.$/],
+    ['a stopped worker', (w) => w.onerror({ preventDefault() {} }), /reader stopped/],
+    ['no answer', null, /took too long/],
+  ];
+  for (const [name, answer, message] of cases) {
+    let made;
+    const makeWorker = (kind) => (made = scripted(answer)(kind));
+    await assert.rejects(readDesignFile('pdf', new Uint8Array(4), { makeWorker, timeoutMs: 50 }), (error) => message.test(String(error)), name);
+    assert.equal(made.terminated, true, name);
+  }
+});
+
+test('a dropped PDF is reviewed and opens in place of a clean document, or in a new window over unsaved work', async () => {
+  globalThis.Worker = FakeWorker;
+  try {
+    const boot = () => ({ kind: 'file', raw: JSON.stringify(project({ pages: [{ id: 'p1', name: 'One', nodes: [rect('a', 0, 0)] }] })) });
+    const drop = { x: 10, y: 10, files: [{ name: 'Pages.pdf', type: 'application/pdf', data: bytesToBase64(cairoPdf()) }] };
+
+    const cancelled = await connectedPage(boot());
+    assert.equal(await cancelled.window.__studioNative('drop-files', drop), 0);
+    assert.deepEqual(cancelled.ui.reviewedDesigns, [['pdf', 'Pages.pdf']]);
+    assert.equal(cancelled.editor.doc.id, 'project-1');
+
+    const clean = await connectedPage(boot());
+    clean.ui.openDesigns = true;
+    assert.equal(await clean.window.__studioNative('drop-files', drop), 1);
+    assert.notEqual(clean.editor.doc.id, 'project-1');
+    assert.equal(clean.editor.doc.name, 'Pages');
+    assert.equal(clean.editor.dirty, true);
+    assert.equal(clean.editor.page.nodes[1].fill, '#ff0000');
+
+    const dirty = await connectedPage(boot());
+    dirty.ui.openDesigns = true;
+    dirty.editor.commit({ ...dirty.editor.doc, name: 'Edited' });
+    const sketch = { x: 0, y: 0, files: [{ name: 'Drawing.sketch', type: 'application/octet-stream', data: bytesToBase64(sketchFile()) }] };
+    assert.equal(await dirty.window.__studioNative('drop-files', sketch), 1);
+    assert.equal(dirty.editor.doc.id, 'project-1', 'the unsaved document stays');
+    const opened = dirty.native.messages.filter((m) => m.type === 'openDocument').map((m) => JSON.parse(m.raw));
+    assert.deepEqual(opened.map((d) => [d.name, d.pages[0].nodes[0].name]), [['Drawing', 'Sketch red']]);
+  } finally {
+    delete globalThis.Worker;
+  }
+});
+
+test('the review shows the reading, enables opening only after it succeeded, and cancels', async () => {
+  installDom();
+  const { reviewDesignFile } = await import('../../editor/js/view/design-review-dialog.js');
+  const control = (name) => [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === name);
+  let finish;
+  const opened = reviewDesignFile('pdf', 'Pages.pdf', () => new Promise((resolve) => { finish = resolve; }));
+  assert.match(document.querySelector('[role=dialog]').textContent, /Reading Pages\.pdf/);
+  assert.equal(control('Open PDF pages as project').disabled, true);
+  const result = { pages: [{ name: 'Page 1', layers: [{ type: 'frame' }] }] };
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  finish(result);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.match(document.querySelector('[role=dialog]').textContent, /Pages\.pdf: 1 page with 1 layer\./);
+  control('Open PDF pages as project').click();
+  assert.equal(await opened, result);
+  assert.equal(document.querySelector('[role=dialog]'), null);
+
+  const failed = reviewDesignFile('sketch', 'Broken.sketch', async () => { throw new Error('The file has no document.json.'); });
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.match(document.querySelector('[role=dialog]').textContent, /Broken\.sketch cannot be imported: The file has no document\.json\./);
+  assert.equal(control('Open editable project').disabled, true);
+  control('Cancel Sketch import').click();
+  assert.equal(await failed, null);
+});
