@@ -96,3 +96,21 @@ test("a widget's buttons are named after it, follow the camera and run its actio
   editor.redo();
   assert.ok(control('Counter: Add'));
 });
+
+test('a widget package is reviewed and installed before it can be inserted, and inserting closes the manager', async () => {
+  installDom();
+  const { openLocalWidgets } = await import('../../editor/js/widgets/widget-manager.js');
+  const editor = editorWith([]);
+  const notes = [];
+  openLocalWidgets({ editor, storage: new MemoryStorage(), notify: (text) => notes.push(text), createWorker: vmWorker });
+  assert.equal(control('Insert Counter'), undefined);
+  choose(bytesOf(counterPackage({ permissions: ['selection:read'] })));
+  await until(() => control('Install widget'), 'review');
+  assert.deepEqual([...document.querySelectorAll('input[type=checkbox]')].map((b) => [b.getAttribute('aria-label'), b.checked]), [['Grant selection:read', false]]);
+  control('Install widget').click();
+  control('Insert Counter').click();
+  assert.equal(document.querySelector('[role=dialog]'), null);
+  await until(() => editor.page.nodes.length === 1, 'inserted');
+  assert.deepEqual(editor.page.nodes[0].widget.state, { count: 0, note: '' });
+  assert.deepEqual(notes, []);
+});

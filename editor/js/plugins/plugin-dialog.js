@@ -176,7 +176,7 @@ export function openLocalPlugins({ editor, storage, createWorker }) {
     className: 'local-plugins-dialog',
     body: [
       h('div', { class: 'button-row' }, [
-        h('button', { type: 'button', text: 'Import local plugin package', onclick: () => input.click() }),
+        h('button', { type: 'button', 'aria-label': 'Import local plugin package', text: 'Import local plugin package', onclick: () => input.click() }),
         input,
       ]),
       problem,

@@ -67,7 +67,7 @@ export function openLocalWidgets({ editor, storage, notify, createWorker }) {
     title: 'Local widgets',
     className: 'local-plugins-dialog',
     body: [
-      h('div', { class: 'button-row' }, [h('button', { type: 'button', text: 'Choose widget package', onclick: () => input.click() }), input]),
+      h('div', { class: 'button-row' }, [h('button', { type: 'button', 'aria-label': 'Choose widget package', text: 'Choose widget package', onclick: () => input.click() }), input]),
       problem,
       review,
       list,
