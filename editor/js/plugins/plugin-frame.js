@@ -42,6 +42,7 @@ export function showPluginFrame({ container, html, width, height, title, onMessa
       clearTimeout(timer);
       window.removeEventListener('message', listen);
       frame.remove();
+      reject(new Error('The plug-in interface was closed'));
     };
     const handle = {
       frame,
@@ -53,8 +54,8 @@ export function showPluginFrame({ container, html, width, height, title, onMessa
       remove,
     };
     const timer = setTimeout(() => {
-      remove();
       reject(new Error('The plug-in interface did not load'));
+      remove();
     }, timeoutMs);
     window.addEventListener('message', listen);
     frame.src = FRAME_URL.href;
