@@ -39,6 +39,7 @@ export function openLocalPlugins({ editor, storage, createWorker }) {
   const log = (text) => {
     consoleBox.append(h('div', { text: `${text}\n` }));
     while (consoleBox.childNodes.length > MAX_CONSOLE_LINES) consoleBox.firstChild.remove();
+    consoleBox.scrollTop = consoleBox.scrollHeight;
   };
   const removeFrame = () => {
     frame?.remove();
