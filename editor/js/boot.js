@@ -41,6 +41,8 @@ import { onModalChange } from './view/modal.js';
 import { createUi } from './view/ui.js';
 import { safeModeBanner } from './view/safe-mode-banner.js';
 import { markShown, openingIndicator } from './view/loading.js';
+import { mountPlugins } from './plugins/plugins.js';
+import { mountWidgets } from './widgets/widgets.js';
 import { mark, markInteractions } from './marks.js';
 
 // The document id a bootstrap names before anything is parsed, if any.
@@ -144,7 +146,9 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const shaders = new ShaderPainter();
   usePaintRasters(shaders);
   signal.addEventListener('abort', () => shaders.dispose());
-  new CanvasView(shell.canvas, editor, { rasters: shaders });
+  const canvasView = new CanvasView(shell.canvas, editor, { rasters: shaders });
+  mountPlugins({ editor, registry, storage });
+  mountWidgets({ editor, registry, storage, notify: ui.notify, container: shell.canvas, canvas: canvasView.element });
   bindKeyboard({ editor, registry, desktop, ui, signal });
   const unwatchModal = onModalChange((shown) => editor.setDialog(shown));
   signal.addEventListener('abort', unwatchModal);

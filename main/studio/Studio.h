@@ -532,6 +532,17 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                      std::function<void()> done);
   void acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                         std::function<void()> done);
+  // The plug-in and widget groups (AcceptancePlugins.cpp): packages written
+  // into the run's folder, imported through the page's file input and run in
+  // its sandbox worker; the plug-in group goes on to its interface part.
+  std::filesystem::path pluginPackage(const std::filesystem::path& folder, std::string_view name,
+                                      const zorla::json::Object& package);
+  void acceptPlugin(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                    std::function<void()> done);
+  void acceptPluginInterface(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                             std::function<void()> done);
+  void acceptWidget(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                    std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

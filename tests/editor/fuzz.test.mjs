@@ -1,6 +1,7 @@
 // Mutation runs over the page's readers of outside input: project texts,
 // clipboard envelopes, bootstraps, .fig files, dropped PDF and Sketch files,
-// and the PDF's readers of path data and picture headers. A fixed seed keeps every
+// local plug-in and widget packages and widget proposals, and the PDF's
+// readers of path data and picture headers. A fixed seed keeps every
 // run the same; a failure prints the input that caused it.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -24,6 +25,10 @@ import { readPdfDesign } from '../../editor/js/workers/pdf/read-pdf.js';
 import { readSketch } from '../../editor/js/workers/sketch/read-sketch.js';
 import { designProject } from '../../editor/js/model/design-import.js';
 import { makeZip, pdfFile, pngHeader, kiwi, project, rect, zlib } from './helpers.mjs';
+import { readPluginPackage } from '../../editor/js/plugins/plugin-package.js';
+import { readWidgetPackage } from '../../editor/js/widgets/widget-package.js';
+import { checkWidgetProposal } from '../../editor/js/widgets/widget-runtime.js';
+import { bytesOf, counterPackage, pluginPackage } from './sandbox-worker.mjs';
 
 function random(seed) {
   let state = seed >>> 0;
@@ -137,6 +142,34 @@ test('clipboard envelopes: only plain errors come out', () => {
     } catch (error) {
       if (!(error instanceof Error) || error instanceof TypeError || error instanceof RangeError) assert.fail(`${error.stack}\ninput: ${text}`);
     }
+  }
+});
+
+test('local packages and widget views of any shape are refused in words or kept whole, and what is kept draws', () => {
+  const rand = random(9);
+  const seeds = [
+    [readPluginPackage, pluginPackage({ ui: { html: '<p>x</p>', width: 300, height: 100 }, permissions: ['ui:show', 'selection:read'] })],
+    [readWidgetPackage, counterPackage()],
+  ];
+  const view = { type: 'stack', padding: 12, gap: 8, fill: '#ece6f6', children: [
+    { type: 'text', text: 'Count 1', fontSize: 16, bold: true },
+    { type: 'stack', direction: 'horizontal', gap: 6, children: [{ type: 'button', label: 'Add', action: 'add', grow: true }] },
+  ] };
+  for (let i = 0; i < 1500; i += 1) {
+    const [read, seed] = seeds[i % 2];
+    const bytes = i % 4 < 2 ? bytesOf(mutateJson(seed, rand)) : mutateBytes(bytesOf(seed), rand);
+    const result = read(bytes);
+    assert.equal(typeof result.ok, 'boolean');
+    if (!result.ok) assert.equal(typeof result.error, 'string', `no reason for ${new TextDecoder().decode(bytes)}`);
+    else assert.deepEqual(read(bytesOf(result.package)).package, result.package, 'a kept package reads back the same');
+    const proposal = mutateJson({ state: { count: 1 }, view }, rand);
+    const checked = checkWidgetProposal(proposal);
+    if (!checked.ok) continue;
+    const layer = { id: 'w', type: 'widget', x: 0, y: 0, width: 240, height: 150, widget: { package: 'p', state: checked.state, view: checked.view } };
+    const drawn = pageDrawing([layer]);
+    assert.equal(drawn.length, 1);
+    // A widget layer as a damaged project file holds it still draws.
+    assert.ok(Array.isArray(pageDrawing([{ ...layer, widget: mutateJson(layer.widget, rand) }])));
   }
 });
 

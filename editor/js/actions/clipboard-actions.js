@@ -118,7 +118,7 @@ export function clipboardCommands({ editor, host, files, ui }) {
       case 'files':
         // Several files copied in a file manager: each picture as a layer,
         // as if they were dropped on the middle of the view.
-        return (await importDrop({ editor, ui }, { files: content.files, at: viewCentre(editor) })) > 0;
+        return (await importDrop({ editor, ui, files }, { files: content.files, at: viewCentre(editor) })) > 0;
       case 'fig':
         ui.notify('Layers copied from a .fig design cannot be pasted here.', { error: true });
         return false;

@@ -3,6 +3,7 @@
 // nodes and the exports into SVG text, so both draw the same thing.
 
 import { paintedLine, specBlocks, SPEC_FONT } from './block-page.js';
+import { widgetShape } from '../widgets/widget-view.js';
 import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
 
 const COLOR = [
@@ -239,6 +240,8 @@ export function shapeOf(layer, { outlines = false } = {}) {
     }
     case 'spec':
       return specShape(layer, box, outlines);
+    case 'widget':
+      return widgetShape(layer, box, outlines);
     case 'ellipse':
       return withGradient({ tag: 'ellipse', attrs: { cx: n(width / 2), cy: n(height / 2), rx: n(width / 2), ry: n(height / 2), ...paintAttrs(layer, outlines) } }, layer, box, outlines);
     case 'line':

@@ -29,4 +29,6 @@ export const LAYER_ACTIONS = [
   { id: 'select-all', label: 'Select all layers', glyph: '⊞', enabled: (e) => e.page.nodes.length > 0 },
   { id: 'deselect', label: 'Select no layer', glyph: '⊟', enabled: (e) => e.selection.length > 0 },
   { id: 'rename', label: 'Rename layer', glyph: '✎', enabled: (e) => e.selection.length === 1 },
+  { id: 'local-plugins', label: 'Local plugins', glyph: '⧉' },
+  { id: 'local-widgets', label: 'Local widgets', glyph: '▦' },
 ];
