@@ -116,6 +116,7 @@ Report probe(AxTree& tree, long pid, std::string_view documentName) {
   Report report;
   auto listed = tree.applications();
   report.trusted = listed.error == 0;
+  report.windowsError = listed.error;
   if (listed.error != 0) return report;
   const AxApplication* application = nullptr;
   for (const auto& candidate : listed.applications) {

@@ -48,6 +48,7 @@ struct Report {
   bool application = false;
   // The bus let us list and read applications: every client on it may.
   bool trusted = false;
+  // The code of listing the applications or, for ours, reading its windows.
   int windowsError = 0;
   int windows = 0;
   // The name of the last element with the frame role the walk visited.

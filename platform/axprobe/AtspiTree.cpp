@@ -36,7 +36,7 @@ struct AtspiTree::Element {
   std::string path;
 };
 
-AtspiTree::AtspiTree() { atspi_init(); }
+AtspiTree::AtspiTree() = default;
 
 AtspiTree::~AtspiTree() {
   for (auto& element : elements_) {
@@ -53,6 +53,7 @@ AxNode AtspiTree::add(Element element) {
 GDBusConnection* AtspiTree::bus() {
   if (busTried_) return bus_;
   busTried_ = true;
+  busError_ = G_IO_ERROR_NOT_CONNECTED;
   // Where libatspi itself looks: the variable, else the session bus's answer.
   std::string address;
   if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS")) {
@@ -60,12 +61,18 @@ GDBusConnection* AtspiTree::bus() {
   } else {
     GError* error = nullptr;
     GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!session) return failure(error), nullptr;
+    if (!session) {
+      busError_ = failure(error);
+      return nullptr;
+    }
     GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                                   "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
                                                   G_DBUS_CALL_FLAGS_NONE, kCallMilliseconds, nullptr, &error);
     g_object_unref(session);
-    if (!reply) return failure(error), nullptr;
+    if (!reply) {
+      busError_ = failure(error);
+      return nullptr;
+    }
     const char* text = nullptr;
     g_variant_get(reply, "(&s)", &text);
     address = text;
@@ -77,7 +84,7 @@ GDBusConnection* AtspiTree::bus() {
       GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
-  if (!bus_) failure(error);
+  busError_ = bus_ ? 0 : failure(error);
   return bus_;
 }
 
@@ -86,7 +93,7 @@ GVariant* AtspiTree::call(const std::string& busName, const std::string& path, c
   GDBusConnection* connection = bus();
   if (!connection) {
     if (arguments) g_variant_unref(g_variant_ref_sink(arguments));
-    *error = G_IO_ERROR_NOT_CONNECTED;
+    *error = busError_;
     return nullptr;
   }
   GError* failed = nullptr;
@@ -99,6 +106,15 @@ GVariant* AtspiTree::call(const std::string& busName, const std::string& path, c
 
 AxApplications AtspiTree::applications() {
   AxApplications result;
+  // libatspi ends the process when it finds no accessibility bus: look first.
+  if (!bus()) {
+    result.error = busError_;
+    return result;
+  }
+  if (!initialized_) {
+    initialized_ = true;
+    atspi_init();
+  }
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (!desktop) {
     result.error = -1;
@@ -137,7 +153,10 @@ AxRole AtspiTree::role(AxNode node) {
   if (element.accessible) {
     GError* error = nullptr;
     AtspiRole role = atspi_accessible_get_role(element.accessible, &error);
-    if (error) return failure(error), AxRole{};
+    if (error) {
+      failure(error);
+      return AxRole{};
+    }
     gchar* name = atspi_accessible_get_role_name(element.accessible, &error);
     if (error) failure(error);
     return AxRole{int(role), taken(name)};
@@ -164,7 +183,10 @@ std::string AtspiTree::name(AxNode node) {
   if (element.accessible) {
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_name(element.accessible, &error);
-    if (error) return failure(error), std::string();
+    if (error) {
+      failure(error);
+      return std::string();
+    }
     return taken(name);
   }
   int error = 0;

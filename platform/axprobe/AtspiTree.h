@@ -43,6 +43,8 @@ class AtspiTree final : public AxTree {
   std::vector<Element> elements_;
   GDBusConnection* bus_ = nullptr;
   bool busTried_ = false;
+  int busError_ = 0;
+  bool initialized_ = false;
 };
 
 }  // namespace zorla

@@ -41,7 +41,7 @@ std::filesystem::path probeProgram() {
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 void judge(Studio& studio, const AxProbe::Report& report, long pid, std::function<void()> done) {
-  if (!report.application) {
+  if (!report.application && report.windowsError == 0) {
     return studio.smokeFail("AX application windows: no accessible application with process id " +
                             std::to_string(pid));
   }

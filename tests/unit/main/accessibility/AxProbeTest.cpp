@@ -85,6 +85,7 @@ TEST(AxProbeTest, AnUnreadableBusIsNotTrustedAndReadsNothing) {
   auto report = shell.probe();
   EXPECT_FALSE(report.trusted);
   EXPECT_FALSE(report.application);
+  EXPECT_EQ(report.windowsError, 9);
   EXPECT_EQ(shell.tree.reads, 0);
 }
 
