@@ -543,6 +543,10 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                              std::function<void()> done);
   void acceptWidget(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                     std::function<void()> done);
+  // The ax group (selftest/acceptance/AcceptanceAccessibility.cpp): our
+  // accessibility tree read by zorla-ax-probe, run from beside the program.
+  void acceptAccessibility(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                           std::function<void()> done);
   // The runs the flags select.
   void runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window);
   void runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window);

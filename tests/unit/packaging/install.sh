@@ -24,7 +24,7 @@ done
 compgen -G "$prefix/share/doc/*/THIRD-PARTY.md" >/dev/null || fail "the bundle data's notice is not installed"
 thumbnailer="$prefix/share/thumbnailers/zorla.thumbnailer"
 grep -qx "TryExec=$prefix/bin/zorla-thumbnailer" "$thumbnailer" || fail "the thumbnailer entry does not name $prefix/bin/zorla-thumbnailer"
-for program in zorla zorla-preview zorla-thumbnailer zorla-index; do
+for program in zorla zorla-preview zorla-thumbnailer zorla-index zorla-ax-probe; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
 done
 entry="$prefix/share/applications/com.dravenholt.Zorla.desktop"
