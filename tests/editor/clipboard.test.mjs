@@ -105,7 +105,7 @@ test('several files copied in a file manager paste as one step: each picture a l
   page.native.clipboard = { kind: 'files', files: [
     { name: 'One.png', type: 'image/png', data: png },
     { name: 'Scan.tiff', type: 'image/png', data: png },
-    { name: 'Report.pdf', type: 'application/pdf', data: 'JVBERi0=' },
+    { name: 'Notes.txt', type: 'text/plain', data: 'bm90ZXM=' },
     { name: 'Huge.png', type: 'image/png', error: 'The file is too large to import.' },
   ] };
   assert.equal(await page.native.command(page.window, 'paste'), true);
@@ -113,7 +113,7 @@ test('several files copied in a file manager paste as one step: each picture a l
   assert.deepEqual(images.map((n) => [n.name, n.width, n.height]), [['One.png', 3, 2], ['Scan.png', 3, 2]]);
   assert.deepEqual(page.editor.selection, images.map((n) => n.id));
   assert.notEqual(images[0].x, images[1].x, 'side by side, not one over the other');
-  assert.match(page.notices.at(-1).text, /Not imported: Report\.pdf \(only images can be imported\), Huge\.png \(The file is too large to import\.\)/);
+  assert.match(page.notices.at(-1).text, /Not imported: Notes\.txt \(only images, PDF and Sketch files can be imported\), Huge\.png \(The file is too large to import\.\)/);
   await page.window.__studioCommand('undo');
   assert.equal(page.editor.page.nodes.length, 0, 'one Undo takes both pictures away');
 });
