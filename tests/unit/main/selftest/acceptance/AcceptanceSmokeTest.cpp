@@ -71,7 +71,7 @@ TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup
   };
   const Case cases[] = {
       {std::nullopt, kUnbuilt},
-      {"drag,export,spec-file,nothing-like-this", "spec-file"},
+      {"drag,export,zoom,nothing-like-this", "zoom"},
   };
   for (const auto& c : cases) {
     AcceptanceRun run(c.filter);
