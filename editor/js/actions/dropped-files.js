@@ -80,16 +80,17 @@ async function openDesigns({ editor, ui, files }, designs, skipped) {
   return opened;
 }
 
-// Imports a drop ({files, x, y}, the point in the window's view): its
-// images as one undoable step, then its design files each after review.
-// Resolves to the number of layers added and projects opened.
+// Imports a drop ({files, x, y}, the point in the window's view, or {files,
+// at}, a point of the page): its images as one undoable step, then its
+// design files each after review. Resolves to the number of layers added
+// and projects opened.
 export async function importDrop({ editor, ui, files }, drop) {
   const plan = sortDrop(drop?.files);
   if (plan.refused) {
     ui.notify(plan.refused, { error: true });
     return 0;
   }
-  const at = ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
+  const at = drop?.at ?? ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
   // Named on from the image layers already on the page.
   const scratch = { nodes: [...editor.page.nodes] };
   const layers = [];
