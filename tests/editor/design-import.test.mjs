@@ -324,3 +324,17 @@ test('the review shows the reading, enables opening only after it succeeded, and
   control('Cancel Sketch import').click();
   assert.equal(await failed, null);
 });
+
+test('a PDF copied in a file manager and pasted goes through the same review and opens', async () => {
+  globalThis.Worker = FakeWorker;
+  try {
+    const page = await connectedPage();
+    page.ui.openDesigns = true;
+    page.native.clipboard = { kind: 'files', files: [{ name: 'Pages.pdf', type: 'application/pdf', data: bytesToBase64(cairoPdf()) }] };
+    assert.equal(await page.native.command(page.window, 'paste'), true);
+    assert.deepEqual(page.ui.reviewedDesigns, [['pdf', 'Pages.pdf']]);
+    assert.equal(page.editor.doc.name, 'Pages');
+  } finally {
+    delete globalThis.Worker;
+  }
+});

@@ -149,12 +149,13 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
     svgChoice: null,
     reviewSvgImport: async (text) => { ui.reviewed.push(text); return ui.svgChoice; },
     // A design file's review waits for its reading, then opens it when
-    // `openDesigns` is set (else it is cancelled).
+    // `openDesigns` is set (else it is cancelled); a failed reading can
+    // only be cancelled, as in the real review.
     reviewedDesigns: [],
     openDesigns: false,
     reviewDesignFile: async (kind, name, read) => {
       ui.reviewedDesigns.push([kind, name]);
-      const result = await read();
+      const result = await read().catch(() => null);
       return ui.openDesigns ? result : null;
     },
     openVersionHistory: (snapshotId) => { ui.versionHistory = snapshotId; return true; },

@@ -81,9 +81,9 @@ async function openDesigns({ editor, ui, files }, designs, skipped) {
 }
 
 // Imports a drop ({files, x, y}, the point in the window's view, or {files,
-// at}, a point of the page): its
-// images as one undoable step, then its design files each after review.
-// Resolves to the number of layers added and projects opened.
+// at}, a point of the page): its images as one undoable step, then its
+// design files each after review. Resolves to the number of layers added
+// and projects opened.
 export async function importDrop({ editor, ui, files }, drop) {
   const plan = sortDrop(drop?.files);
   if (plan.refused) {
