@@ -178,3 +178,40 @@ test('a chain of layers deeper than a drawing goes is drawn to the same depth af
   }
   assert.equal(page.canvas.element.querySelector('[data-node-id="deep-129"]'), null);
 });
+
+test('above 2,000 drawn layers a moving camera moves the painted drawing onto the camera, and the drawing follows once the camera rests', async () => {
+  const { cameraTransform, panBy, zoomAt } = await import('../../editor/js/model/camera.js');
+  // The screen point of page point (x, y): the camera group's transform, then the canvas's own.
+  const screenOf = (svg, group, x, y) => {
+    const [, gx, gy, gk] = /translate\(([-\d.e]+) ([-\d.e]+)\) scale\(([-\d.e]+)\)/.exec(group.getAttribute('transform')).map(Number);
+    const css = /translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([-\d.e]+)\)/.exec(svg.style.transform);
+    const [, tx, ty, k] = css ? css.map(Number) : [0, 0, 0, 1];
+    return [tx + k * (gx + gk * x), ty + k * (gy + gk * y)];
+  };
+  for (const layers of [2000, 20000]) {
+    const { editor, canvas, content } = mount(layers);
+    const svg = canvas.element;
+    const group = content.parentElement;
+    const painted = group.getAttribute('transform');
+    editor.setCamera(panBy(editor.camera, 30, -12));
+    editor.setCamera(zoomAt(editor.camera, 1.3, 200, 150));
+    const composited = layers > 2000;
+    assert.equal(group.getAttribute('transform') === painted, composited, `${layers}: the drawing keeps its painting only when large`);
+    assert.equal(svg.style.transform !== '', composited, `${layers}: the canvas layer moves only when large`);
+    const { zoom, panX, panY } = editor.camera;
+    for (const [x, y] of [[0, 0], [1500, -700], [-40, 9000]]) {
+      const [sx, sy] = screenOf(svg, group, x, y);
+      assert.ok(Math.abs(sx - (panX + zoom * x)) < 1e-6 && Math.abs(sy - (panY + zoom * y)) < 1e-6, `${layers}: page point ${x},${y} shows where the camera puts it`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    assert.equal(group.getAttribute('transform'), cameraTransform(editor.camera), `${layers}: at rest the drawing is painted at the camera`);
+    assert.equal(svg.style.transform, '', `${layers}: at rest the canvas layer is back in place`);
+    if (composited) {
+      // A project shown while the layer is moved is painted where the camera is, at once.
+      editor.setCamera(panBy(editor.camera, 5, 5));
+      editor.load(pageProject({ layers: 30, seed: 3 }));
+      assert.equal(svg.style.transform, '');
+      assert.equal(group.getAttribute('transform'), cameraTransform(editor.camera));
+    }
+  }
+});

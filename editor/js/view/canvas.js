@@ -15,8 +15,14 @@ import { newSpec } from '../model/block-page.js';
 import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
 import { SpecEditor } from './block-page-editor.js';
 import { h } from './dom.js';
+import { frame } from '../marks.js';
 
 const GRID = 8;
+// Above this many drawn layers, painting the drawing again costs more than a
+// frame: while the camera moves, the canvas moves its painted drawing as one
+// composited layer, and the drawing follows the camera once it rests.
+export const COMPOSITED_MOVES_ABOVE = 2000;
+const REST_MS = 150;
 
 function snap(value, on) {
   return on ? Math.round(value / GRID) * GRID : value;
@@ -45,6 +51,11 @@ export class CanvasView {
   #gridShown = null;
   #rulersShown = null;
   #glideFrame = null;
+  // The camera the drawing was painted at while a move is composited, or null.
+  #painted = null;
+  #lastMove = 0;
+  #movedSince = false;
+  #shownCamera = null;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -93,8 +104,11 @@ export class CanvasView {
         this.#fitOnce();
       }
       if (change.document || change.page || change.prefs) this.#drawContent(change);
+      // A new drawing is painted where the camera is.
+      if (change.loaded) this.#placeCamera();
       if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
-      if (change.camera || change.prefs) this.#placeCamera();
+      if (change.prefs) this.#placeCamera();
+      else if (change.camera) this.#moveCamera();
       if (change.camera) this.#relevelSoon();
     });
     this.#measure();
@@ -127,11 +141,42 @@ export class CanvasView {
     return { zoom, x: -(panX + width / 2) / zoom, y: -(panY + height / 2) / zoom, width: (width * 2) / zoom, height: (height * 2) / zoom };
   }
 
-  // Text detail follows the camera once it rests: a glide or a pinch keeps
-  // the drawing it started with.
+  // Text detail, and a large drawing, follow the camera once it rests: a
+  // glide or a pinch keeps the drawing it started with. The camera rests
+  // after a whole frame without a move and REST_MS since the last one: on a
+  // busy machine a single frame can outlast REST_MS while the camera still
+  // moves every frame.
   #relevelSoon() {
-    clearTimeout(this.#relevel);
-    this.#relevel = setTimeout(() => this.#drawn.relevel(this.#view()), 150);
+    this.#lastMove = performance.now();
+    this.#movedSince = true;
+    if (this.#relevel !== null) return;
+    const check = () => {
+      if (this.#movedSince || performance.now() - this.#lastMove < REST_MS) {
+        this.#movedSince = false;
+        this.#relevel = frame(check);
+        return;
+      }
+      this.#relevel = null;
+      if (this.#painted) this.#placeCamera();
+      this.#drawn.relevel(this.#view());
+    };
+    this.#relevel = frame(check);
+  }
+
+  // A camera move: a small drawing is painted again where the camera now is;
+  // a large one keeps its painting and the canvas layer is moved and scaled
+  // onto the camera, from the camera it was painted at.
+  #moveCamera() {
+    if (!this.#painted && this.#drawn.size <= COMPOSITED_MOVES_ABOVE) {
+      this.#placeCamera();
+      return;
+    }
+    this.#painted ??= this.#shownCamera;
+    const from = this.#painted;
+    const { zoom, panX, panY } = this.#editor.camera;
+    const k = zoom / from.zoom;
+    this.#svg.style.transform = `translate(${panX - k * from.panX}px, ${panY - k * from.panY}px) scale(${k})`;
+    this.#drawRulers(this.#editor.prefs.has('rulers'));
   }
 
   // Shows the page's drawing once the canvas has a size, without making it a camera jump.
@@ -176,6 +221,11 @@ export class CanvasView {
 
   #placeCamera() {
     const { zoom, panX, panY } = this.#editor.camera;
+    if (this.#painted) {
+      this.#painted = null;
+      this.#svg.style.transform = '';
+    }
+    this.#shownCamera = this.#editor.camera;
     this.#camera.setAttribute('transform', cameraTransform(this.#editor.camera));
     const prefs = this.#editor.prefs;
     // Each frame of a glide comes here: what is switched off is left alone.

@@ -41,6 +41,8 @@ export class DrawnLayers {
   }
 
   get outlines() { return this.#outlines; }
+  // How many layers are drawn.
+  get size() { return this.#drawn.size; }
 
   // The drawn layer's group and the layer it shows, or undefined.
   entry(id) { return this.#drawn.get(id); }
