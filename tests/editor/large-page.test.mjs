@@ -215,3 +215,69 @@ test('above 2,000 drawn layers a moving camera moves the painted drawing onto th
     }
   }
 });
+
+test('a large drawing goes in by slices, the view\'s layers first, yields between them, and ends as a one-shot redraw would draw it', async () => {
+  const page = mount(6000);
+  const { editor, canvas } = page;
+  const svgGroup = () => document.createElementNS('http://www.w3.org/2000/svg', 'g');
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const shown = { x: 0, y: 0, width: 1500, height: 1000 };
+  const tops = editor.page.nodes.filter((layer) => typeof layer.parentId !== 'string');
+
+  const root = svgGroup();
+  const layers = new DrawnLayers(root);
+  // The top-level layers on the page at each yield: the buckets' children.
+  const onPage = () => root.children.flatMap((bucket) => bucket.children.map((node) => node.getAttribute('data-node-id')));
+  const byId = new Map(tops.map((layer) => [layer.id, layer]));
+  const counts = [];
+  let first = null;
+  const finished = await layers.redrawInSlices(editor.page.nodes, { view: canvas.view, shown }, {
+    sliceMs: 1, joinMs: 0,
+    next: async () => {
+      const ids = onPage();
+      counts.push(ids.length);
+      if (!first && ids.length > 0) first = ids.map((id) => byId.get(id));
+    },
+  });
+  assert.equal(finished, true);
+  assert.ok(counts.length > 10, `it yields between slices (${counts.length} times)`);
+  assert.ok(counts.every((n, i) => i === 0 || n >= counts[i - 1]), 'what the page holds only grows');
+  assert.ok(first && first.length < tops.length, 'layers join the page before all are built');
+  assert.equal(drawing(root), freshDrawing(page), 'the finished drawing is a one-shot redraw\'s');
+
+  // Rows of squares stacked in reading order: the view on the last rows gets them first.
+  const grid = Array.from({ length: 3000 }, (_, i) => ({ id: `sq${i}`, type: 'rectangle', name: `Square ${i}`, x: (i % 60) * 30, y: Math.floor(i / 60) * 30, width: 20, height: 20, fill: '#336699' }));
+  const bottom = { x: 0, y: 1200, width: 1800, height: 300 };
+  const gridRoot = svgGroup();
+  let firstGrid = null;
+  await new DrawnLayers(gridRoot).redrawInSlices(grid, { shown: bottom }, {
+    sliceMs: 1, joinMs: 0,
+    next: async () => { firstGrid ??= gridRoot.querySelector('[data-node-id]') && gridRoot.querySelectorAll('[data-node-id]').map((n) => n.getAttribute('data-node-id')); },
+  });
+  // Squares go in by buckets of 256 in stacking order; the view's rows are in the last three.
+  const shownBuckets = (id) => Number(id.slice(2)) >= 9 * 256;
+  assert.ok(firstGrid.length < grid.length && firstGrid.every(shownBuckets), 'the first squares in are from the buckets the view shows');
+  const oneShot = svgGroup();
+  new DrawnLayers(oneShot).redraw(grid);
+  assert.equal(drawing(gridRoot), drawing(oneShot), 'and the stacking order is the page\'s');
+
+  // An edit meanwhile puts in what is left first, then makes its change.
+  const editedRoot = svgGroup();
+  const target = new DrawnLayers(editedRoot);
+  const pending = target.redrawInSlices(editor.page.nodes, { view: canvas.view }, { sliceMs: 1, joinMs: 0, next: tick });
+  await tick();
+  const moved = editor.page.nodes[10];
+  editor.commit(patchLayers(editor.doc, editor.pageId, [moved.id], { x: moved.x + 40 }));
+  target.update(editor.page.nodes, new Set([moved.id]));
+  assert.equal(drawing(editedRoot), freshDrawing(page), 'after the edit the drawing is a redraw\'s');
+  assert.equal(await pending, true, 'the drawing was finished');
+
+  // Another drawing replaces one still going in.
+  const replacedRoot = svgGroup();
+  const replaced = new DrawnLayers(replacedRoot);
+  const overtaken = replaced.redrawInSlices(editor.page.nodes, { view: canvas.view }, { sliceMs: 1, joinMs: 0, next: tick });
+  replaced.redraw(editor.page.nodes, { view: canvas.view });
+  assert.equal(await overtaken, false);
+  await tick();
+  assert.equal(drawing(replacedRoot), freshDrawing(page));
+});

@@ -55,6 +55,7 @@ export class CanvasView {
   #painted = null;
   #lastMove = 0;
   #movedSince = false;
+  #resting = [];
   #shownCamera = null;
 
   constructor(container, editor) {
@@ -141,6 +142,14 @@ export class CanvasView {
     return { zoom, x: -(panX + width / 2) / zoom, y: -(panY + height / 2) / zoom, width: (width * 2) / zoom, height: (height * 2) / zoom };
   }
 
+  // The page rectangle the view shows, or null before the canvas has a size.
+  #shownRect() {
+    const { width, height } = this.#editor.viewport;
+    if (!(width > 0 && height > 0)) return null;
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { x: -panX / zoom, y: -panY / zoom, width: width / zoom, height: height / zoom };
+  }
+
   // Text detail, and a large drawing, follow the camera once it rests: a
   // glide or a pinch keeps the drawing it started with. The camera rests
   // after a whole frame without a move and REST_MS since the last one: on a
@@ -159,8 +168,16 @@ export class CanvasView {
       this.#relevel = null;
       if (this.#painted) this.#placeCamera();
       this.#drawn.relevel(this.#view());
+      for (const resume of this.#resting.splice(0)) resume();
     };
     this.#relevel = frame(check);
+  }
+
+  // After other tasks had their turn, once the camera rests: slices of a
+  // drawing wait while the camera moves, so that a move costs no repaint.
+  async #whenResting() {
+    await new Promise((resume) => setTimeout(resume, 0));
+    if (this.#relevel !== null) await new Promise((resume) => this.#resting.push(resume));
   }
 
   // A camera move: a small drawing is painted again where the camera now is;
@@ -196,7 +213,10 @@ export class CanvasView {
     const outlines = this.#editor.prefs.has('outlines');
     const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines;
     const view = this.#view();
-    if (fresh || (change.document && !change.layers)) {
+    if (change?.loaded && page.nodes.length > COMPOSITED_MOVES_ABOVE) {
+      // A large project goes in a slice at a time, what the view shows first.
+      this.#drawn.redrawInSlices(page.nodes, { outlines, view, shown: this.#shownRect() }, { next: () => this.#whenResting() });
+    } else if (fresh || (change.document && !change.layers)) {
       this.#drawn.redraw(page.nodes, { outlines, view });
     } else if (change.document) {
       const edit = change.layers.get(page.id);
