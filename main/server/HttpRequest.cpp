@@ -214,14 +214,20 @@ std::string_view contentType(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::string responseHead(bool found, std::string_view type, std::uint64_t contentLength) {
+std::string responseHead(bool found, std::string_view type, std::uint64_t contentLength, std::string_view relative) {
   std::string head = "HTTP/1.1 ";
   head.append(found ? "200 OK" : "404 Not Found");
   head.append("\r\nContent-Type: ");
   head.append(type);
   head.append("\r\nContent-Length: ");
   head.append(std::to_string(contentLength));
-  head.append("\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n");
+  head.append("\r\nX-Content-Type-Options: nosniff\r\n");
+  if (relative.starts_with("sandbox/")) {
+    head.append("Content-Security-Policy: ");
+    head.append(kSandboxPolicy);
+    head.append("\r\n");
+  }
+  head.append("Connection: close\r\n\r\n");
   return head;
 }
 

@@ -68,9 +68,17 @@ std::optional<std::string> resolvePath(std::string_view root, std::string_view d
 // The Content-Type for a file, by its extension exactly as written.
 std::string_view contentType(std::string_view path);
 
+// The Content-Security-Policy of pages under sandbox/: they run guest code
+// (previews, plug-ins, widgets) that may reach nothing outside the page.
+inline constexpr std::string_view kSandboxPolicy =
+    "default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'; "
+    "img-src data: blob:; connect-src 'none'";
+
 // The full response head: status line, Content-Type, Content-Length,
-// X-Content-Type-Options and Connection, in this order, and the blank line.
-std::string responseHead(bool found, std::string_view type, std::uint64_t contentLength);
+// X-Content-Type-Options, for a `relative` path under sandbox/ the
+// Content-Security-Policy, and Connection, in this order, and the blank line.
+std::string responseHead(bool found, std::string_view type, std::uint64_t contentLength,
+                         std::string_view relative = {});
 
 // How openBeneath walks the relative path.
 enum class Resolver {

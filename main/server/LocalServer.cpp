@@ -239,10 +239,10 @@ struct LocalServer::Impl {
     Result<http::OpenedFile> opened =
         rootFd >= 0 ? http::openBeneath(rootFd, relative) : Result<http::OpenedFile>(Error::posix(ENOENT));
     if (!opened) {
-      connection.out = http::responseHead(false, type, http::kNotFoundBody.size());
+      connection.out = http::responseHead(false, type, http::kNotFoundBody.size(), relative);
       if (method == http::Method::get) connection.out.append(http::kNotFoundBody);
     } else {
-      connection.out = http::responseHead(true, type, opened->size);
+      connection.out = http::responseHead(true, type, opened->size, relative);
       if (method == http::Method::get && opened->size > 0) {
         connection.file = opened->fd;
         connection.fileRemaining = opened->size;

@@ -4,6 +4,7 @@
 // the page. The same picture at the same size is written once.
 
 import { base64ToBytes } from '../../model/base64.js';
+import { deflate } from '../deflate.js';
 
 // The largest side, in pixels, of a picture drawn for the PDF.
 const MAX_SIDE = 4096;
@@ -63,11 +64,6 @@ export async function pagePixels(url, size) {
   return { width: w, height: h, rgba: context.getImageData(0, 0, w, h).data };
 }
 
-// Deflated (zlib) bytes, as FlateDecode reads them.
-export async function deflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
 
 export class Pictures {
   #file;

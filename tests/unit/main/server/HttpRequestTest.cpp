@@ -163,6 +163,22 @@ TEST(HttpRequest, responseHeadHasFixedHeadersInFixedOrder) {
             "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n");
 }
 
+TEST(HttpRequest, onlyPagesUnderSandboxCarryTheContentSecurityPolicy) {
+  const std::string policy =
+      "Content-Security-Policy: default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+      "style-src 'unsafe-inline'; img-src data: blob:; connect-src 'none'\r\n";
+  EXPECT_EQ(responseHead(true, "text/html; charset=utf-8", 10, "sandbox/site-preview.html"),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 10\r\n"
+            "X-Content-Type-Options: nosniff\r\n" +
+                policy + "Connection: close\r\n\r\n");
+  EXPECT_NE(responseHead(false, "text/javascript; charset=utf-8", 9, "sandbox/missing.js").find(policy),
+            std::string::npos);
+  for (std::string_view relative : {"index.html", "js/sandbox/worker.js", "sandboxed.html", "Sandbox/a.html", ""}) {
+    EXPECT_EQ(responseHead(true, "text/html", 1, relative).find("Content-Security-Policy"), std::string::npos)
+        << relative;
+  }
+}
+
 class OpenBeneath : public ::testing::TestWithParam<Resolver> {
  protected:
   void SetUp() override {

@@ -104,6 +104,8 @@ class LocalServerTest : public ::testing::Test {
     base_ = std::filesystem::temp_directory_path() / ("zorla-server-" + std::to_string(rd()));
     root_ = base_ / "editor";
     std::filesystem::create_directories(root_ / "folder");
+    std::filesystem::create_directories(root_ / "sandbox");
+    writeFile(root_ / "sandbox" / "frame.html", "<p>guest</p>");
     index_ = "<!doctype html><title>Zorla</title>" + std::string(4000, 'x');
     writeFile(root_ / "index.html", index_);
     writeFile(root_ / "app.js", "export const v = 3;\n");
@@ -194,6 +196,11 @@ TEST_F(LocalServerTest, answersGetAndHeadWithExactBytes) {
       // A link inside the root that leads out of it reads as a missing file.
       {"GET /leak.txt HTTP/1.1\r\n\r\n", http::responseHead(false, octet, 9) + notFound},
       {"GET /%61pp.js HTTP/1.1\r\n\r\n", http::responseHead(true, js, jsText.size()) + jsText},
+      // Guest pages may load nothing from outside themselves.
+      {"GET /sandbox/frame.html HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 12\r\n"
+       "X-Content-Type-Options: nosniff\r\nContent-Security-Policy: " +
+           std::string(http::kSandboxPolicy) + "\r\nConnection: close\r\n\r\n<p>guest</p>"},
   };
   for (const auto& c : cases) {
     Client::Reply reply = exchange(c.request);
