@@ -214,6 +214,26 @@ test('above 2,000 drawn layers a moving camera moves the painted drawing onto th
       assert.equal(group.getAttribute('transform'), cameraTransform(editor.camera));
     }
   }
+
+  // The engine's box of a moved canvas moves with it; a wheel zoom during the
+  // move still turns about the page point under the pointer.
+  const { editor, canvas } = mount(20000);
+  const svg = canvas.element;
+  svg.getBoundingClientRect = () => {
+    const [tx, ty, k] = (/translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([-\d.e]+)\)/.exec(svg.style.transform) ?? [0, 0, 0, 1]).slice(1).map(Number);
+    return { left: 100 + tx, top: 50 + ty, width: 1200 * k, height: 800 * k };
+  };
+  editor.setCamera(panBy(editor.camera, 40, 30));
+  const under = () => [(500 - 100 - editor.camera.panX) / editor.camera.zoom, (400 - 50 - editor.camera.panY) / editor.camera.zoom];
+  const [x, y] = under();
+  const zoom = editor.camera.zoom;
+  svg.dispatchEvent({ type: 'wheel', ctrlKey: true, deltaY: -94, deltaMode: 0, clientX: 500, clientY: 400, preventDefault() {} });
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.ok(editor.camera.zoom > zoom, 'the wheel zoomed in');
+  const [x2, y2] = under();
+  // Within a hundredth of a screen pixel: the camera keeps its pans to a thousandth.
+  const off = Math.hypot(x2 - x, y2 - y) * editor.camera.zoom;
+  assert.ok(off < 0.01, `the point under the pointer stays (${x},${y} then ${x2},${y2})`);
 });
 
 test('a large drawing goes in by slices, the view\'s layers first, yields between them, and ends as a one-shot redraw would draw it', async () => {

@@ -57,6 +57,7 @@ export class CanvasView {
   #movedSince = false;
   #resting = [];
   #shownCamera = null;
+  #restBox = null;
 
   constructor(container, editor) {
     this.#editor = editor;
@@ -122,8 +123,13 @@ export class CanvasView {
   // The view the drawing follows; text detail catches up once the camera rests.
   get view() { return this.#view(); }
 
+  // The canvas's box on screen, without the transform of a composited move.
+  #box() {
+    return this.#painted ? this.#restBox : this.#svg.getBoundingClientRect();
+  }
+
   #measure() {
-    const box = this.#svg.getBoundingClientRect();
+    const box = this.#box();
     if (box.width > 0 && box.height > 0) this.#editor.setViewport(box.width, box.height);
     this.#fitOnce();
   }
@@ -188,7 +194,10 @@ export class CanvasView {
       this.#placeCamera();
       return;
     }
-    this.#painted ??= this.#shownCamera;
+    if (!this.#painted) {
+      this.#restBox = this.#svg.getBoundingClientRect();
+      this.#painted = this.#shownCamera;
+    }
     const from = this.#painted;
     const { zoom, panX, panY } = this.#editor.camera;
     const k = zoom / from.zoom;
@@ -299,7 +308,7 @@ export class CanvasView {
   }
 
   #pagePoint(event) {
-    const box = this.#svg.getBoundingClientRect();
+    const box = this.#box();
     const { zoom, panX, panY } = this.#editor.camera;
     return { sx: event.clientX - box.left, sy: event.clientY - box.top, x: (event.clientX - box.left - panX) / zoom, y: (event.clientY - box.top - panY) / zoom };
   }
