@@ -14,7 +14,7 @@ export function mark(name) {
   performance.mark(name);
 }
 
-const frame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
+export const frame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
 
 export const afterNextPaint = () => new Promise((resolve) => frame(() => setTimeout(resolve, 0)));
 

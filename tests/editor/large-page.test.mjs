@@ -181,3 +181,126 @@ test('a chain of layers deeper than a drawing goes is drawn to the same depth af
   }
   assert.equal(page.canvas.element.querySelector('[data-node-id="deep-129"]'), null);
 });
+
+test('above 2,000 drawn layers a moving camera moves the painted drawing onto the camera, and the drawing follows once the camera rests', async () => {
+  const { cameraTransform, panBy, zoomAt } = await import('../../editor/js/model/camera.js');
+  // The screen point of page point (x, y): the camera group's transform, then the canvas's own.
+  const screenOf = (svg, group, x, y) => {
+    const [, gx, gy, gk] = /translate\(([-\d.e]+) ([-\d.e]+)\) scale\(([-\d.e]+)\)/.exec(group.getAttribute('transform')).map(Number);
+    const css = /translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([-\d.e]+)\)/.exec(svg.style.transform);
+    const [, tx, ty, k] = css ? css.map(Number) : [0, 0, 0, 1];
+    return [tx + k * (gx + gk * x), ty + k * (gy + gk * y)];
+  };
+  for (const layers of [2000, 20000]) {
+    const { editor, canvas, content } = mount(layers);
+    const svg = canvas.element;
+    const group = content.parentElement;
+    const painted = group.getAttribute('transform');
+    editor.setCamera(panBy(editor.camera, 30, -12));
+    editor.setCamera(zoomAt(editor.camera, 1.3, 200, 150));
+    const composited = layers > 2000;
+    assert.equal(group.getAttribute('transform') === painted, composited, `${layers}: the drawing keeps its painting only when large`);
+    assert.equal(svg.style.transform !== '', composited, `${layers}: the canvas layer moves only when large`);
+    const { zoom, panX, panY } = editor.camera;
+    for (const [x, y] of [[0, 0], [1500, -700], [-40, 9000]]) {
+      const [sx, sy] = screenOf(svg, group, x, y);
+      assert.ok(Math.abs(sx - (panX + zoom * x)) < 1e-6 && Math.abs(sy - (panY + zoom * y)) < 1e-6, `${layers}: page point ${x},${y} shows where the camera puts it`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    assert.equal(group.getAttribute('transform'), cameraTransform(editor.camera), `${layers}: at rest the drawing is painted at the camera`);
+    assert.equal(svg.style.transform, '', `${layers}: at rest the canvas layer is back in place`);
+    if (composited) {
+      // A project shown while the layer is moved is painted where the camera is, at once.
+      editor.setCamera(panBy(editor.camera, 5, 5));
+      editor.load(pageProject({ layers: 30, seed: 3 }));
+      assert.equal(svg.style.transform, '');
+      assert.equal(group.getAttribute('transform'), cameraTransform(editor.camera));
+    }
+  }
+
+  // The engine's box of a moved canvas moves with it; a wheel zoom during the
+  // move still turns about the page point under the pointer.
+  const { editor, canvas } = mount(20000);
+  const svg = canvas.element;
+  svg.getBoundingClientRect = () => {
+    const [tx, ty, k] = (/translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([-\d.e]+)\)/.exec(svg.style.transform) ?? [0, 0, 0, 1]).slice(1).map(Number);
+    return { left: 100 + tx, top: 50 + ty, width: 1200 * k, height: 800 * k };
+  };
+  editor.setCamera(panBy(editor.camera, 40, 30));
+  const under = () => [(500 - 100 - editor.camera.panX) / editor.camera.zoom, (400 - 50 - editor.camera.panY) / editor.camera.zoom];
+  const [x, y] = under();
+  const zoom = editor.camera.zoom;
+  svg.dispatchEvent({ type: 'wheel', ctrlKey: true, deltaY: -94, deltaMode: 0, clientX: 500, clientY: 400, preventDefault() {} });
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.ok(editor.camera.zoom > zoom, 'the wheel zoomed in');
+  const [x2, y2] = under();
+  // Within a hundredth of a screen pixel: the camera keeps its pans to a thousandth.
+  const off = Math.hypot(x2 - x, y2 - y) * editor.camera.zoom;
+  assert.ok(off < 0.01, `the point under the pointer stays (${x},${y} then ${x2},${y2})`);
+});
+
+test('a large drawing goes in by slices, the view\'s layers first, yields between them, and ends as a one-shot redraw would draw it', async () => {
+  const page = mount(6000);
+  const { editor, canvas } = page;
+  const svgGroup = () => document.createElementNS('http://www.w3.org/2000/svg', 'g');
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const shown = { x: 0, y: 0, width: 1500, height: 1000 };
+  const tops = editor.page.nodes.filter((layer) => typeof layer.parentId !== 'string');
+
+  const root = svgGroup();
+  const layers = new DrawnLayers(root);
+  // The top-level layers on the page at each yield: the buckets' children.
+  const onPage = () => root.children.flatMap((bucket) => bucket.children.map((node) => node.getAttribute('data-node-id')));
+  const byId = new Map(tops.map((layer) => [layer.id, layer]));
+  const counts = [];
+  let first = null;
+  const finished = await layers.redrawInSlices(editor.page.nodes, { view: canvas.view, shown }, {
+    sliceMs: 1, joinMs: 0,
+    next: async () => {
+      const ids = onPage();
+      counts.push(ids.length);
+      if (!first && ids.length > 0) first = ids.map((id) => byId.get(id));
+    },
+  });
+  assert.equal(finished, true);
+  assert.ok(counts.length > 10, `it yields between slices (${counts.length} times)`);
+  assert.ok(counts.every((n, i) => i === 0 || n >= counts[i - 1]), 'what the page holds only grows');
+  assert.ok(first && first.length < tops.length, 'layers join the page before all are built');
+  assert.equal(drawing(root), freshDrawing(page), 'the finished drawing is a one-shot redraw\'s');
+
+  // Rows of squares stacked in reading order: the view on the last rows gets them first.
+  const grid = Array.from({ length: 3000 }, (_, i) => ({ id: `sq${i}`, type: 'rectangle', name: `Square ${i}`, x: (i % 60) * 30, y: Math.floor(i / 60) * 30, width: 20, height: 20, fill: '#336699' }));
+  const bottom = { x: 0, y: 1200, width: 1800, height: 300 };
+  const gridRoot = svgGroup();
+  let firstGrid = null;
+  await new DrawnLayers(gridRoot).redrawInSlices(grid, { shown: bottom }, {
+    sliceMs: 1, joinMs: 0,
+    next: async () => { firstGrid ??= gridRoot.querySelector('[data-node-id]') && gridRoot.querySelectorAll('[data-node-id]').map((n) => n.getAttribute('data-node-id')); },
+  });
+  // Squares go in by buckets of 256 in stacking order; the view's rows are in the last three.
+  const shownBuckets = (id) => Number(id.slice(2)) >= 9 * 256;
+  assert.ok(firstGrid.length < grid.length && firstGrid.every(shownBuckets), 'the first squares in are from the buckets the view shows');
+  const oneShot = svgGroup();
+  new DrawnLayers(oneShot).redraw(grid);
+  assert.equal(drawing(gridRoot), drawing(oneShot), 'and the stacking order is the page\'s');
+
+  // An edit meanwhile puts in what is left first, then makes its change.
+  const editedRoot = svgGroup();
+  const target = new DrawnLayers(editedRoot);
+  const pending = target.redrawInSlices(editor.page.nodes, { view: canvas.view }, { sliceMs: 1, joinMs: 0, next: tick });
+  await tick();
+  const moved = editor.page.nodes[10];
+  editor.commit(patchLayers(editor.doc, editor.pageId, [moved.id], { x: moved.x + 40 }));
+  target.update(editor.page.nodes, new Set([moved.id]));
+  assert.equal(drawing(editedRoot), freshDrawing(page), 'after the edit the drawing is a redraw\'s');
+  assert.equal(await pending, true, 'the drawing was finished');
+
+  // Another drawing replaces one still going in.
+  const replacedRoot = svgGroup();
+  const replaced = new DrawnLayers(replacedRoot);
+  const overtaken = replaced.redrawInSlices(editor.page.nodes, { view: canvas.view }, { sliceMs: 1, joinMs: 0, next: tick });
+  replaced.redraw(editor.page.nodes, { view: canvas.view });
+  assert.equal(await overtaken, false);
+  await tick();
+  assert.equal(drawing(replacedRoot), freshDrawing(page));
+});

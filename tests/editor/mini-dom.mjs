@@ -245,6 +245,12 @@ export class FakeElement extends FakeNode {
     }
   }
   get innerHTML() { return this.childNodes.map((c) => (c instanceof FakeElement ? c.outerHTML : c.textContent)).join(''); }
+  insertAdjacentHTML(where, markup) {
+    if (where !== 'beforeend') throw new Error(`insertAdjacentHTML ${where} is not modelled`);
+    const parsed = new FakeElement('g', this.namespaceURI);
+    parsed.innerHTML = markup;
+    this.append(...parsed.childNodes);
+  }
 }
 
 // Installs the document and the few globals the views use.

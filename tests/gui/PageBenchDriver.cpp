@@ -3,8 +3,9 @@
 // bootstrap the document is shown, and how long an insert, a move, a
 // recolour, an undo and a redo take from the key to the state report and the
 // repaint; a selection change from the click to the end of its handling.
-// Keys are real key presses on the test display. Prints one "BENCH name ms"
-// line per figure (medians of the rounds), then PASS, or FAIL and status 3.
+// Keys are real key presses on the test display. With BENCH_T0_NS set, also
+// the time from launch to the shown document. Prints one "BENCH name ms" line
+// per figure (medians of the rounds), then PASS, or FAIL and status 3.
 //   gui_page_bench_driver PROJECT [ROUNDS]
 #include <gtk/gtk.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,7 +68,7 @@ class Driver : public zorla::gui::GuiDriver {
         "const at = (n) => performance.getEntriesByName(n, 'mark')[0]?.startTime;"
         "const boot = at('zorla-bootstrap'), shown = at('zorla-document-shown');"
         "if (boot === undefined || shown === undefined) return null;"
-        "return {shown: shown - boot, rows: document.querySelectorAll('.layer-row').length,"
+        "return {shown: shown - boot, since: performance.now() - shown, rows: document.querySelectorAll('.layer-row').length,"
         " drawn: document.querySelectorAll('#zorla-design-canvas [data-node-id]').length};",
         [this, waited](json::Value value) {
           if (!value.is_object()) {
@@ -75,6 +77,15 @@ class Driver : public zorla::gui::GuiDriver {
           }
           const auto& o = value.get_object();
           std::printf("BENCH shown %.1f\n", number(o, "shown"));
+          // From launch (BENCH_T0_NS, CLOCK_REALTIME nanoseconds taken by the
+          // caller just before starting us) to the shown document.
+          if (const char* t0 = std::getenv("BENCH_T0_NS")) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            const double sinceLaunch =
+                (static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) - std::strtod(t0, nullptr)) / 1e6;
+            std::printf("BENCH launch-shown %.1f\n", sinceLaunch - number(o, "since"));
+          }
           std::printf("INFO rows %.0f drawn %.0f\n", number(o, "rows"), number(o, "drawn"));
           std::fflush(stdout);
           actions_ = {

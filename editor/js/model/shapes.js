@@ -346,16 +346,18 @@ export function layerGroup(layer, parent, { outlines = false, greek = false, spa
 // layers, each carrying its layer id. `greek(layer)` picks the text layers
 // drawn as bars; `space` is the colour space of the stored colours.
 export function pageDrawing(nodes, { outlines = false, greek = null, space = 'srgb' } = {}) {
-  const draw = (item, parent) => {
-    const group = layerGroup(item.layer, parent, { outlines, space, greek: greek !== null && item.layer.type === 'text' && greek(item.layer) });
-    if (!group) return null;
-    for (const child of item.children) {
-      const drawn = draw(child, item.layer);
-      if (drawn) group.children.push(drawn);
-    }
-    return group;
-  };
-  return layerTree(nodes).map((item) => draw(item, null)).filter(Boolean);
+  return layerTree(nodes).map((item) => itemDrawing(item, null, { outlines, greek, space })).filter(Boolean);
+}
+
+// The drawing of one item of `layerTree` under `parent`, with what hangs under it, or null.
+export function itemDrawing(item, parent, { outlines = false, greek = null, space = 'srgb' } = {}) {
+  const group = layerGroup(item.layer, parent, { outlines, space, greek: greek !== null && item.layer.type === 'text' && greek(item.layer) });
+  if (!group) return null;
+  for (const child of item.children) {
+    const drawn = itemDrawing(child, item.layer, { outlines, greek, space });
+    if (drawn) group.children.push(drawn);
+  }
+  return group;
 }
 
 export function pageBackground(page) {

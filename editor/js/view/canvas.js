@@ -15,8 +15,14 @@ import { newSpec } from '../model/block-page.js';
 import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
 import { SpecEditor } from './block-page-editor.js';
 import { h } from './dom.js';
+import { frame } from '../marks.js';
 
 const GRID = 8;
+// Above this many drawn layers, painting the drawing again costs more than a
+// frame: while the camera moves, the canvas moves its painted drawing as one
+// composited layer, and the drawing follows the camera once it rests.
+export const COMPOSITED_MOVES_ABOVE = 2000;
+const REST_MS = 150;
 
 function snap(value, on) {
   return on ? Math.round(value / GRID) * GRID : value;
@@ -45,6 +51,13 @@ export class CanvasView {
   #gridShown = null;
   #rulersShown = null;
   #glideFrame = null;
+  // The camera the drawing was painted at while a move is composited, or null.
+  #painted = null;
+  #lastMove = 0;
+  #movedSince = false;
+  #resting = [];
+  #shownCamera = null;
+  #restBox = null;
 
   // `rasters` (optional) tells when pictures of paints changed: the layers
   // it names are drawn again.
@@ -95,8 +108,11 @@ export class CanvasView {
         this.#fitOnce();
       }
       if (change.document || change.page || change.prefs) this.#drawContent(change);
+      // A new drawing is painted where the camera is.
+      if (change.loaded) this.#placeCamera();
       if (change.document || change.page || change.selection || change.prefs) this.#drawSelection();
-      if (change.camera || change.prefs) this.#placeCamera();
+      if (change.prefs) this.#placeCamera();
+      else if (change.camera) this.#moveCamera();
       if (change.camera) this.#relevelSoon();
     });
     rasters?.subscribe((ids) => {
@@ -114,8 +130,13 @@ export class CanvasView {
   // The view the drawing follows; text detail catches up once the camera rests.
   get view() { return this.#view(); }
 
+  // The canvas's box on screen, without the transform of a composited move.
+  #box() {
+    return this.#painted ? this.#restBox : this.#svg.getBoundingClientRect();
+  }
+
   #measure() {
-    const box = this.#svg.getBoundingClientRect();
+    const box = this.#box();
     if (box.width > 0 && box.height > 0) this.#editor.setViewport(box.width, box.height);
     this.#fitOnce();
   }
@@ -134,11 +155,61 @@ export class CanvasView {
     return { zoom, x: -(panX + width / 2) / zoom, y: -(panY + height / 2) / zoom, width: (width * 2) / zoom, height: (height * 2) / zoom };
   }
 
-  // Text detail follows the camera once it rests: a glide or a pinch keeps
-  // the drawing it started with.
+  // The page rectangle the view shows, or null before the canvas has a size.
+  #shownRect() {
+    const { width, height } = this.#editor.viewport;
+    if (!(width > 0 && height > 0)) return null;
+    const { zoom, panX, panY } = this.#editor.camera;
+    return { x: -panX / zoom, y: -panY / zoom, width: width / zoom, height: height / zoom };
+  }
+
+  // Text detail, and a large drawing, follow the camera once it rests: a
+  // glide or a pinch keeps the drawing it started with. The camera rests
+  // after a whole frame without a move and REST_MS since the last one: on a
+  // busy machine a single frame can outlast REST_MS while the camera still
+  // moves every frame.
   #relevelSoon() {
-    clearTimeout(this.#relevel);
-    this.#relevel = setTimeout(() => this.#drawn.relevel(this.#view()), 150);
+    this.#lastMove = performance.now();
+    this.#movedSince = true;
+    if (this.#relevel !== null) return;
+    const check = () => {
+      if (this.#movedSince || performance.now() - this.#lastMove < REST_MS) {
+        this.#movedSince = false;
+        this.#relevel = frame(check);
+        return;
+      }
+      this.#relevel = null;
+      if (this.#painted) this.#placeCamera();
+      this.#drawn.relevel(this.#view());
+      for (const resume of this.#resting.splice(0)) resume();
+    };
+    this.#relevel = frame(check);
+  }
+
+  // After other tasks had their turn, once the camera rests: slices of a
+  // drawing wait while the camera moves, so that a move costs no repaint.
+  async #whenResting() {
+    await new Promise((resume) => setTimeout(resume, 0));
+    if (this.#relevel !== null) await new Promise((resume) => this.#resting.push(resume));
+  }
+
+  // A camera move: a small drawing is painted again where the camera now is;
+  // a large one keeps its painting and the canvas layer is moved and scaled
+  // onto the camera, from the camera it was painted at.
+  #moveCamera() {
+    if (!this.#painted && this.#drawn.size <= COMPOSITED_MOVES_ABOVE) {
+      this.#placeCamera();
+      return;
+    }
+    if (!this.#painted) {
+      this.#restBox = this.#svg.getBoundingClientRect();
+      this.#painted = this.#shownCamera;
+    }
+    const from = this.#painted;
+    const { zoom, panX, panY } = this.#editor.camera;
+    const k = zoom / from.zoom;
+    this.#svg.style.transform = `translate(${panX - k * from.panX}px, ${panY - k * from.panY}px) scale(${k})`;
+    this.#drawRulers(this.#editor.prefs.has('rulers'));
   }
 
   // Shows the page's drawing once the canvas has a size, without making it a camera jump.
@@ -159,7 +230,10 @@ export class CanvasView {
     const space = colorSpaceOf(this.#editor.doc);
     const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines || space !== this.#drawn.space;
     const view = this.#view();
-    if (fresh || (change.document && !change.layers)) {
+    if (change?.loaded && page.nodes.length > COMPOSITED_MOVES_ABOVE) {
+      // A large project goes in a slice at a time, what the view shows first.
+      this.#drawn.redrawInSlices(page.nodes, { outlines, view, space, shown: this.#shownRect() }, { next: () => this.#whenResting() });
+    } else if (fresh || (change.document && !change.layers)) {
       this.#drawn.redraw(page.nodes, { outlines, view, space });
     } else if (change.document) {
       const edit = change.layers.get(page.id);
@@ -184,6 +258,11 @@ export class CanvasView {
 
   #placeCamera() {
     const { zoom, panX, panY } = this.#editor.camera;
+    if (this.#painted) {
+      this.#painted = null;
+      this.#svg.style.transform = '';
+    }
+    this.#shownCamera = this.#editor.camera;
     this.#camera.setAttribute('transform', cameraTransform(this.#editor.camera));
     const prefs = this.#editor.prefs;
     // Each frame of a glide comes here: what is switched off is left alone.
@@ -237,7 +316,7 @@ export class CanvasView {
   }
 
   #pagePoint(event) {
-    const box = this.#svg.getBoundingClientRect();
+    const box = this.#box();
     const { zoom, panX, panY } = this.#editor.camera;
     return { sx: event.clientX - box.left, sy: event.clientY - box.top, x: (event.clientX - box.left - panX) / zoom, y: (event.clientY - box.top - panY) / zoom };
   }

@@ -10,9 +10,10 @@
 // large page's cost.
 
 import { fromShape } from './dom.js';
-import { layerGroup, pageDrawing } from '../model/shapes.js';
-import { layerBounds, textSize } from '../model/geometry.js';
+import { itemDrawing, layerGroup } from '../model/shapes.js';
+import { layerBounds, layerTree, textSize } from '../model/geometry.js';
 import { elementText } from '../export/svg.js';
+import { afterNextPaint } from '../marks.js';
 
 const parentOf = (layer) => (typeof layer.parentId === 'string' ? layer.parentId : null);
 const BUCKET = 256;
@@ -20,6 +21,11 @@ const BUCKET = 256;
 const MAX_DEPTH = 128;
 // Below this many screen pixels a font size is not read, only seen.
 const LEGIBLE_PX = 4;
+// A sliced drawing builds this many top-level layers at a time, and yields
+// once a slice has taken SLICE_MS.
+const CHUNK = 32;
+const SLICE_MS = 8;
+const JOIN_MS = 250;
 
 // Whether a text layer is drawn as bars in `view` ({zoom, x, y, width, height}
 // in page units, the area worth drawing in full), or null for all in full.
@@ -37,12 +43,16 @@ export class DrawnLayers {
   #view = null;
   // id -> {node, layer, greeked, depth}
   #drawn = new Map();
+  // The plan of a sliced drawing still going in, or null.
+  #slices = null;
 
   constructor(root) {
     this.#root = root;
   }
 
   get outlines() { return this.#outlines; }
+  // How many layers are drawn.
+  get size() { return this.#drawn.size; }
 
   // The colour space the drawing reads the stored colours in.
   get space() { return this.#space; }
@@ -50,43 +60,127 @@ export class DrawnLayers {
   // The drawn layer's group and the layer it shows, or undefined.
   entry(id) { return this.#drawn.get(id); }
 
-  // A whole page goes in as one piece of markup: the engine's parser builds
-  // the nodes far faster than one call per element would.
-  redraw(nodes, { outlines = false, view = null, space = 'srgb' } = {}) {
+  // A whole page goes in as markup, a bucket at a time: the engine's parser
+  // builds the nodes far faster than one call per element would.
+  redraw(nodes, options = {}) {
+    this.#fill(this.#begin(nodes, options), Infinity);
+  }
+
+  // The same drawing built a slice at a time, the buckets holding layers in
+  // `shown` (a page rectangle) first, each slice followed by `next()` so the
+  // page answers input meanwhile. Built buckets join the page at most every
+  // JOIN_MS: each joining repaints the drawing. Resolves true once all is
+  // drawn (an edit meanwhile first puts in what is left), false when another
+  // drawing replaced it first.
+  async redrawInSlices(nodes, { shown = null, ...options } = {}, { next = afterNextPaint, sliceMs = SLICE_MS, joinMs = JOIN_MS } = {}) {
+    const plan = this.#begin(nodes, options, shown);
+    plan.sliced = true;
+    plan.joinMs = joinMs;
+    this.#slices = plan;
+    for (;;) {
+      if (this.#slices !== plan) return plan.finished;
+      if (this.#fill(plan, performance.now() + sliceMs)) break;
+      await next();
+    }
+    this.#slices = null;
+    plan.finished = true;
+    return true;
+  }
+
+  // Finishes a sliced drawing at once, before anything else changes the drawing.
+  #settle() {
+    const plan = this.#slices;
+    if (!plan) return;
+    this.#slices = null;
+    plan.sliced = false;
+    this.#fill(plan, Infinity);
+    plan.finished = true;
+  }
+
+  // Empty places for the buckets in stacking order, to be built in `order`.
+  #begin(nodes, { outlines = false, view = null, space = 'srgb' } = {}, shown = null) {
+    this.#slices = null;
     this.#outlines = outlines;
     this.#space = space;
     this.#view = view;
     this.#drawn.clear();
-    const greeked = new Set();
-    const greek = (layer) => {
-      const bars = greekedIn(view, layer);
-      if (bars) greeked.add(layer.id);
-      return bars;
-    };
-    const depths = new Map();
-    const measure = (group, depth) => {
-      depths.set(group.attrs['data-node-id'], depth);
-      for (const child of group.children) if (child.attrs['data-node-id'] !== undefined) measure(child, depth + 1);
-      return group;
-    };
-    const tops = pageDrawing(nodes, { outlines, greek, space }).map((top) => measure(top, 0));
-    const buckets = [];
-    for (let i = 0; i < tops.length; i += BUCKET) {
-      let bucket = '<g>';
-      for (let j = i; j < Math.min(i + BUCKET, tops.length); j += 1) bucket += elementText(tops[j]);
-      buckets.push(`${bucket}</g>`);
+    const tops = layerTree(nodes);
+    const count = Math.ceil(tops.length / BUCKET);
+    this.#root.innerHTML = '<g></g>'.repeat(count);
+    const places = Array.from(this.#root.children);
+    const order = places.map((_, b) => b);
+    if (shown) {
+      const inView = (item) => {
+        const b = layerBounds(item.layer);
+        return !!b && b.x < shown.x + shown.width && b.y < shown.y + shown.height && b.x + b.width > shown.x && b.y + b.height > shown.y;
+      };
+      const seen = order.map((b) => tops.slice(b * BUCKET, (b + 1) * BUCKET).some(inView));
+      order.sort((a, b) => Number(seen[b]) - Number(seen[a]) || a - b);
     }
-    this.#root.innerHTML = buckets.join('');
-    const layers = new Map(nodes.map((layer) => [layer.id, layer]));
-    for (const node of this.#root.querySelectorAll('[data-node-id]')) {
-      const id = node.getAttribute('data-node-id');
-      this.#drawn.set(id, { node, layer: layers.get(id), greeked: greeked.has(id), depth: depths.get(id) });
+    return {
+      tops, places, order, at: 0, next: 0, bucket: null, built: [], joined: performance.now(), sliced: false, finished: false, joinMs: JOIN_MS,
+      layers: new Map(nodes.map((layer) => [layer.id, layer])),
+    };
+  }
+
+  // Builds chunks of the plan until `until` (a performance.now() time) has
+  // passed; true once everything is in.
+  #fill(plan, until) {
+    const greek = (layer) => greekedIn(this.#view, layer);
+    const chunk = plan.sliced ? CHUNK : BUCKET;
+    while (plan.at < plan.order.length) {
+      const b = plan.order[plan.at];
+      const start = Math.max(plan.next, b * BUCKET);
+      const last = Math.min((b + 1) * BUCKET, plan.tops.length);
+      const end = Math.min(start + chunk, last);
+      const depths = new Map();
+      const measure = (group, depth) => {
+        depths.set(group.attrs['data-node-id'], depth);
+        for (const child of group.children) if (child.attrs['data-node-id'] !== undefined) measure(child, depth + 1);
+        return group;
+      };
+      let markup = '';
+      for (let i = start; i < end; i += 1) {
+        const top = itemDrawing(plan.tops[i], null, { outlines: this.#outlines, space: this.#space, greek });
+        if (top) markup += elementText(measure(top, 0));
+      }
+      plan.bucket ??= this.#bucket();
+      const bucket = plan.bucket;
+      const before = bucket.childNodes.length;
+      bucket.insertAdjacentHTML('beforeend', markup);
+      for (const element of Array.from(bucket.childNodes).slice(before)) {
+        for (const node of [element, ...element.querySelectorAll('[data-node-id]')]) {
+          const id = node.getAttribute('data-node-id');
+          if (id === null) continue;
+          const layer = plan.layers.get(id);
+          this.#drawn.set(id, { node, layer, greeked: greekedIn(this.#view, layer), depth: depths.get(id) });
+        }
+      }
+      if (end >= last) {
+        plan.built.push([plan.places[b], bucket]);
+        plan.bucket = null;
+        plan.at += 1;
+        plan.next = 0;
+      } else {
+        plan.next = end;
+      }
+      const done = plan.at >= plan.order.length;
+      if (done || !plan.sliced || performance.now() - plan.joined >= plan.joinMs) this.#join(plan);
+      if (!done && performance.now() >= until) return false;
     }
+    return true;
+  }
+
+  // Puts the built buckets in their places on the page.
+  #join(plan) {
+    for (const [place, bucket] of plan.built.splice(0)) place.replaceWith(bucket);
+    plan.joined = performance.now();
   }
 
   // Draws each text layer in full or as bars for a new view; only the
   // layers whose drawing changes are touched.
   relevel(view) {
+    // Layers still to go in are drawn for the new view when their slice comes.
     this.#view = view;
     for (const entry of this.#drawn.values()) {
       const { layer } = entry;
@@ -116,6 +210,7 @@ export class DrawnLayers {
   // Brings the drawing up to date with `nodes` when only the layers in
   // `changed` differ from the last drawing and no kept layer changed places.
   update(nodes, changed) {
+    this.#settle();
     const index = new Map();
     nodes.forEach((layer, i) => { if (changed.has(layer.id)) index.set(layer.id, i); });
     for (const id of changed) if (!index.has(id)) this.#remove(id);

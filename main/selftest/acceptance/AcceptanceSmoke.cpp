@@ -85,7 +85,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"drop", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDrop(w, f, done); })},
       {"workflow", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
       {"zoom", none},
-      {"open-lag", none},
+      {"open-lag", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptOpenLag(w, done); })},
       {"glide",
        group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, false, done); })},
       {"glide-images",

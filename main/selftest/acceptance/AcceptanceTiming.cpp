@@ -28,6 +28,16 @@ constexpr int kRows = 53;
 constexpr int kZoomEvents = 60;
 constexpr double kZoomPace = 0.016;
 constexpr double kZoomSettle = 0.4;
+// A fresh web view holds its first frames while its compositor compiles its
+// shaders (a quarter of a second idle, several times that on a busy
+// machine), whatever the page does: the measuring starts once the view
+// paints frames at its pace, six in a row under 25 ms with nothing changing,
+// or after four seconds whatever it does.
+constexpr std::string_view kSettle =
+    "await new Promise(z=>{const end=performance.now()+4000;let last=performance.now(),calm=0;"
+    "const tick=()=>{const now=performance.now();calm=now-last<25?calm+1:0;last=now;"
+    "if(calm>=6||now>end)z();else requestAnimationFrame(tick);};requestAnimationFrame(tick);});return true;";
+
 // Far above any generated benchmark project; a bigger file is not read.
 constexpr std::size_t kBenchLimit = 256u * 1024 * 1024;
 
@@ -124,6 +134,18 @@ bool below(const json::Value* value, double limit) {
   return number && *number < limit;
 }
 
+// Loads the page of 324 layers and waits for the view's frames to settle.
+void loadZoomPage(Studio& studio, const WindowPtr& window, std::string id, std::string name,
+                  std::function<void(Studio&, const WindowPtr&)> then) {
+  auto project = studio.acceptanceDocument(std::move(id), std::move(name), {}, {},
+                                           [](json::Array& nodes) { Studio::zoomPage(nodes); });
+  studio.loadDocument(*window, std::move(project), resume(studio, window, [then = std::move(then)](Studio& s, const WindowPtr& w) {
+    s.page(*w, std::string(kSettle), resumeWith<std::optional<json::Value>>(s, w, [then](Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+      then(s2, w2);
+    }));
+  }));
+}
+
 void zoomEnd(Studio& studio, const WindowPtr& window, std::function<void()> done) {
   evaluate(studio, window, std::string(kZoomEnd),
            [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> reply) {
@@ -197,8 +219,7 @@ void Studio::zoomPage(json::Array& nodes) {
 }
 
 void Studio::acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
-  auto project = acceptanceDocument("accept-zoom", "Zoom", {}, {}, [](json::Array& nodes) { zoomPage(nodes); });
-  loadDocument(*window, std::move(project), resume(*this, window, [done = std::move(done)](Studio& s, const WindowPtr& w) {
+  loadZoomPage(*this, window, "accept-zoom", "Zoom", [done = std::move(done)](Studio& s, const WindowPtr& w) {
     s.page(*w, std::string(kZoomStart),
            resumeWith<std::optional<json::Value>>(
                s, w, [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
@@ -213,14 +234,13 @@ void Studio::acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std:
                    turn(s3, w3, x, y, kZoomEvents, done);
                  });
                }));
-  }));
+  });
 }
 
 void Studio::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images,
                               std::function<void()> done) {
-  auto project = acceptanceDocument("accept-glide", "Glide", {}, {}, [](json::Array& nodes) { zoomPage(nodes); });
-  loadDocument(*window, std::move(project),
-               resume(*this, window, [images, done = std::move(done)](Studio& s, const WindowPtr& w) {
+  loadZoomPage(*this, window, "accept-glide", "Glide",
+               [images, done = std::move(done)](Studio& s, const WindowPtr& w) {
                  std::string body = images ? std::string(kShots) : std::string();
                  body += kGlide;
                  s.page(*w, std::move(body),
@@ -254,7 +274,7 @@ void Studio::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, boo
                               }
                               done();
                             }));
-               }));
+               });
 }
 
 void Studio::acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {

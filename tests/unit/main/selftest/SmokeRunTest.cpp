@@ -121,7 +121,7 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   testing::TempFolder temp;
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   const std::string line =
-      "Native smoke failed: acceptance groups not available in this build: zoom, open-lag\n";
+      "Native smoke failed: acceptance groups not available in this build: zoom\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {
       {"zorla", "--acceptance-smoke-test"},

@@ -20,7 +20,7 @@ using testing::EnvGuard;
 using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
-    "zoom, open-lag";
+    "zoom";
 
 struct AcceptanceRun : SmokeRunFixture {
   explicit AcceptanceRun(std::optional<std::string> filter)
@@ -61,7 +61,7 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "zip", "p3", "shader", "code", "painter", "plugin", "widget", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "color-style", "sampler", "fonts", "ax", "keyboard", "interface", "font-export", "pdf", "sketch", "services", "drag"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "zip", "p3", "shader", "code", "painter", "plugin", "widget", "video", "crash", "undo-reopen", "drop", "workflow", "open-lag", "glide", "glide-images", "spec", "spec-file", "color-style", "sampler", "fonts", "ax", "keyboard", "interface", "font-export", "pdf", "sketch", "services", "drag"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
