@@ -20,7 +20,7 @@ using testing::EnvGuard;
 using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
-    "p3, shader, code, painter, plugin, widget, zoom, open-lag, spec-file, color-style, "
+    "p3, shader, code, painter, plugin, widget, zoom, open-lag, color-style, "
     "sampler, ax, pdf, sketch";
 
 struct AcceptanceRun : SmokeRunFixture {
@@ -62,7 +62,7 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "zip", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "zip", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
@@ -72,7 +72,7 @@ TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup
   };
   const Case cases[] = {
       {std::nullopt, kUnbuilt},
-      {"drag,export,spec-file,nothing-like-this", "spec-file"},
+      {"drag,export,sketch,nothing-like-this", "sketch"},
   };
   for (const auto& c : cases) {
     AcceptanceRun run(c.filter);
