@@ -146,6 +146,9 @@ test('the sidebar\'s Assets tab lists the page\'s frames; brand documents open o
 
   control('Export assets', assetsPanel).click();
   for (let i = 0; i < 50 && !document.querySelector('[role=dialog]'); i += 1) await settle();
+  control('Export assets', assetsPanel).click();
+  await settle();
+  assert.equal(document.querySelectorAll('[role=dialog]').length, 1, 'asking again keeps the one dialog');
   const dialog = document.querySelector('[role=dialog]');
   assert.equal(dialog.getAttribute('aria-label'), 'Export assets');
   assert.deepEqual([...dialog.querySelectorAll('[aria-label="Export scope"] option')].map((o) => o.value), ['selection', 'page', 'all']);

@@ -177,3 +177,19 @@ test('an offered archive can be saved only once built, and the status says how t
   assert.equal(status.textContent, 'The prototype could not be built: No frames');
   assert.equal(broken.disabled, true);
 });
+
+test('the site bar holds its controls only while the document is a site', async () => {
+  installDom();
+  const { SiteBar } = await import('../../editor/js/view/site-bar.js');
+  const { Editor } = await import('../../editor/js/model/editor.js');
+  const editor = editorWith([rect('r', 0, 0)]);
+  const bar = new SiteBar(editor, {}, null);
+  const names = () => [...bar.element.querySelectorAll('button')].map((b) => b.textContent);
+  assert.deepEqual(names(), []);
+  assert.equal(bar.element.hidden, true);
+  editor.load(newSiteDocument(counterIds(900)), { dirty: false });
+  assert.deepEqual(names(), ['Preview', 'Export site'], 'a site opened in place gets them');
+  const site = new SiteBar(new Editor(newSiteDocument(counterIds()), { ids: counterIds(50) }), {}, null);
+  assert.deepEqual([...site.element.querySelectorAll('button')].map((b) => b.textContent), ['Preview', 'Export site']);
+  assert.equal(site.element.hidden, false);
+});

@@ -42,6 +42,8 @@ test('choosing a template and using it opens a new project from it with a fresh 
   assert.deepEqual(choices.map((c) => c.getAttribute('aria-label')), TEMPLATES.map((t) => t.name));
   assert.equal(names(gallery).filter((n) => /use|create|open|start/i.test(n)).join(' | '), 'Campaign starter', 'nothing to use before a choice');
 
+  await page.window.__studioCommand('templates');
+  assert.equal(document.querySelectorAll('.template-gallery').length, 1, 'asking again keeps the one gallery');
   const campaign = choices.find((c) => c.textContent.includes('Campaign starter'));
   campaign.click();
   assert.equal(campaign.getAttribute('aria-pressed'), 'true');

@@ -14,14 +14,16 @@ export class SiteBar {
   #host;
   #preview = null;
   #export = null;
+  #buttons;
 
   constructor(editor, host, signal) {
     this.#editor = editor;
     this.#host = host;
-    this.element = h('div', { class: 'toolbar-group site-bar', role: 'group', 'aria-label': 'Site' }, [
+    this.#buttons = [
       h('button', { type: 'button', class: 'tool', text: 'Preview', onclick: () => this.openPreview() }),
       h('button', { type: 'button', class: 'tool', text: 'Export site', onclick: () => this.openExport() }),
-    ]);
+    ];
+    this.element = h('div', { class: 'toolbar-group site-bar', role: 'group', 'aria-label': 'Site' });
     this.#update();
     const stop = editor.subscribe((change) => {
       if (change.document || change.loaded) this.#update();
@@ -33,8 +35,11 @@ export class SiteBar {
     });
   }
 
+  // Other documents get no site controls at all, not hidden ones.
   #update() {
-    this.element.hidden = !isSite(this.#editor.doc);
+    const site = isSite(this.#editor.doc);
+    this.element.hidden = !site;
+    if (site !== (this.element.childElementCount > 0)) this.element.replaceChildren(...(site ? this.#buttons : []));
     this.#preview?.refresh();
   }
 

@@ -31,6 +31,14 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
   const root = document.documentElement;
   let recent = [];
   let exportDialog = null;
+  let gallery = null;
+  let assetsDialog = null;
+  // A dialog that is still up takes the focus instead of a second one opening.
+  const shown = (dialog) => {
+    if (!dialog?.element.isConnected) return false;
+    dialog.element.focus();
+    return true;
+  };
   const preferences = readPreferences(storage);
   const appearanceListeners = new Set();
   const theme = new ThemeView({
@@ -242,15 +250,18 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
     },
 
     // The template gallery; a chosen template opens in a new window.
+    // Asking while it is open brings the open one forward.
     openTemplates: async () => {
+      if (shown(gallery)) return true;
       const { openTemplateGallery } = await import('./template-gallery.js');
-      openTemplateGallery({ ids: editor.ids, open: (raw) => desktop.openDocument(raw), notify: ui.notify });
+      gallery = openTemplateGallery({ ids: editor.ids, open: (raw) => desktop.openDocument(raw), notify: ui.notify });
       return true;
     },
 
     openAssets: async (files) => {
+      if (shown(assetsDialog)) return true;
       const { openAssetsDialog } = await import('./assets-dialog.js');
-      openAssetsDialog({ editor, files });
+      assetsDialog = openAssetsDialog({ editor, files });
       return true;
     },
 
