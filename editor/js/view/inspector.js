@@ -116,7 +116,7 @@ export class Inspector {
   #linkKey() {
     const layers = this.#editor.selectedLayers;
     const style = layers.length === 1 ? paintStyleOf(this.#editor.doc, layers[0]) : null;
-    return style ? `${style.id}:${style.name}` : null;
+    return style ? `${style.id}:${style.name}:${style.color}` : null;
   }
 
   #label(tag, text) {
