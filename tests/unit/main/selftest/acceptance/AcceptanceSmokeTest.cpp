@@ -20,8 +20,7 @@ using testing::EnvGuard;
 using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
-    "zip, shader, code, painter, plugin, widget, zoom, open-lag, spec-file, ax, pdf, "
-    "sketch";
+    "zip, shader, code, painter, plugin, widget, zoom, open-lag, ax, pdf, sketch";
 
 struct AcceptanceRun : SmokeRunFixture {
   explicit AcceptanceRun(std::optional<std::string> filter)
@@ -62,7 +61,7 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "p3", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "color-style", "sampler", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "p3", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "color-style", "sampler", "fonts", "keyboard", "interface", "font-export", "services", "drag"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
