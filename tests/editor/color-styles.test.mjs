@@ -114,6 +114,7 @@ test('a fill saved as a style, a second layer linked, the style edited by its he
   const linked = editor.page.nodes.filter((l) => l.styleIds?.paint);
   assert.equal(linked.length, 2);
   assert.deepEqual(paintStyles(editor.doc).map((s) => [s.name, s.color]), [['Olive', '#112233']]);
+  assert.match(document.querySelector('.style-link .paint-color-chip').getAttribute('style'), /#112233|rgb\(17, 34, 51\)/, 'the linked row shows the new colour');
 
   editor.undo();
   assert.deepEqual(fills(editor.doc, ['card', 'other']), ['#808000', '#808000'], 'style and layers come back together');

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { installDom } from './mini-dom.mjs';
 import { crc32 } from '../../editor/js/export/crc32.js';
 import { pngChunks, withDisplayP3 } from '../../editor/js/export/icc.js';
-import { colorSpaceOf, displayP3Css, pageDrawing } from '../../editor/js/model/shapes.js';
+import { colorSpaceOf, displayP3Css, pageDrawing, swatchColor } from '../../editor/js/model/shapes.js';
 import { pageSvg } from '../../editor/js/export/svg.js';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { Editor } from '../../editor/js/model/editor.js';
@@ -131,6 +131,10 @@ test('hex colours read as Display P3 coordinates; other colours are left alone',
   for (const [input, css] of cases) assert.equal(displayP3Css(input), css, input);
   assert.equal(colorSpaceOf(project({ colorProfile: 'display-p3' })), 'display-p3');
   for (const other of [undefined, 'srgb', 'Display-P3', 7]) assert.equal(colorSpaceOf(project({ colorProfile: other })), 'srgb');
+  // Swatches show a colour as the canvas draws it.
+  assert.equal(swatchColor(project({ colorProfile: 'display-p3' }), '#33cc1a'), 'color(display-p3 0.2 0.8 0.101961)');
+  assert.equal(swatchColor(project({ colorProfile: 'display-p3' }), 'red'), 'red');
+  assert.equal(swatchColor(project(), '#33cc1a'), '#33cc1a');
 });
 
 test('a Display P3 drawing puts the wide colours in the style; exports keep the stored hex', () => {

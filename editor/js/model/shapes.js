@@ -35,6 +35,11 @@ export function displayP3Css(color) {
   return `color(display-p3 ${parts.slice(0, 3).join(' ')}${alpha})`;
 }
 
+// A stored colour as a swatch of the project shows it.
+export function swatchColor(doc, color) {
+  return (colorSpaceOf(doc) === 'display-p3' && displayP3Css(color)) || color;
+}
+
 const PAINTED = ['fill', 'stroke', 'stop-color'];
 
 // The drawing with its hex paints given as Display P3 colours. The engine

@@ -8,7 +8,7 @@ import { h } from './dom.js';
 import {
   applyPaintStyle, createPaintStyle, hexColor, paintStyles, setPaint, setStyleColor, styleName,
 } from '../model/color-styles.js';
-import { colorSpaceOf, fillColor } from '../model/shapes.js';
+import { colorSpaceOf, fillColor, swatchColor } from '../model/shapes.js';
 
 export const SCREEN_GUIDANCE = 'To pick a color anywhere on the screen, choose Edit › Sample Screen Color.';
 const CANVAS_GUIDANCE = 'Click a layer on the canvas to take its color.';
@@ -107,7 +107,7 @@ export class ColorPicker {
     const style = this.#target.styleId ? this.#style() : null;
     const title = style ? `Style ${style.name}` : this.#target.label;
     const head = h('div', { class: 'color-picker-head' }, [
-      h('span', { class: 'paint-color-chip', style: `background: ${this.#current()}` }),
+      h('span', { class: 'paint-color-chip', style: `background: ${swatchColor(this.#editor.doc, this.#current())}` }),
       h('h3', { text: title }),
       h('button', { type: 'button', class: 'tool', 'aria-label': 'Close the color picker', text: '×', onclick: () => this.close() }),
     ]);
@@ -150,7 +150,7 @@ export class ColorPicker {
         const { pageId, ids } = this.#target;
         editor.commit(applyPaintStyle(editor.doc, pageId, ids, style.id));
       },
-    }, [h('span', { class: 'paint-color-chip', style: `background: ${style.color}` }), style.name])))];
+    }, [h('span', { class: 'paint-color-chip', style: `background: ${swatchColor(editor.doc, style.color)}` }), style.name])))];
   }
 
   #customTab() {

@@ -7,7 +7,7 @@
 
 import { h } from './dom.js';
 import { mapPage, patchLayers } from '../model/edits.js';
-import { safeColor } from '../model/shapes.js';
+import { safeColor, swatchColor } from '../model/shapes.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
 import { fontChoices } from '../model/catalogs.js';
@@ -116,13 +116,13 @@ export class Inspector {
       if (field.input !== document.activeElement) field.show(field.read(source));
     }
     for (const label of this.#labels) label.node.textContent = label.text();
-    for (const chip of this.#chips) chip.node.style.background = hex6(chip.layer()?.[chip.key]);
+    for (const chip of this.#chips) chip.node.style.background = swatchColor(this.#editor.doc, hex6(chip.layer()?.[chip.key]));
   }
 
   #linkKey() {
     const layers = this.#editor.selectedLayers;
     const style = layers.length === 1 ? paintStyleOf(this.#editor.doc, layers[0]) : null;
-    return style ? `${style.id}:${style.name}` : null;
+    return style ? `${style.id}:${style.name}:${style.color}` : null;
   }
 
   #label(tag, text) {
@@ -207,13 +207,13 @@ export class Inspector {
       type: 'button', class: 'paint-color-chip', 'aria-label': `${name} color picker`, title: `${name} color`,
       onclick: () => this.#picker.openFor(key, name),
     });
-    chip.style.background = hex6(editor.selectedLayers[0]?.[key]);
+    chip.style.background = swatchColor(editor.doc, hex6(editor.selectedLayers[0]?.[key]));
     this.#chips.push({ node: chip, key, layer: () => editor.selectedLayers[0] });
     const row = [h('div', { class: 'paint-row' }, [chip, text])];
     const style = key === 'fill' && editor.selectedLayers.length === 1 ? paintStyleOf(editor.doc, editor.selectedLayers[0]) : null;
     if (style) {
       row.push(h('div', { class: 'style-link' }, [
-        h('span', { class: 'paint-color-chip', style: `background: ${style.color}` }),
+        h('span', { class: 'paint-color-chip', style: `background: ${swatchColor(editor.doc, style.color)}` }),
         h('span', { class: 'style-link-name', text: style.name }),
         h('button', {
           type: 'button', text: 'Detach style',
