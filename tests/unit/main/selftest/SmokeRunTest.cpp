@@ -122,7 +122,7 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   const std::string line =
       "Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code,"
-      " painter, zoom, open-lag, spec-file, color-style, sampler, ax, pdf, "
+      " painter, zoom, open-lag, color-style, sampler, ax, pdf, "
       "sketch\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {
