@@ -34,7 +34,15 @@ void GtkSheets::beginSheet(WindowPort& window, Alert alert, AlertDone done) {
   open(&window, port.gtkWindow(), std::move(alert), std::move(done));
 }
 
-void GtkSheets::runModal(Alert alert, AlertDone done) { open(nullptr, nullptr, std::move(alert), std::move(done)); }
+void GtkSheets::runModal(Alert alert, AlertDone done) {
+  // One application-modal alert at a time, as for a window's sheets: two at
+  // once would leave one of them without the focus it needs to be answered.
+  if (hasModal()) {
+    waiting_.push_back(Waiting{nullptr, GRef<GtkWindow>(), std::move(alert), std::move(done)});
+    return;
+  }
+  open(nullptr, nullptr, std::move(alert), std::move(done));
+}
 
 void GtkSheets::open(const WindowPort* owner, GtkWindow* parent, Alert alert, AlertDone done) {
   if (alert.buttons.empty()) alert.buttons.emplace_back("OK");
@@ -121,8 +129,8 @@ void GtkSheets::finish(Open* open, std::optional<int> button) {
   if (!record->owner) freeStanding_.untrack(record->dialog.get());
   gtk_window_destroy(record->dialog.get());
   if (record->done && button) queue_.post([done = std::move(record->done), index = *button] { done(index); });
-  // The next sheet waiting for the same window comes up now.
-  if (record->owner) openWaiting(record->owner);
+  // The next alert waiting for the same window, or the next modal one, comes up now.
+  openWaiting(record->owner);
 }
 
 void GtkSheets::openWaiting(const WindowPort* owner) {
@@ -130,7 +138,7 @@ void GtkSheets::openWaiting(const WindowPort* owner) {
     if (it->owner != owner) continue;
     Waiting next = std::move(*it);
     waiting_.erase(it);
-    if (gtk_widget_get_visible(GTK_WIDGET(next.parent.get()))) {
+    if (!owner || gtk_widget_get_visible(GTK_WIDGET(next.parent.get()))) {
       this->open(next.owner, next.parent.get(), std::move(next.alert), std::move(next.done));
     } else if (next.done) {
       // Its window has closed meanwhile: the sheet ends unseen, as cancelled.

@@ -1,7 +1,8 @@
 #pragma once
 // Alerts on GTK 4.8 (which has no GtkAlertDialog): a modal GtkMessageDialog,
 // transient for its window when it is a sheet, recorded as that window's one
-// sheet; a second sheet for the same window waits until the first has ended.
+// sheet; a second sheet for the same window waits until the first has ended,
+// and so does a second application-modal alert.
 // Buttons answer with their index; Escape and the close button choose the
 // cancel button when there is one and are ignored otherwise. Attached sheets
 // that are not alerts (print dialog, version browser) are shown by their
@@ -37,7 +38,7 @@ class GtkSheets final : public Sheets {
  private:
   struct Open;
   struct Waiting {
-    const WindowPort* owner;
+    const WindowPort* owner;  // nullptr: application-modal
     GRef<GtkWindow> parent;
     Alert alert;
     AlertDone done;

@@ -3,7 +3,8 @@
 // reads back. A copy is checked whole before the pasteboard is touched, and
 // then replaces its content with exactly one item: the layers (our envelope,
 // an SVG rendering and plain text) or one clean PNG. A paste looks at the
-// first item only and answers one record, {"kind", "data"}.
+// first item only and answers one record, {"kind", "data"} (or, for
+// several copied files, {"kind", "files"}).
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -88,7 +89,8 @@ std::vector<std::string> wantedTypes(const std::vector<std::string>& offered);
 Result<json::Object> readItem(const PasteboardFirstItem& item);
 // A file copied in a file manager: its SVG text or its image, never its
 // name. none when the item names no local file; "empty" when the file
-// cannot be used.
+// cannot be used. Several files come as {"kind": "files", "files"}, each
+// described as a drop of them describes it (DroppedFiles::payload).
 std::optional<Result<json::Object>> copiedFile(const PasteboardFirstItem& item);
 // HTML that carries a design tool's .fig selection.
 std::optional<std::string> figHTML(const PasteboardFirstItem& item);

@@ -1,11 +1,13 @@
 // Reading the first item of a pasteboard for a paste.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <span>
 #include <utility>
 
 #include "main/clipboard/NodePasteboard.h"
 #include "main/clipboard/RtfText.h"
+#include "main/drops/DroppedFiles.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Utf8.h"
 #include "projectmodel/render/ImageProbe.h"
@@ -27,20 +29,21 @@ bool offersLayersOrSvg(const PasteboardFirstItem& item) { return item.offers(nod
 bool isRaster(std::string_view type) { return std::find(rasters.begin(), rasters.end(), type) != rasters.end(); }
 bool isRtf(std::string_view type) { return std::find(rtf.begin(), rtf.end(), type) != rtf.end(); }
 
-// The first URI of a text/uri-list (lines, "#" comments) or of GNOME's
-// copied-files list (a "copy" or "cut" line, then URIs).
-std::optional<std::string> firstUri(std::string_view text, bool skipVerb) {
+// The URIs of a text/uri-list (lines, "#" comments) or of GNOME's
+// copied-files list (a "copy" or "cut" line, then URIs); at most `most`.
+std::vector<std::string> uris(std::string_view text, bool skipVerb, std::size_t most) {
+  std::vector<std::string> found;
   bool first = true;
-  while (!text.empty()) {
+  while (!text.empty() && found.size() < most) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (std::exchange(first, false) && skipVerb) continue;
     if (line.empty() || line.front() == '#') continue;
-    return std::string(line);
+    found.emplace_back(line);
   }
-  return std::nullopt;
+  return found;
 }
 
 int hexValue(char c) {
@@ -116,18 +119,28 @@ std::vector<std::string> wantedTypes(const std::vector<std::string>& offered) {
 }
 
 std::optional<Result<json::Object>> copiedFile(const PasteboardFirstItem& item) {
-  std::optional<std::string> uri;
-  if (const auto* list = item.bytes(uriList)) uri = firstUri(*list, false);
-  if (!uri) {
-    if (const auto* list = item.bytes(copiedFiles)) uri = firstUri(*list, true);
+  // One more than a paste takes, so that too many files are told apart.
+  const std::size_t most = DroppedFiles::kMaxFiles + 1;
+  std::vector<std::string> named;
+  if (const auto* list = item.bytes(uriList)) named = uris(*list, false, most);
+  if (named.empty()) {
+    if (const auto* list = item.bytes(copiedFiles)) named = uris(*list, true, most);
   }
-  if (!uri) return std::nullopt;
-  const auto path = filePath(*uri);
-  if (!path) return std::nullopt;
+  std::vector<std::filesystem::path> local;
+  for (const auto& uri : named) {
+    if (auto path = filePath(uri)) local.emplace_back(std::move(*path));
+  }
+  if (local.empty()) return std::nullopt;
+  // Several files paste as the same files dropped on the window would.
+  if (local.size() > 1) {
+    auto payload = DroppedFiles::payload(local, 0, 0);
+    return Result<json::Object>(json::Object{{"kind", "files"}, {"files", std::move(payload["files"])}});
+  }
+  const auto& path = local.front().string();
   // A file that cannot be used pastes nothing rather than failing the paste.
-  auto bytes = ProjectFileSafety::readBounded(*path);
+  auto bytes = ProjectFileSafety::readBounded(path);
   if (!bytes || bytes->size() > limit) return Result<json::Object>(result("empty"));
-  if (lowerExtension(*path) == "svg") {
+  if (lowerExtension(path) == "svg") {
     if (!utf8::isValid(*bytes)) return Result<json::Object>(result("empty"));
     return Result<json::Object>(result("svg", std::move(*bytes)));
   }

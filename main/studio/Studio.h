@@ -414,6 +414,11 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
                       std::function<void()> done);
   void acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                   std::function<void()> done);
+  // A real design file (ZORLA_SMOKE_SPEC_FILE; without it nothing) opened,
+  // its import saved with its spec layers, painted and opened as blocks by a
+  // double-click (AcceptanceImportedBlockPages.cpp).
+  void acceptSpecFile(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+                      std::function<void()> done);
   // Drops, drag-out and installed faces (AcceptanceDrops.cpp,
   // AcceptanceDragOut.cpp, AcceptanceFaces.cpp): files dropped on the window
   // with a real drag (one at a time; `done` after the release), the drop

@@ -99,6 +99,25 @@ test('pasting text or an image makes a layer; an empty clipboard says so', async
   assert.equal(page.notices.at(-1).text, 'The Mac clipboard has no supported layers, SVG, image or text.');
 });
 
+test('several files copied in a file manager paste as one step: each picture a layer, the rest named in a notice', async () => {
+  const page = await connectedPage();
+  const png = 'iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAAA==';
+  page.native.clipboard = { kind: 'files', files: [
+    { name: 'One.png', type: 'image/png', data: png },
+    { name: 'Scan.tiff', type: 'image/png', data: png },
+    { name: 'Report.pdf', type: 'application/pdf', data: 'JVBERi0=' },
+    { name: 'Huge.png', type: 'image/png', error: 'The file is too large to import.' },
+  ] };
+  assert.equal(await page.native.command(page.window, 'paste'), true);
+  const images = page.editor.page.nodes.filter((n) => n.type === 'image');
+  assert.deepEqual(images.map((n) => [n.name, n.width, n.height]), [['One.png', 3, 2], ['Scan.png', 3, 2]]);
+  assert.deepEqual(page.editor.selection, images.map((n) => n.id));
+  assert.notEqual(images[0].x, images[1].x, 'side by side, not one over the other');
+  assert.match(page.notices.at(-1).text, /Not imported: Report\.pdf \(only images can be imported\), Huge\.png \(The file is too large to import\.\)/);
+  await page.window.__studioCommand('undo');
+  assert.equal(page.editor.page.nodes.length, 0, 'one Undo takes both pictures away');
+});
+
 test('copies say so once the desktop has taken them', async () => {
   const page = await connectedPage();
   await page.window.__studioCommand('insert-rectangle');

@@ -1,10 +1,11 @@
 // Drives the real application in-process for what a desktop user expects of
 // its windows, reading back what the window manager did.
-//   gui_desktop_driver alert-in-front   launched with a file that fails to
-//                                       open: the alert is stacked above the
-//                                       window that opens after it, Return
-//                                       answers it, and the window then takes
-//                                       keys; GTK never complains of a dialog
+//   gui_desktop_driver alert-in-front   launched with two files that fail to
+//                                       open: each alert in turn is stacked
+//                                       above the window that opens after
+//                                       them and sits on it, Return answers
+//                                       it, and the window then takes keys;
+//                                       GTK never complains of a dialog
 //                                       without a parent
 //   gui_desktop_driver panel-cancel     save panels cancelled at once, and a
 //                                       moment after they open, leave no
@@ -22,16 +23,19 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/bridge/Bootstrap.h"
 #include "platform/GtkWindowPort.h"
+#include "platform/X11Windows.h"
 #include "tests/gui/GuiDriver.h"
 #include "tests/gui/GuiFixtures.h"
 
@@ -86,36 +90,61 @@ class Driver : public zorla::gui::GuiDriver {
     return u != order.end() && l != order.end() && u > l;
   }
 
-  void alertInFront() {
+  // Whether the alert lies on the window: centred across it, top and bottom
+  // within it, as an alert attached to its window sits.
+  bool sitsOn(GtkWindow* alert, GtkWindow* window) {
+    auto a = zorla::X11Windows::frame(alert);
+    auto w = zorla::X11Windows::frame(window);
+    if (!a || !w) return false;
+    const double centre = a->x + a->width / 2 - (w->x + w->width / 2);
+    const bool on = std::abs(centre) <= 16 && a->y >= w->y && a->y + a->height <= w->y + w->height;
+    if (on) std::printf("alert at %s, window at %s\n", a->toString().c_str(), w->toString().c_str());
+    return on;
+  }
+
+  void alertInFront(int answered = 0) {
     waitFor(
         [this] {
           return studio().documents().size() == 1 && window().ready() && shownAlert() &&
-                 gtk_widget_get_mapped(GTK_WIDGET(gtkWindow(0))) &&
+                 gtk_widget_get_mapped(GTK_WIDGET(gtkWindow(0))) && gtk_widget_get_mapped(GTK_WIDGET(shownAlert())) &&
                  above(GTK_WINDOW(shownAlert()), gtkWindow(0));
         },
-        "the alert is stacked above the window that opened after it", [this] {
+        "an alert is stacked above the window that opened after it", [this, answered] {
           GtkWindow* alert = GTK_WINDOW(shownAlert());
-          std::printf("alert \"%s\" above the window, transient for it: %d\n",
+          std::printf("alert %d \"%s\" above the window, transient for it: %d\n", answered + 1,
                       zorla::gui::text(shownAlert(), "text").c_str(),
                       gtk_window_get_transient_for(alert) == gtkWindow(0));
           if (gtk_window_get_transient_for(alert) != gtkWindow(0)) {
             return finish(false, "the alert is not transient for the window");
           }
-          page("window.__keys = []; addEventListener('keydown', e => window.__keys.push(e.key)); return true;",
-               [this](zorla::json::Value) { answerWithAKey(); });
+          // The window manager may take a moment to place it.
+          waitFor([this] { return shownAlert() && sitsOn(GTK_WINDOW(shownAlert()), gtkWindow(0)); },
+                  "the alert sits on its window", [this, answered] {
+                    if (answered > 0) return answerWithAKey(answered);
+                    page("window.__keys = []; addEventListener('keydown', e => window.__keys.push(e.key)); return true;",
+                         [this, answered](zorla::json::Value) { answerWithAKey(answered); });
+                  });
         });
   }
 
-  void answerWithAKey() {
+  void answerWithAKey(int answered) {
     // The alert has the focus: Return answers it.
     waitFor([] { return shownAlert() && gtk_window_is_active(GTK_WINDOW(shownAlert())); }, "the alert has the focus",
-            [this] {
+            [this, answered] {
+              // Held, so that the next alert cannot take its address.
+              auto answering = std::make_shared<zorla::GRef<GtkWidget>>(
+                  zorla::GRef<GtkWidget>::ref(GTK_WIDGET(shownAlert())));
               zorla::gui::press({}, XK_Return);
-              waitFor([this] { return !shownAlert() && !studio().services().sheets.hasModal(); },
-                      "Return answers the alert", [this] {
-                        zorla::gui::press({}, XK_x);
-                        keysReachPage(0);
-                      });
+              waitFor([answering] { return GTK_WIDGET(shownAlert()) != answering->get(); }, "Return answers the alert",
+                      [this, answered] {
+                // The second file's alert comes up once the first is answered.
+                if (answered == 0) return alertInFront(1);
+                waitFor([this] { return !shownAlert() && !studio().services().sheets.hasModal(); },
+                        "both alerts are answered", [this] {
+                          zorla::gui::press({}, XK_x);
+                          keysReachPage(0);
+                        });
+              });
             });
   }
 
@@ -302,9 +331,11 @@ int main(int argc, char** argv) {
     }
   }
   if (mode == "alert-in-front") {
-    fs::path broken = fixtureFolder() / "Broken.ixa";
-    std::ofstream(broken) << R"({"format":"tessaron-ui","version":)";
-    args.push_back(broken.string());
+    for (const char* name : {"Broken.ixa", "Also broken.ixa"}) {
+      fs::path broken = fixtureFolder() / name;
+      std::ofstream(broken) << R"({"format":"tessaron-ui","version":)";
+      args.push_back(broken.string());
+    }
   }
   std::vector<char*> appArgv;
   for (auto& a : args) appArgv.push_back(a.data());

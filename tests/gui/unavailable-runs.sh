@@ -29,7 +29,7 @@ while IFS='|' read -r flags want; do
   if [ "$reports" -ne 0 ]; then echo "FAIL: $flags: printed a report line"; failures=1; fi
   if [ "$groups" -ne 0 ]; then echo "FAIL: $flags: $groups group(s) started"; failures=1; fi
 done <<'EOF'
---acceptance-smoke-test|Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code, painter, plugin, widget, zoom, open-lag, spec-file, color-style, sampler, pdf, sketch
+--acceptance-smoke-test|Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code, painter, plugin, widget, zoom, open-lag, color-style, sampler, pdf, sketch
 EOF
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

@@ -9,6 +9,7 @@ import { createLayer } from '../model/layers.js';
 import { isSvgDocument, placeShapes } from '../model/svg-import.js';
 import { MAIN_IN_USE, mainInUse, pasteWithComponents } from '../model/components.js';
 import { viewCentre } from './editor-commands.js';
+import { importDrop } from './dropped-files.js';
 
 function messageOf(error) {
   return error instanceof Error ? error.message : String(error);
@@ -114,6 +115,10 @@ export function clipboardCommands({ editor, host, files, ui }) {
         const layer = createLayer('text', { id: editor.ids.layer(), page: editor.page, x: centre.x, y: centre.y, text, ...(name ? { name } : {}) });
         return pasteLayers([layer], [layer.id]);
       }
+      case 'files':
+        // Several files copied in a file manager: each picture as a layer,
+        // as if they were dropped on the middle of the view.
+        return (await importDrop({ editor, ui }, { files: content.files, at: viewCentre(editor) })) > 0;
       case 'fig':
         ui.notify('Layers copied from a .fig design cannot be pasted here.', { error: true });
         return false;

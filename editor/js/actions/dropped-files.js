@@ -56,15 +56,16 @@ export function sortDrop(files) {
   return { refused: null, images, skipped };
 }
 
-// Imports a drop ({files, x, y}, the point in the window's view) as one
-// undoable step; resolves to the number of layers added.
+// Imports a drop ({files, x, y}, the point in the window's view, or {files,
+// at}, a point of the page) as one undoable step; resolves to the number of
+// layers added.
 export async function importDrop({ editor, ui }, drop) {
   const plan = sortDrop(drop?.files);
   if (plan.refused) {
     ui.notify(plan.refused, { error: true });
     return 0;
   }
-  const at = ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
+  const at = drop?.at ?? ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
   // Named on from the image layers already on the page.
   const scratch = { nodes: [...editor.page.nodes] };
   const layers = [];

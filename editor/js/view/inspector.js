@@ -262,14 +262,12 @@ export class Inspector {
       if (layer.type === 'text') {
         content.push(
           this.#field('Text content', { type: 'textarea', read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
-          h('div', { class: 'field-grid' }, [
-            num('Font size', 'fontSize', { min: 1, max: 2048 }),
-            this.#field('Font family', {
-              type: 'select', options: this.#fontOptions(layer.fontFamily),
-              read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
-            }),
-          ]),
-          ...this.#faceField(layer));
+          // A row of its own: family names are long, and a half-width list cut them.
+          this.#field('Font family', {
+            type: 'select', options: this.#fontOptions(layer.fontFamily),
+            read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
+          }),
+          h('div', { class: 'field-grid' }, [num('Font size', 'fontSize', { min: 1, max: 2048 }), ...this.#faceField(layer)]));
       }
       if (layer.type === 'line' || layer.type === 'arrow') {
         content.push(...this.#colourFields('Stroke', 'stroke'), num('Stroke width', 'strokeWidth', { min: 0, step: 0.5 }));

@@ -89,7 +89,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"glide-images",
        group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, true, done); })},
       {"spec", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSpec(w, f, done); })},
-      {"spec-file", none},
+      {"spec-file", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSpecFile(w, f, done); })},
       {"color-style", none},
       {"sampler", none},
       {"fonts", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},

@@ -168,6 +168,41 @@ TEST_F(Reading, aCopiedFileGivesItsSvgOrImageNeverItsIconOrName) {
   EXPECT_EQ(kind({{entry(np::uriList, "file://server/share/a.svg"), entry(np::string, "a.svg")}}), "text");
 }
 
+TEST_F(Reading, severalCopiedFilesComeAsTheFilesOfADrop) {
+  const auto a = folder.write("A.png", png(2, 2, solid(2, 2, 0xff0000ff)));
+  const auto b = folder.write("B b.tiff", tiffOf(3, 2));
+  const auto notes = folder.write("Notes.txt", "notes");
+  const std::string list = "file://" + a.string() + "\r\n# a comment\r\nfile://" + folder.path().string() +
+                           "/B%20b.tiff\r\nhttp://example.invalid/x.png\r\nfile://" + notes.string() + "\r\n";
+  for (const auto& items : {std::vector<PasteboardItem>{{entry(np::uriList, list), entry(np::string, "names")}},
+                            std::vector<PasteboardItem>{{entry(np::copiedFiles, "copy\n" + list)}}}) {
+    auto r = read(items);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(json::stringMember(*r, "kind"), "files");
+    const auto* files = json::arrayMember(*r, "files");
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 3u) << "only local files, in order";
+    const auto field = [&](std::size_t i, std::string_view key) {
+      return std::string(json::stringMember((*files)[i].as_object(), key).value_or(""));
+    };
+    EXPECT_EQ(field(0, "name"), "A.png");
+    EXPECT_EQ(field(0, "type"), "image/png");
+    EXPECT_EQ(field(1, "name"), "B b.tiff");
+    EXPECT_EQ(field(1, "type"), "image/png") << "a TIFF comes as PNG";
+    EXPECT_FALSE(field(1, "data").empty());
+    EXPECT_EQ(field(2, "type"), "text/plain") << "the page says what it leaves out";
+  }
+  // Past what one paste takes, the rest are named with the reason.
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "file://" + a.string() + "\n";
+  auto r = read({{entry(np::uriList, many)}});
+  ASSERT_TRUE(r.ok());
+  const auto* files = json::arrayMember(*r, "files");
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->size(), 21u);
+  EXPECT_TRUE(files->back().as_object().contains("error"));
+}
+
 TEST(NodePasteboardTest, filePathsComeOnlyFromLocalFileUris) {
   struct Case {
     const char* uri;

@@ -122,7 +122,7 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   const std::string line =
       "Native smoke failed: acceptance groups not available in this build: zip, p3, shader, code,"
-      " painter, plugin, widget, zoom, open-lag, spec-file, color-style, sampler, pdf, "
+      " painter, plugin, widget, zoom, open-lag, color-style, sampler, pdf, "
       "sketch\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {

@@ -20,7 +20,7 @@ using testing::EnvGuard;
 using testing::SmokeRunFixture;
 
 constexpr const char* kUnbuilt =
-    "zip, p3, shader, code, painter, plugin, widget, zoom, open-lag, spec-file, color-style, "
+    "zip, p3, shader, code, painter, plugin, widget, zoom, open-lag, color-style, "
     "sampler, pdf, sketch";
 
 struct AcceptanceRun : SmokeRunFixture {
@@ -62,7 +62,7 @@ TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
             "open-panel,save,export,zip,p3,shader,code,painter,plugin,widget,video,crash,undo-reopen,drop,workflow,"
             "zoom,open-lag,glide,glide-images,spec,spec-file,color-style,sampler,fonts,ax,keyboard,interface,"
             "font-export,pdf,sketch,services,drag");
-  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "fonts", "ax", "keyboard", "interface", "font-export", "services", "drag"}));
+  EXPECT_EQ(built, (std::vector<std::string>{"open-panel", "save", "export", "video", "crash", "undo-reopen", "drop", "workflow", "glide", "glide-images", "spec", "spec-file", "fonts", "ax", "keyboard", "interface", "font-export", "services", "drag"}));
 }
 
 TEST(AcceptanceSmokeTest, runKeepingGroupsThisBuildLacksFailsBeforeItsFirstGroup) {
