@@ -39,7 +39,10 @@ class Walk {
       queue.pop_front();
       if (roleOf(node) == kDocument && tree_.name(node) == name) return true;
       if (depth >= kDocumentDepth) continue;
-      for (AxNode child : tree_.children(node).nodes) queue.emplace_back(child, depth + 1);
+      for (AxNode child : tree_.children(node).nodes) {
+        if (queue.size() >= std::size_t(kDocumentBudget)) break;
+        queue.emplace_back(child, depth + 1);
+      }
     }
     return false;
   }

@@ -2,9 +2,12 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "main/accessibility/AxProbe.h"
 
 namespace zorla {
 
@@ -213,6 +216,8 @@ AxChildren AtspiTree::children(AxNode node) {
       result.error = failure(error);
       count = 0;
     }
+    // The walk visits no more elements than its budget: more children are never read.
+    count = std::min(count, gint(AxProbe::kBudget));
     for (gint i = 0; i < count; ++i) {
       AtspiAccessible* child = atspi_accessible_get_child_at_index(element.accessible, i, &error);
       if (error) {
@@ -231,7 +236,7 @@ AxChildren AtspiTree::children(AxNode node) {
   g_variant_get(reply, "(a(so))", &iter);
   const char* childBus = nullptr;
   const char* path = nullptr;
-  while (g_variant_iter_next(iter, "(&s&o)", &childBus, &path)) {
+  while (result.nodes.size() < std::size_t(AxProbe::kBudget) && g_variant_iter_next(iter, "(&s&o)", &childBus, &path)) {
     if (std::strcmp(path, kNullPath) == 0) continue;
     result.nodes.push_back(add(Element{nullptr, childBus, path}));
   }
