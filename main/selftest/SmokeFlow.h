@@ -2,6 +2,7 @@
 // How the self-test runs chain their continuations: each link holds the run's
 // window weakly and goes on only while it and the Studio are there; a window
 // gone in the middle of a run ends it.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,20 @@ inline void evaluate(Studio& studio, const WindowPtr& window, std::string body,
 // Waits in the page until the expression `condition` holds, then goes on.
 inline void waitFor(Studio& studio, const WindowPtr& window, std::string_view condition, Then then) {
   studio.clipboardWait(*window, condition, resume(studio, window, std::move(then)));
+}
+
+// A step for `Studio::runSteps` that runs `body(studio, window, folder, next)`
+// while the Studio and the window are there; a window gone ends the run.
+template <typename Body>
+Studio::SmokeStep windowStep(Studio& studio, const WindowPtr& window, std::filesystem::path folder, Body body) {
+  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder = std::move(folder),
+          body = std::move(body)](std::function<void()> next) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = held.lock();
+    if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
+    body(*self, w, folder, std::move(next));
+  };
 }
 
 // Runs `then` after `seconds`, while the window is there.

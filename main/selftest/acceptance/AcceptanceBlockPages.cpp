@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -156,9 +157,7 @@ void menuChecks(Studio& studio, const WindowPtr& window, const std::filesystem::
       press(s2, w2, "task", [folder, done](Studio& s3, const WindowPtr& w3) {
         special(s3, w3, "\x1b", kEscape, 0.4, [folder, done](Studio& s4, const WindowPtr& w4) {
           auto file = folder / "Spec.ixa";
-          auto bound = w4->session();
-          bound.file = file;
-          w4->setSession(bound);
+          bindToFile(*w4, file);
           s4.js(*w4, std::string(kPainted),
                 resumeWith<std::optional<json::Value>>(
                     s4, w4, [file, done](Studio& s5, const WindowPtr&, std::optional<json::Value> reply) {

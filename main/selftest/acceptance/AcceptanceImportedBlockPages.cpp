@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -119,9 +120,7 @@ void openAsBlocks(Studio& studio, const WindowPtr& window, double x, double y, s
 void imported(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
               std::function<void()> done) {
   auto file = folder / "Real.ixa";
-  auto bound = window->session();
-  bound.file = file;
-  window->setSession(bound);
+  bindToFile(*window, file);
   studio.page(*window, std::string(kImported),
               resumeWith<std::optional<json::Value>>(
                   studio, window, [file, done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {

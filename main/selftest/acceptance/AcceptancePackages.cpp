@@ -54,15 +54,7 @@ std::optional<std::int64_t> integer(const std::optional<json::Value>& reply, std
 void Studio::acceptProjectZips(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
-  auto step = [weak = weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder](auto body) -> SmokeStep {
-    return [weak, held, folder, body](std::function<void()> next) {
-      auto self = weak.lock();
-      if (!self) return;
-      auto w = held.lock();
-      if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
-      body(*self, w, folder, std::move(next));
-    };
-  };
+  auto step = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
   runSteps({step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPrototypeZip(w, f, next); }),
             step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptSiteZip(w, f, next); }),
             step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPowerPoint(w, f, next); }),

@@ -13,6 +13,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -208,9 +209,7 @@ void Studio::acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, cons
        resumeWith<std::optional<json::Value>>(*this, window, [folder, done = std::move(done)](
                                                                  Studio& s, const WindowPtr& w, std::optional<json::Value>) {
          if (!s.check(true, kBothUndo)) return;
-         auto bound = w->session();
-         bound.file = folder / "Crash.ixa";
-         w->setSession(bound);
+         bindToFile(*w, folder / "Crash.ixa");
          evaluate(s, w, "const saved=await window.__studioSave();await new Promise(z=>setTimeout(z,3300));return saved;",
                   [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> saved) {
                     if (!s2.check(saved == json::Value(true), kSaves)) return;

@@ -94,15 +94,7 @@ void sharePng(Studio& studio, const WindowPtr& window, std::function<void()> nex
 
 void Studio::acceptServices(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                             std::function<void()> done) {
-  auto step = [weak = weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder](auto body) -> SmokeStep {
-    return [weak, held, folder, body](std::function<void()> next) {
-      auto self = weak.lock();
-      if (!self) return;
-      auto w = held.lock();
-      if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
-      body(*self, w, folder, std::move(next));
-    };
-  };
+  auto step = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
   runSteps({step([](Studio& s, const WindowPtr& w, const auto&, auto next) { s.acceptAccent(w, next); }),
             step([](Studio& s, const WindowPtr& w, const auto&, auto next) { s.acceptShareKinds(w, next); }),
             step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptVersionLink(w, f, next); }),

@@ -13,6 +13,7 @@
 
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
@@ -51,19 +52,9 @@ std::optional<std::set<std::string, std::less<>>> Studio::acceptanceFilter() {
 
 std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr<DocumentWindow>& window,
                                                            const std::filesystem::path& folder) {
-  std::weak_ptr<Studio> weak = weak_from_this();
-  std::weak_ptr<DocumentWindow> held = window;
   // Every group gets the run's window while it is open; a group whose
   // window went away ends the run.
-  auto group = [weak, held, folder](auto body) -> SmokeStep {
-    return [weak, held, folder, body](std::function<void()> done) {
-      auto self = weak.lock();
-      if (!self) return;
-      auto w = held.lock();
-      if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
-      body(*self, w, folder, std::move(done));
-    };
-  };
+  auto group = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
   auto none = SmokeStep{};
   return {
       {"open-panel", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptOpenPanel(w, f, done); })},

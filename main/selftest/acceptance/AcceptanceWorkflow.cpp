@@ -14,6 +14,7 @@
 
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -190,9 +191,7 @@ void reopen(Studio& studio, const WindowPtr& window, const RunPtr& run) {
 
 // The drawing is done: save, check, Undo and Redo from the Edit menu, reopen.
 void saveAndCheck(Studio& studio, const WindowPtr& window, const RunPtr& run) {
-  auto bound = window->session();
-  bound.file = run->file();
-  window->setSession(bound);
+  bindToFile(*window, run->file());
   evaluate(studio, window, std::string(kSave), [run](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
     auto nodes = savedNodes(run->file());
     if (!nodes) return s.smokeFail("workflow file missing");

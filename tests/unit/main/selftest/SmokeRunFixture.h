@@ -64,6 +64,12 @@ struct SmokeRunFixture {
     return found;
   }
 
+  // The run's failure line onwards ("Native smoke failed: …"); empty when it did not fail.
+  std::string failure() const {
+    auto at = f.app.errors.find("Native smoke failed: ");
+    return at == std::string::npos ? "" : f.app.errors.substr(at);
+  }
+
   static json::Array labels(std::initializer_list<const char*> list) {
     json::Array out;
     for (const char* l : list) out.emplace_back(l);

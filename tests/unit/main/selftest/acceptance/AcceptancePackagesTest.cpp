@@ -147,10 +147,6 @@ struct PrototypeRun : Packages {
     launch();
     pages.run(20s);
   }
-  std::string failure() const {
-    auto at = f.app.errors.find("Native smoke failed: ");
-    return at == std::string::npos ? "" : f.app.errors.substr(at);
-  }
 
   EnvGuard variable;
   std::string listing = "index.html\nplayer.js\n";

@@ -103,10 +103,6 @@ struct SandboxRun : SmokeRunFixture {
     pages.run(30s);
   }
   FakeWebPort& web() { return f.webOf(*held); }
-  std::string failure() const {
-    auto at = f.app.errors.find("Native smoke failed: ");
-    return at == std::string::npos ? "" : f.app.errors.substr(at);
-  }
   const std::vector<std::string>& checks() { return f.studio->hooks().smokeChecks; }
 
   EnvGuard variable;

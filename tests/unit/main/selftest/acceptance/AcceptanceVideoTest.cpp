@@ -76,10 +76,6 @@ struct VideoRun : SmokeRunFixture {
     launch();
     pages.run(20s);
   }
-  std::string failure() const {
-    auto at = f.app.errors.find("Native smoke failed: ");
-    return at == std::string::npos ? "" : f.app.errors.substr(at);
-  }
   const std::vector<std::string>& checks() { return f.studio->hooks().smokeChecks; }
 
   EnvGuard variable;
