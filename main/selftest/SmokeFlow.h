@@ -2,6 +2,7 @@
 // How the self-test runs chain their continuations: each link holds the run's
 // window weakly and goes on only while it and the Studio are there; a window
 // gone in the middle of a run ends it.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -86,6 +87,16 @@ Studio::SmokeStep windowStep(Studio& studio, const WindowPtr& window, std::files
     if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
     body(*self, w, folder, std::move(next));
   };
+}
+
+// Types `text` a character at a time, each as its own key down and up with
+// the key code `codeOf` gives it, then runs `then` `seconds` later.
+inline void typeKeys(Studio& studio, const WindowPtr& window, std::string_view text, std::uint16_t (*codeOf)(char),
+                     double seconds, Then then) {
+  for (char c : text) {
+    if (!studio.key(*window, std::string_view(&c, 1), codeOf(c))) return;
+  }
+  studio.later(seconds, resume(studio, window, std::move(then)));
 }
 
 // Runs `then` after `seconds`, while the window is there.

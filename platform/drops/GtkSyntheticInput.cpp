@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "main/menus/MenuModel.h"
@@ -79,9 +80,10 @@ void press(Display* display, const std::vector<KeyCode>& codes, bool down) {
   }
 }
 
-}  // namespace
-
-Result<void> GtkSyntheticInput::mouse(WebPort& view, MouseEventType type, double x, double y, std::uint32_t modifiers) {
+// The pointer moved to (x, y) of the view with the keys of `modifiers` held,
+// and `buttons` pressed there; what every pointer event shares.
+Result<void> atPointer(WebPort& view, double x, double y, std::uint32_t modifiers,
+                       const std::function<void(Display*)>& buttons) {
   GtkWidget* widget = widgetOf(view);
   if (!widget) return notOurs();
   Display* display = xdisplay(widget);
@@ -93,32 +95,28 @@ Result<void> GtkSyntheticInput::mouse(WebPort& view, MouseEventType type, double
 
   press(display, *held, true);
   XTestFakeMotionEvent(display, DefaultScreen(display), at->first, at->second, CurrentTime);
-  if (type == MouseEventType::leftDown) XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  if (type == MouseEventType::leftUp) XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  buttons(display);
   press(display, *held, false);
   XFlush(display);
   return {};
 }
 
+}  // namespace
+
+Result<void> GtkSyntheticInput::mouse(WebPort& view, MouseEventType type, double x, double y, std::uint32_t modifiers) {
+  return atPointer(view, x, y, modifiers, [type](Display* display) {
+    if (type == MouseEventType::leftDown) XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    if (type == MouseEventType::leftUp) XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  });
+}
+
 Result<void> GtkSyntheticInput::scroll(WebPort& view, double x, double y, int value, std::uint32_t modifiers) {
   if (value != 1 && value != -1) return Error::own("A wheel turns one notch up (+1) or down (-1).", 6);
-  GtkWidget* widget = widgetOf(view);
-  if (!widget) return notOurs();
-  Display* display = xdisplay(widget);
-  if (!display) return notX11();
-  auto at = SyntheticDrop::rootPoint(widget, x, y);
-  if (!at) return notShown();
-  auto held = modifierCodes(display, modifiers);
-  if (!held) return held.error();
-
   const unsigned button = value > 0 ? 4 : 5;
-  press(display, *held, true);
-  XTestFakeMotionEvent(display, DefaultScreen(display), at->first, at->second, CurrentTime);
-  XTestFakeButtonEvent(display, button, True, CurrentTime);
-  XTestFakeButtonEvent(display, button, False, CurrentTime);
-  press(display, *held, false);
-  XFlush(display);
-  return {};
+  return atPointer(view, x, y, modifiers, [button](Display* display) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+  });
 }
 
 Result<void> GtkSyntheticInput::key(WebPort& view, std::string_view characters, std::uint16_t keyCode,

@@ -67,10 +67,7 @@ std::uint16_t keyCode(char c) {
 
 // Each character as its own key down and up, then `then` a moment later.
 void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
-  for (char c : text) {
-    if (!studio.key(*window, std::string_view(&c, 1), keyCode(c))) return;
-  }
-  after(studio, window, 0.2, std::move(then));
+  typeKeys(studio, window, text, keyCode, 0.2, std::move(then));
 }
 
 // One special key, then `then` after `seconds`.

@@ -70,10 +70,7 @@ std::uint16_t keyCode(char c) {
 
 // Each character as its own key down and up, then `then` 0.25 s later.
 void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
-  for (char c : text) {
-    if (!studio.key(*window, std::string_view(&c, 1), keyCode(c))) return;
-  }
-  after(studio, window, 0.25, std::move(then));
+  typeKeys(studio, window, text, keyCode, 0.25, std::move(then));
 }
 
 void script(Studio& studio, const WindowPtr& window, std::string_view body, Then then) {

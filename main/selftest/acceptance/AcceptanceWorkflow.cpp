@@ -76,10 +76,7 @@ struct Run {
 using RunPtr = std::shared_ptr<Run>;
 
 void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
-  for (char c : text) {
-    if (!studio.key(*window, std::string_view(&c, 1), keyCode(c))) return;
-  }
-  after(studio, window, 0.15, std::move(then));
+  typeKeys(studio, window, text, keyCode, 0.15, std::move(then));
 }
 
 bool click(Studio& studio, const WindowPtr& window, Point p) {
