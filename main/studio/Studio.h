@@ -347,8 +347,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void busySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                     std::function<void()> next);
   // The acceptance run (main/selftest/acceptance/): a table of named groups,
-  // each driving one editor feature end to end in the run's window. A row
-  // without a step is a group this build does not carry yet.
+  // each driving one editor feature end to end in the run's window.
   static constexpr double kAcceptanceWatchdogSeconds = 420;
   static constexpr std::string_view kAcceptanceVariable = "ZORLA_ACCEPTANCE";
   struct AcceptanceRow {

@@ -15,8 +15,9 @@ bool hasRenderNode(const std::filesystem::path& driFolder) {
 }
 
 void chooseWebPainting(const std::filesystem::path& driFolder) {
+  if (hasRenderNode(driFolder)) return;
   // The user's own choice, either way, stands.
-  if (!hasRenderNode(driFolder)) ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  for (const char* variable : kCpuPainting) ::setenv(variable, "1", 0);
 }
 
 }  // namespace zorla

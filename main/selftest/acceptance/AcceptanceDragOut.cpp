@@ -119,15 +119,15 @@ void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const 
                             w2->drops().smokeDragSession = [weak, held, drag, folder,
                                                             done](const DraggingItems& items) {
                               auto self = weak.lock();
-                              auto window = held.lock();
-                              if (!self || !window) return;
+                              auto dragged = held.lock();
+                              if (!self || !dragged) return;
                               if (!items.promise) return self->smokeFail("WebKit drag is not a file promise");
                               if (!self->check(items.fileType == "image/png",
                                                "WebKit starts a native file promise "
                                                "for the dragged export preview")) {
                                 return;
                               }
-                              writePromise(*self, window, drag, items.promise, items.fileType, folder, 0, done);
+                              writePromise(*self, dragged, drag, items.promise, items.fileType, folder, 0, done);
                             };
                             if (!s2.mouse(*w2, MouseEventType::leftDown, drag->x, drag->y)) return;
                             auto move = [drag](double by) {

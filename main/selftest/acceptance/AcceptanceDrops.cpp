@@ -168,21 +168,21 @@ void dropProject(Studio& studio, const WindowPtr& window, const std::shared_ptr<
   studio.hooks().smokeReadyOverride = [weak, run, f, next](const std::shared_ptr<DocumentWindow>& opened) {
     auto self = weak.lock();
     if (!self) return;
-    Studio& studio = *self;
+    Studio& owner = *self;
     auto w = run.lock();
-    if (!w || w->isClosed()) return studio.smokeFail("Acceptance window closed");
+    if (!w || w->isClosed()) return owner.smokeFail("Acceptance window closed");
     const auto& file = opened->session().file;
     const auto& state = opened->state();
     bool own =
         opened != w && file && file->filename() == "Dropped project.ixa" && state && state->name == "Dropped project";
-    if (!studio.check(own,
-                      "a .ixa dropped on the window opens in its own "
-                      "saved-file window through the shell"))
+    if (!owner.check(own,
+                     "a .ixa dropped on the window opens in its own "
+                     "saved-file window through the shell"))
       return;
-    auto count = studio.documents().size();
+    auto count = owner.documents().size();
     std::weak_ptr<DocumentWindow> other = opened;
-    studio.dropOnWindow(
-        *w, {f->project}, f->x, f->y, resume(studio, w, [other, count, next](Studio& s, const WindowPtr& w2) {
+    owner.dropOnWindow(
+        *w, {f->project}, f->x, f->y, resume(owner, w, [other, count, next](Studio& s, const WindowPtr& w2) {
           auto again = other.lock();
           bool focused = again && !again->isClosed() && s.documents().size() == count && s.isKey(*again);
           if (!s.check(focused, "dropping an already open project focuses its window")) return;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::string_view kScratchPrefix = "zorla-acceptance-";
 constexpr std::string_view kGroupLine = "acceptance group: ";
-constexpr std::string_view kUnavailable = "acceptance groups not available in this build: ";
 constexpr double kGroupPause = 0.2;
 
 void bringForward(Studio& studio, DocumentWindow& window) {
@@ -55,7 +54,6 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
   // Every group gets the run's window while it is open; a group whose
   // window went away ends the run.
   auto group = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
-  auto none = SmokeStep{};
   return {
       {"open-panel", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptOpenPanel(w, f, done); })},
       {"save", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSaveAs(w, f, done); })},
@@ -75,7 +73,7 @@ std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr
       {"undo-reopen", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
       {"drop", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDrop(w, f, done); })},
       {"workflow", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
-      {"zoom", none},
+      {"zoom", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelZoom(w, done); })},
       {"open-lag", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptOpenLag(w, done); })},
       {"glide",
        group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, false, done); })},
@@ -130,15 +128,6 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   for (auto& row : acceptanceSteps(window, folder)) {
     if (!filter || filter->contains(row.name)) kept.push_back(std::move(row));
   }
-  // A group this build lacks must never count as passed: refuse before the first.
-  std::string missing;
-  for (const auto& row : kept) {
-    if (row.step) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += row.name;
-  }
-  if (!missing.empty()) return smokeFail(std::string(kUnavailable) + missing);
-
   std::weak_ptr<DocumentWindow> held = window;
   std::vector<SmokeStep> steps;
   for (auto& row : kept) {

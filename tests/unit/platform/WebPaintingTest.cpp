@@ -18,16 +18,21 @@ class WebPaintingTest : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("zorla-dri-" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    ::unsetenv(kVariable);
+    unsetAll();
   }
   void TearDown() override {
     fs::remove_all(folder_);
-    ::unsetenv(kVariable);
+    unsetAll();
+  }
+  static void unsetAll() {
+    for (const char* variable : kCpuPainting) ::unsetenv(variable);
   }
   void touch(const std::string& name) { std::ofstream(folder_ / name).put('\n'); }
-  static const char* value() { return std::getenv(kVariable); }
+  static std::string value(const char* variable) {
+    const char* set = std::getenv(variable);
+    return set ? set : "(unset)";
+  }
 
-  static constexpr const char* kVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
   fs::path folder_;
 };
 
@@ -52,19 +57,34 @@ TEST_F(WebPaintingTest, onlyARenderNodeCountsAsAGpu) {
   EXPECT_FALSE(hasRenderNode(folder_ / "missing"));
 }
 
-TEST_F(WebPaintingTest, withoutAGpuTheCpuPainterIsChosenUnlessTheUserChose) {
-  chooseWebPainting(folder_);
-  ASSERT_NE(value(), nullptr);
-  EXPECT_STREQ(value(), "1");
+TEST_F(WebPaintingTest, withoutAGpuTheCpuPaintsWithoutACompositorUnlessTheUserChose) {
+  const std::string painter = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  const std::string compositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
+  ASSERT_EQ(std::vector<std::string>(std::begin(kCpuPainting), std::end(kCpuPainting)),
+            (std::vector<std::string>{painter, compositing}));
 
-  ::setenv(kVariable, "0", 1);
   chooseWebPainting(folder_);
-  EXPECT_STREQ(value(), "0");
+  EXPECT_EQ(value(painter.c_str()), "1");
+  EXPECT_EQ(value(compositing.c_str()), "1");
 
-  ::unsetenv(kVariable);
+  // Each choice of the user's stands on its own.
+  unsetAll();
+  ::setenv(compositing.c_str(), "0", 1);
+  chooseWebPainting(folder_);
+  EXPECT_EQ(value(painter.c_str()), "1");
+  EXPECT_EQ(value(compositing.c_str()), "0");
+
+  unsetAll();
+  ::setenv(painter.c_str(), "0", 1);
+  chooseWebPainting(folder_);
+  EXPECT_EQ(value(painter.c_str()), "0");
+  EXPECT_EQ(value(compositing.c_str()), "1");
+
+  unsetAll();
   touch("renderD128");
   chooseWebPainting(folder_);
-  EXPECT_EQ(value(), nullptr);
+  EXPECT_EQ(value(painter.c_str()), "(unset)");
+  EXPECT_EQ(value(compositing.c_str()), "(unset)");
 }
 
 }  // namespace

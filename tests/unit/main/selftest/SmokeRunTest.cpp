@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main/selftest/SmokeText.h"
+#include "tests/support/JsonText.h"
 #include "tests/unit/main/StudioFixture.h"
 #include "tests/unit/main/selftest/SmokeRunFixture.h"
 
@@ -115,13 +116,12 @@ TEST(SmokeRunTest, runStartsOnceWhateverReadyMessagesFollow) {
   EXPECT_EQ(run.f.app.errors, errors);
 }
 
-TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLacks) {
-  testing::EnvGuard all("ZORLA_ACCEPTANCE", std::nullopt);
-  // The run makes its folder before it refuses; it stays in a folder of ours.
+TEST(SmokeRunTest, acceptanceFlagWinsOverTheRunsBeforeIt) {
+  // No group: the run goes straight to its report.
+  testing::EnvGuard none("ZORLA_ACCEPTANCE", "");
+  // The run makes its folder; it stays in a folder of ours.
   testing::TempFolder temp;
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
-  const std::string line =
-      "Native smoke failed: acceptance groups not available in this build: zoom\n";
   // The order of the flags decides, also against runs this build has.
   const std::vector<std::vector<std::string>> cases = {
       {"zorla", "--acceptance-smoke-test"},
@@ -130,15 +130,17 @@ TEST(SmokeRunTest, acceptanceFlagWinsAndItsWholeRunRefusesTheGroupsThisBuildLack
   for (const auto& args : cases) {
     ReadyRun run(args);
     run.ready(run.f.window());
-    EXPECT_EQ(run.f.app.errors, line) << args[1];
-    EXPECT_EQ(run.f.app.exitStatus, 1) << args[1];
-    EXPECT_EQ(run.f.app.output, "") << "no report line";
-    EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty()) << args[1];
+    EXPECT_EQ(run.f.app.errors, "") << args[1];
+    EXPECT_EQ(run.f.app.exitStatus, 0) << args[1];
+    EXPECT_EQ(testing::object(run.f.app.output),
+              testing::object(R"({"nativeAcceptance":true,"count":0,"checks":[]})"))
+        << args[1];
   }
 }
 
 TEST(SmokeRunTest, acceptanceRunStillHandsAPendingHookItsWindow) {
-  testing::EnvGuard all("ZORLA_ACCEPTANCE", std::nullopt);
+  // No group: a run that starts ends at once with its report.
+  testing::EnvGuard none("ZORLA_ACCEPTANCE", "");
   testing::TempFolder temp;
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   ReadyRun run({"zorla", "--acceptance-smoke-test"});
@@ -148,7 +150,7 @@ TEST(SmokeRunTest, acceptanceRunStillHandsAPendingHookItsWindow) {
   EXPECT_EQ(handed, 1);
   EXPECT_FALSE(run.f.app.exitStatus) << "the hook's window is not a run's first window";
   run.ready(run.f.window());
-  EXPECT_EQ(run.f.app.exitStatus, 1);
+  EXPECT_EQ(run.f.app.exitStatus, 0) << "the next ready window starts the run";
 }
 
 }  // namespace
