@@ -28,11 +28,11 @@ constexpr int kRows = 53;
 constexpr int kZoomEvents = 60;
 constexpr double kZoomPace = 0.016;
 constexpr double kZoomSettle = 0.4;
-// A fresh web view holds its first frames while its compositor compiles its
-// shaders (a quarter of a second idle, several times that on a busy
-// machine), whatever the page does: the measuring starts once the view
-// paints frames at its pace, six in a row under 25 ms with nothing changing,
-// or after four seconds whatever it does.
+// A fresh web view that composites holds its first frames while its
+// compositor compiles its shaders (a quarter of a second idle, several times
+// that on a busy machine), whatever the page does: the measuring starts once
+// the view paints frames at its pace, six in a row under 25 ms with nothing
+// changing, or after four seconds whatever it does.
 constexpr std::string_view kSettle =
     "await new Promise(z=>{const end=performance.now()+4000;let last=performance.now(),calm=0;"
     "const tick=()=>{const now=performance.now();calm=now-last<25?calm+1:0;last=now;"
