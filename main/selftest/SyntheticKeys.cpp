@@ -36,14 +36,14 @@ std::optional<Stroke> forCharacter(char32_t c) {
 
 std::optional<std::uint32_t> forKeyCode(std::uint16_t keyCode) {
   switch (keyCode) {
-    case 48: return keysym::kTab;
-    case 36: return keysym::kReturn;
-    case 53: return keysym::kEscape;
-    case 51: return keysym::kBackSpace;
-    case 123: return keysym::kLeft;
-    case 124: return keysym::kRight;
-    case 125: return keysym::kDown;
-    case 126: return keysym::kUp;
+    case keycode::kTab: return keysym::kTab;
+    case keycode::kReturn: return keysym::kReturn;
+    case keycode::kEscape: return keysym::kEscape;
+    case keycode::kDelete: return keysym::kBackSpace;
+    case keycode::kLeft: return keysym::kLeft;
+    case keycode::kRight: return keysym::kRight;
+    case keycode::kDown: return keysym::kDown;
+    case keycode::kUp: return keysym::kUp;
     default: return std::nullopt;
   }
 }

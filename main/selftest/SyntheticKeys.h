@@ -28,6 +28,18 @@ inline constexpr std::uint32_t kAltL = 0xffe9;
 inline constexpr std::uint32_t kSuperL = 0xffeb;
 }  // namespace keysym
 
+// Mac key codes of the keys that type no character, as self-tests name them.
+namespace keycode {
+inline constexpr std::uint16_t kReturn = 36;
+inline constexpr std::uint16_t kTab = 48;
+inline constexpr std::uint16_t kDelete = 51;
+inline constexpr std::uint16_t kEscape = 53;
+inline constexpr std::uint16_t kLeft = 123;
+inline constexpr std::uint16_t kRight = 124;
+inline constexpr std::uint16_t kDown = 125;
+inline constexpr std::uint16_t kUp = 126;
+}  // namespace keycode
+
 struct Stroke {
   std::uint32_t keysym = 0;
   bool shift = false;
@@ -37,8 +49,7 @@ struct Stroke {
 // The keysym of a character that types itself, none for a control
 // character or one of the Mac's private-use function key characters.
 std::optional<Stroke> forCharacter(char32_t character);
-// Tab 48, Return 36, Escape 53, Delete 51 (BackSpace), Left 123, Right 124,
-// Down 125, Up 126; none for other codes.
+// The keysym of a `keycode` key (Delete is BackSpace); none for other codes.
 std::optional<std::uint32_t> forKeyCode(std::uint16_t keyCode);
 
 // One stroke per character of `characters` (UTF-8); a character that types

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -22,6 +23,7 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kEscapeLeaves = "Escape leaves the page and the canvas paints it";
 
@@ -42,8 +44,6 @@ constexpr std::string_view kPainted =
     "const a=document.activeElement;const active=a?(a.getAttribute('aria-label')||a.tagName):'';"
     "await window.__studioSave();return {closed,painted,rows,active};";
 
-constexpr std::uint16_t kReturn = 36;
-constexpr std::uint16_t kEscape = 53;
 
 std::uint16_t keyCode(char c) {
   switch (c) {

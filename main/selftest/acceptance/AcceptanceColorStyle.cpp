@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -19,11 +20,11 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kOneStyle = "the file holds one color style with the typed name";
 constexpr std::string_view kBothLinked = "both layers link to the style";
 constexpr std::string_view kBothChanged = "changing the style changed both layers";
-constexpr std::uint16_t kReturn = 36;
 
 // `button` finds a button by its exact accessible name (its aria-label, else
 // its untrimmed text); `row` a layer row by id.

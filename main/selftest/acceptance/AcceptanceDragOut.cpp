@@ -10,6 +10,7 @@
 #include "main/drops/NamedFilePromise.h"
 #include "main/drops/WindowDrops.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -20,6 +21,7 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kPreview =
     "document.querySelector('[data-layer-id=\"accept-rect\"]').click();"
@@ -43,7 +45,6 @@ constexpr double kStartBound = 4;
 constexpr double kNameBound = 1;
 constexpr double kPoll = 0.05;
 constexpr std::size_t kMaxPromised = 64 * 1024 * 1024;
-constexpr std::uint16_t kEscape = 53;
 
 struct Drag {
   bool finished = false;

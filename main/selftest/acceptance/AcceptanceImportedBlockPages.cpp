@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -23,10 +24,10 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kOpens = "the app opens the real design file";
 constexpr std::string_view kPaints = "the canvas paints a real spec";
-constexpr std::uint16_t kEscape = 53;
 
 // Saves the import, leaves its report, selects the first spec layer's row,
 // fits it and says where its painted page is.

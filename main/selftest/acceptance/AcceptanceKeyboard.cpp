@@ -12,6 +12,7 @@
 #include "main/menus/MenuModel.h"
 #include "main/menus/SystemMenuResponder.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -20,14 +21,14 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kPalette = "Edit offers the system Emoji & Symbols panel";
 constexpr std::string_view kRing = "keyboard focus matches :focus-visible, so the focus ring shows";
 constexpr std::string_view kBack = "Shift-Tab moves focus back";
 constexpr int kTabs = 6;
-constexpr std::uint16_t kTabKey = 48;
 
-bool tab(Studio& studio, DocumentWindow& window) { return studio.key(window, "\t", kTabKey); }
+bool tab(Studio& studio, DocumentWindow& window) { return studio.key(window, "\t", kTab); }
 
 // The tag names focus reached, joined with blanks; whether they are six
 // and hold both a button and an input.
@@ -53,7 +54,7 @@ std::pair<std::string, bool> seenTags(const std::optional<json::Value>& result) 
 }
 
 void shiftTab(Studio& studio, const WindowPtr& window, std::function<void()> done) {
-  if (!studio.key(*window, "\x19", kTabKey, MenuModifier::kShift)) return;
+  if (!studio.key(*window, "\x19", kTab, MenuModifier::kShift)) return;
   after(studio, window, 0.1, [done](Studio& s, const WindowPtr& w) {
     // Seven focus changes, the last back on the element the fifth Tab
     // reached: a Shift-Tab that moved on would make seven as well.

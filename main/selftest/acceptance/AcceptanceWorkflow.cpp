@@ -14,6 +14,7 @@
 
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -25,6 +26,7 @@ namespace zorla {
 namespace {
 
 using namespace smokeflow;
+using namespace SyntheticKeys::keycode;
 
 constexpr std::string_view kTextInFrame = "text placed in a frame belongs to that frame";
 constexpr std::string_view kJoined = "a rectangle dragged in from the page joins the frame, with the others";
@@ -43,7 +45,6 @@ constexpr std::string_view kReopenedText =
     "await wait(()=>document.querySelectorAll('[data-layer-id]').length===5,'five layers after reopening');"
     "return [...document.querySelectorAll('#zorla-design-canvas text')].map(t=>t.textContent).join(' ');";
 
-constexpr std::uint16_t kEscape = 53;
 
 std::uint16_t keyCode(char c) {
   switch (c) {
