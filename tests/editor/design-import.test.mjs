@@ -8,9 +8,10 @@ import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readPdfDesign } from '../../editor/js/workers/pdf/read-pdf.js';
+import { encodePng } from '../../editor/js/export/png.js';
 import { readSketch } from '../../editor/js/workers/sketch/read-sketch.js';
 import { answerRequests } from '../../editor/js/workers/worker-messages.js';
-import { designProject, describeDesign } from '../../editor/js/model/design-import.js';
+import { designProject, describeDesign, installedFamily } from '../../editor/js/model/design-import.js';
 import { readDesignFile } from '../../editor/js/actions/design-files.js';
 import { bytesToBase64 } from '../../editor/js/model/base64.js';
 import { counterIds } from '../../editor/js/model/ids.js';
@@ -78,18 +79,102 @@ test('a cairo-written PDF page becomes a frame of its size holding its painted s
   assert.equal(describeDesign(read), '1 page with 4 layers.');
 });
 
+// Pixels of a PNG or JPEG as ImageMagick decodes them (RGBA, 8 bits).
+const pixelsOf = (bytes) => execFileSync('convert', ['-', '-depth', '8', 'rgba:-'], { input: bytes });
+
+// Two pages written by cairo through rsvg-convert from one SVG: a linear
+// gradient in three stops, a radial one, a stroked circle, a bold DejaVu
+// Sans text with a non-ASCII letter and a PNG picture.
+async function cairoGradientsPdf() {
+  const pixels = Uint8Array.from([255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 255, 10, 20, 30, 200, 100, 0]);
+  const png = await encodePng(3, 2, 3, pixels);
+  const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='300pt' height='200pt' viewBox='0 0 300 200'><defs>" +
+    "<linearGradient id='l' x1='0' y1='0' x2='1' y2='0'><stop offset='0' stop-color='#ff0000'/><stop offset='0.5' stop-color='#00ff00'/><stop offset='1' stop-color='#0000ff'/></linearGradient>" +
+    "<radialGradient id='r'><stop offset='0' stop-color='#ffffff'/><stop offset='1' stop-color='#000000'/></radialGradient></defs>" +
+    "<rect x='10' y='10' width='120' height='60' fill='url(#l)'/><circle cx='200' cy='50' r='40' fill='url(#r)'/>" +
+    "<circle cx='60' cy='140' r='30' fill='none' stroke='#000000' stroke-width='3'/>" +
+    "<text x='120' y='150' font-family='DejaVu Sans' font-weight='bold' font-size='18' fill='#336699'>Hello B\u00fchne</text>" +
+    `<image x='220' y='120' width='60' height='40' href='data:image/png;base64,${bytesToBase64(png)}'/></svg>`;
+  writeFileSync(join(folder, 'gradients.svg'), svg);
+  execFileSync('rsvg-convert', ['-f', 'pdf', '-o', join(folder, 'Gradients.pdf'), join(folder, 'gradients.svg'), join(folder, 'gradients.svg')]);
+  return { pdf: new Uint8Array(readFileSync(join(folder, 'Gradients.pdf'))), png };
+}
+
+test('a two-page cairo PDF keeps its gradients, its text and its picture', async () => {
+  const { pdf, png } = await cairoGradientsPdf();
+  const read = await readPdfDesign(pdf);
+  const doc = designProject(read, { name: 'Gradients', ids: counterIds(), families: ['DejaVu Sans', 'DejaVu Serif'] });
+  assert.equal(doc.pages.length, 2);
+  for (const [index, page] of doc.pages.entries()) {
+    const [frame, linear, radial, ring, text, picture] = page.nodes;
+    assert.deepEqual(brief(frame), ['frame', `Page ${index + 1}`, 0, 0, 300, 200, '#ffffff', undefined, undefined, undefined]);
+    assert.deepEqual(brief(linear), ['path', 'Shape 1', 10, 10, 120, 60, '#ff0000', undefined, undefined, undefined]);
+    assert.deepEqual(linear.paints, [{ type: 'linear', angle: 0, stops: [
+      { position: 0, color: '#ff0000', opacity: 1 }, { position: 0.5, color: '#00ff00', opacity: 1 }, { position: 1, color: '#0000ff', opacity: 1 },
+    ] }]);
+    assert.deepEqual(brief(radial).slice(0, 6), ['path', 'Shape 2', 160, 10, 80, 80]);
+    assert.deepEqual(radial.paints, [{ type: 'radial', cx: 0.5, cy: 0.5, radius: 0.5, stops: [
+      { position: 0, color: '#ffffff', opacity: 1 }, { position: 1, color: '#000000', opacity: 1 },
+    ] }]);
+    assert.deepEqual(brief(ring), ['path', 'Shape 3', 30, 110, 60, 60, 'none', '#000000', 3, undefined]);
+    // The baseline at y 150 (cairo writes 150.000977) sits 0.9 of the size below the box's top.
+    assert.deepEqual([text.type, text.text, text.x, Math.round(text.y * 100) / 100, text.fontSize, text.fontFamily, text.fontWeight, text.fill, text.textResize],
+      ['text', 'Hello Bühne', 120, 150 - 0.9 * 18, 18, 'DejaVu Sans', 700, '#336699', 'auto-width']);
+    assert.ok(text.width > 100 && text.width < 140, `text width ${text.width}`);
+    assert.deepEqual(brief(picture), ['image', 'Picture 1', 220, 120, 60, 40, undefined, undefined, undefined, undefined]);
+    assert.match(picture.image, /^data:image\/png;base64,/);
+    assert.deepEqual(pixelsOf(Buffer.from(picture.image.split(',')[1], 'base64')), pixelsOf(png));
+  }
+  assert.equal(describeDesign(read), '2 pages with 12 layers.');
+  const elsewhere = designProject(read, { name: 'Gradients', ids: counterIds(), families: ['Noto Sans'] });
+  assert.equal(elsewhere.pages[0].nodes[4].fontFamily, 'DejaVu Sans', 'the fallback family');
+});
+
+test("LibreOffice's PDF of a drawing keeps its texts, pictures and gradient", async () => {
+  const bytes = new Uint8Array(readFileSync(new URL('./fixtures/office-drawing.pdf', import.meta.url)));
+  const read = await readPdfDesign(bytes);
+  const nodes = designProject(read, { name: 'Office', ids: counterIds(), families: ['DejaVu Serif', 'DejaVu Sans'] }).pages[0].nodes;
+  const texts = nodes.filter((n) => n.type === 'text');
+  assert.deepEqual(texts.map((t) => [t.text, t.fontFamily, t.fontWeight ?? 400, t.fill, t.rotation ?? 0]), [
+    ['Grüße aus Zorla', 'DejaVu Serif', 400, '#000000', 0],
+    ['fett rot', 'DejaVu Serif', 700, '#c00000', 0],
+    ['– Ende', 'DejaVu Serif', 400, '#000000', 0],
+    ['Schräg', 'DejaVu Serif', 400, '#000000', -30],
+  ]);
+  // The three portions of one line share its baseline and follow on.
+  assert.ok(texts.slice(0, 3).every((t) => t.y === texts[0].y && Math.abs(t.fontSize - 20.013) < 1e-6));
+  assert.ok(Math.abs(texts[0].x + texts[0].width - texts[1].x) < 1 && Math.abs(texts[1].x + texts[1].width - texts[2].x) < 1);
+
+  const [photo, alpha] = nodes.filter((n) => n.type === 'image');
+  // The JPEG goes in as the very bytes pdfimages takes out of the file.
+  writeFileSync(join(folder, 'office.pdf'), bytes);
+  execFileSync('pdfimages', ['-j', join(folder, 'office.pdf'), join(folder, 'office')]);
+  assert.equal(photo.image, `data:image/jpeg;base64,${readFileSync(join(folder, 'office-000.jpg')).toString('base64')}`);
+  assert.deepEqual([photo.x, photo.width, photo.height].map(Math.round), [28, 136, 91]);
+  // The PNG's alpha came as a soft mask (inverted by its /Decode).
+  const sources = [...readFileSync(new URL('./fixtures/office-drawing.fodg', import.meta.url), 'utf8').matchAll(/<office:binary-data>([^<]+)</g)];
+  assert.deepEqual(pixelsOf(Buffer.from(alpha.image.split(',')[1], 'base64')), pixelsOf(Buffer.from(sources[1][1], 'base64')));
+
+  const gradient = nodes.find((n) => n.paints);
+  assert.equal(gradient.paints[0].type, 'linear');
+  assert.equal(gradient.paints[0].angle, -90, 'red at the bottom, blue at the top');
+  assert.deepEqual(gradient.paints[0].stops.map((s) => s.color), ['#ff0000', '#0100fe']);
+  assert.deepEqual(read.leftOut, {});
+});
+
 // One page of 100 x 50 pt: a blue rectangle, a red line drawn at half
 // stroke alpha through a graphics state, a grey square in a form moved
-// right by its matrix, and a text run.
+// right by its matrix, and a text run in the standard Helvetica.
 async function pageObjects() {
   const content = '0 0 1 rg 10 20 30 10 re f q /H gs 1 0 0 RG 2 w 0 0 m 10 0 l S Q /F Do BT /F1 12 Tf (Hi \\(1\\)) Tj ET';
   return {
     1: '<< /Type /Catalog /Pages 2 0 R >>',
     2: '<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 50] >>',
-    3: '<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 5 0 R >> /ExtGState << /H 6 0 R >> >> /Contents 4 0 R >>',
+    3: '<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F 5 0 R >> /ExtGState << /H 6 0 R >> /Font << /F1 8 0 R >> >> /Contents 4 0 R >>',
     4: { dict: '/Filter /FlateDecode', data: await zlib(new TextEncoder().encode(content)) },
     5: { dict: '/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 50 0]', data: '0.5 g 0 0 5 5 re f' },
     6: '<< /Type /ExtGState /ca 0.25 /CA 0.5 >>',
+    8: '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
   };
 }
 
@@ -125,8 +210,9 @@ test('cross-reference tables, cross-reference and object streams, and a lost tab
       ['path', 'Shape 1', 10, 20, 30, 10, '#0000ff', undefined, undefined, undefined],
       ['path', 'Shape 2', 0, 50, 10, 0, 'none', '#ff0000', 2, 0.5],
       ['path', 'Shape 3', 50, 45, 5, 5, '#808080', undefined, undefined, undefined],
+      ['text', 'Hi (1)', 0, 39.2, 36, 14.4, '#0000ff', undefined, undefined, undefined],
     ], name);
-    assert.equal(read.skipped, 1, `${name}: the text run is left out`);
+    assert.deepEqual(read.leftOut, {}, name);
   }
 });
 

@@ -348,7 +348,7 @@ test('dropped PDF files: damaged files read or refuse, and hostile ones stay wit
       const [frame] = page.layers;
       assert.ok(frame.width > 0 && frame.width <= 100_000 && frame.height > 0 && frame.height <= 100_000, label);
       assert.ok(frame.children.length <= 10_000, label);
-      assert.ok(frame.children.every((s) => s.path.split(/[MLCZ]/).length <= 50_002), label);
+      assert.ok(frame.children.every((s) => s.path === undefined || s.path.split(/[MLCZ]/).length <= 50_002), label);
     }
   }
 });
