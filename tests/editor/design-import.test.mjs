@@ -216,6 +216,130 @@ test('cross-reference tables, cross-reference and object streams, and a lost tab
   }
 });
 
+// A one-page PDF of 100 x 100 pt drawing `content` with `resources`; the
+// objects from 10 on are the test's own.
+const pagePdf = (content, resources, objects = {}) => pdfFile({
+  1: '<< /Type /Catalog /Pages 2 0 R >>',
+  2: '<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>',
+  3: `<< /Type /Page /Parent 2 0 R /Resources << ${resources} >> /Contents 4 0 R >>`,
+  4: { dict: '', data: content },
+  ...objects,
+});
+
+test('text comes through ToUnicode maps, composite fonts and simple encodings, at its place and turn', async () => {
+  const toUnicode = '/CIDInit /ProcSet findresource begin begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange ' +
+    '2 beginbfrange <0001> <0003> <03A9> <0010> <0011> [<0043> <D83DDE00>] endbfrange 1 beginbfchar <0020> <0020> endbfchar endcmap end';
+  const cases = [
+    ['a composite font through a ToUnicode range, with /W widths', 'BT /C 10 Tf 10 50 Td <000100020003 0020 00100011> Tj ET',
+      '/Font << /C 10 0 R >>', {
+        10: '<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NotoSans-BoldItalic /Encoding /Identity-H /DescendantFonts [11 0 R] /ToUnicode 12 0 R >>',
+        11: '<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NotoSans-BoldItalic /DW 500 /W [1 3 1000 16 [250 750]] >>',
+        12: { dict: '', data: toUnicode },
+      }, { text: 'ΩΪΫ C😀', family: 'Noto Sans', weight: 700, italic: true, x: 10, width: (3000 + 500 + 250 + 750) / 100 }],
+    ['a simple font through /Differences over WinAnsi', 'BT /S 20 Tf 0 0 0 RG 1 Tr 2 0 0 2 5 20 Tm (AB\\351) Tj ET',
+      '/Font << /S 10 0 R >>', {
+        10: '<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSerif /FirstChar 65 /LastChar 66 /Widths [600 700] ' +
+          '/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [66 /uni2713] >> /FontDescriptor 11 0 R >>',
+        11: '<< /Type /FontDescriptor /Flags 32 /MissingWidth 400 >>',
+      }, { text: 'A✓é', family: 'Liberation Serif', weight: 400, italic: false, x: 5, width: (600 + 700 + 400) * 0.04, size: 40 }],
+    ['MacRoman, word spacing and a kerning gap read as a space', 'BT /M 10 Tf 5 Tw [(\\212) -300 (b c)] TJ ET',
+      '/Font << /M 10 0 R >>', { 10: '<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /MacRomanEncoding >>' },
+      { text: 'ä b c', family: 'Courier', weight: 400, italic: false, x: 0, width: (4 * 600 + 300) / 100 + 5 }],
+    ['a turned run, glyph by glyph', 'BT /H 10 Tf 0 1 -1 0 50 10 Tm (a) Tj 0 1 -1 0 50 15 Tm (b) Tj ET',
+      '/Font << /H 10 0 R >>', { 10: '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>' },
+      { text: 'ab', family: 'Helvetica', weight: 400, italic: false, rotation: -90, width: 10 }],
+  ];
+  for (const [name, content, resources, objects, want] of cases) {
+    const read = await readPdfDesign(await pagePdf(content, resources, objects));
+    const texts = read.pages[0].layers[0].children;
+    assert.equal(texts.length, 1, name);
+    const [t] = texts;
+    assert.deepEqual([t.type, t.text, t.fontFamily, t.fontWeight, t.fontStyle === 'italic', t.rotation ?? 0],
+      ['text', want.text, want.family, want.weight, want.italic, want.rotation ?? 0], name);
+    assert.ok(Math.abs(t.width - want.width) < 1e-6, `${name}: width ${t.width}, not ${want.width}`);
+    assert.equal(t.fontSize, want.size ?? 10, name);
+    if (want.x !== undefined) assert.equal(t.x, want.x, name);
+    assert.deepEqual(read.leftOut, {}, name);
+  }
+});
+
+test('shadings become gradient paints, with their ends, matrices and functions', async () => {
+  const red = '/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1';
+  const cases = [
+    ['an axial shading that does not extend fades out past its ends', 'q 0 0 100 10 re W n /A sh Q',
+      `/Shading << /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [25 0 75 0] /Function << ${red} >> >> >>`,
+      { type: 'linear', angle: 0, stops: [
+        { position: 0, color: '#000000', opacity: 0 }, { position: 0.25, color: '#000000', opacity: 0 }, { position: 0.25, color: '#ff0000', opacity: 1 },
+        { position: 0.75, color: '#0000ff', opacity: 1 }, { position: 0.75, color: '#000000', opacity: 0 }, { position: 1, color: '#000000', opacity: 0 },
+      ] }],
+    ['a pattern fill placed by its matrix, running down the shape', '/Pattern cs /P scn 0 0 100 100 re f',
+      `/Pattern << /P << /PatternType 2 /Matrix [0 -1 1 0 0 100] /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>`,
+      { type: 'linear', angle: 90, stops: [{ position: 0, color: '#000000', opacity: 1 }, { position: 1, color: '#ffffff', opacity: 1 }] }],
+    ['a radial shading from a stitched function in a reversed piece', 'q 0 0 100 100 re W n 1 0 0 1 50 50 cm /R sh Q',
+      '/Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 0 0 0 50] /Extend [true true] /Function << /FunctionType 3 /Domain [0 1] ' +
+        `/Functions [<< ${red} >> << ${red} >>] /Bounds [0.5] /Encode [0 1 1 0] >> >> >>`,
+      { type: 'radial', cx: 0.5, cy: 0.5, radius: 0.5, stops: [
+        { position: 0, color: '#ff0000', opacity: 1 }, { position: 0.5, color: '#0000ff', opacity: 1 }, { position: 1, color: '#ff0000', opacity: 1 },
+      ] }],
+    ['a sampled function in an indexed-free ICC space', 'q 0 0 100 100 re W n /S sh Q',
+      '/Shading << /S << /ShadingType 2 /ColorSpace [/ICCBased 10 0 R] /Coords [0 0 100 0] /Extend [true true] /Function 11 0 R >> >>',
+      { type: 'linear', angle: 0, stops: [
+        { position: 0, color: '#ff0000', opacity: 1 }, { position: 0.5, color: '#00ff00', opacity: 1 }, { position: 1, color: '#0000ff', opacity: 1 },
+      ] }],
+  ];
+  const objects = {
+    10: { dict: '/N 3', data: 'not a profile' },
+    11: { dict: '/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8', data: new Uint8Array([255, 0, 0, 0, 255, 0, 0, 0, 255]) },
+  };
+  for (const [name, content, resources, paint] of cases) {
+    const read = await readPdfDesign(await pagePdf(content, resources, objects));
+    const [shape] = read.pages[0].layers[0].children;
+    assert.deepEqual(shape.paints, [paint], name);
+    assert.deepEqual(read.leftOut, {}, name);
+  }
+});
+
+test('pictures in sampled colour spaces and masks become PNGs, drawn where the transform puts them', async () => {
+  // 2 x 2 pixels: an indexed 2-bit picture, a 16-bit grey one with a colour
+  // key, and a stencil mask painted in the fill colour.
+  const cases = [
+    ['indexed, 2 bits, turned a quarter', '0 40 -20 0 60 10 cm /I Do',
+      '/Width 2 /Height 2 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 2 <ff000000ff000000ff>]', [0b00010000, 0b10000000],
+      [[255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255], [255, 0, 0, 255]], { x: 30, y: 60, width: 40, height: 20, rotation: -90 }],
+    ['grey, 16 bits, with a colour key, mirrored', '10 0 0 -10 0 10 cm /I Do',
+      '/Width 2 /Height 2 /BitsPerComponent 16 /ColorSpace /DeviceGray /Mask [0 0]', [0, 0, 255, 255, 128, 0, 255, 255],
+      [[0, 0, 0, 0], [255, 255, 255, 255], [128, 128, 128, 255], [255, 255, 255, 255]], { x: 0, y: 90, width: 10, height: 10, flipY: true }],
+    ['a stencil mask in the fill colour', '0 0.5 0 rg 20 0 0 20 10 10 cm /I Do',
+      '/Width 2 /Height 2 /ImageMask true', [0b01000000, 0b10000000],
+      [[0, 128, 0, 255], [0, 128, 0, 0], [0, 128, 0, 0], [0, 128, 0, 255]], { x: 10, y: 70, width: 20, height: 20 }],
+  ];
+  for (const [name, content, dict, data, pixels, place] of cases) {
+    const read = await readPdfDesign(await pagePdf(content, '/XObject << /I 10 0 R >>', {
+      10: { dict: `/Type /XObject /Subtype /Image ${dict}`, data: new Uint8Array(data) },
+    }));
+    const [picture] = read.pages[0].layers[0].children;
+    assert.equal(picture.type, 'image', name);
+    assert.deepEqual(Object.fromEntries(Object.keys(place).map((k) => [k, picture[k]])), place, name);
+    assert.equal(picture.picture.mime, 'image/png', name);
+    assert.deepEqual([...pixelsOf(picture.picture.bytes)], pixels.flat(), name);
+  }
+});
+
+test('what cannot be converted is left out and named in the review', async () => {
+  const content = '/Sh4 sh /Pattern cs /T scn 0 0 9 9 re f BT /F3 12 Tf (a) Tj /U 12 Tf (b) Tj ET /J Do /M gs BI /W 1 /H 1 ID x EI /J Do';
+  const resources = '/Shading << /Sh4 << /ShadingType 4 /ColorSpace /DeviceRGB >> >> /Pattern << /T << /PatternType 1 >> >> ' +
+    '/Font << /F3 << /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >> /U << /Subtype /TrueType /BaseFont /Symbolic /FontDescriptor << /Flags 4 >> >> >> ' +
+    '/XObject << /J 10 0 R >> /ExtGState << /M << /SMask << /S /Luminosity >> >> >>';
+  const read = await readPdfDesign(await pagePdf(content, resources, {
+    10: { dict: '/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /JPXDecode', data: 'x' },
+  }));
+  assert.deepEqual(read.pages[0].layers[0].children, []);
+  assert.deepEqual(read.leftOut, { shadings: 1, tilingPatterns: 1, type3Fonts: 1, unmappedFonts: 1, pictures: 2, inlinePictures: 1, softMasks: 1 });
+  assert.equal(describeDesign(read), '1 page with 1 layer. Left out, since they cannot be converted: a shading of an unsupported type, ' +
+    'a fill with a tiling pattern, a Type 3 font, a font whose characters cannot be read, 2 pictures in an unsupported format, ' +
+    'an inline picture and a soft mask.');
+});
+
 test('files that cannot be read as PDF pages are refused with a sentence', async () => {
   const objects = await pageObjects();
   const cases = [
@@ -304,6 +428,33 @@ test('what a reader sends is taken field by field: unknown kinds, odd values and
     ['Rectangle', 0, 0, 0, undefined, undefined, 1, undefined]);
   assert.equal(nodes[3].parentId, nodes[2].id);
   for (const nothing of [null, {}, { pages: 'x' }, { pages: [] }]) assert.equal(designProject(nothing, { name: 'N', ids: counterIds() }), null);
+});
+
+test('gradients, pictures and font families from a reader are checked before they reach the project', async () => {
+  const png = await encodePng(1, 1, 3, Uint8Array.from([1, 2, 3]));
+  const stops = [{ position: -1, color: '#ff0000', opacity: 7 }, { position: 0.5, color: 'red' }, { position: 2, color: '#0000ff' }];
+  const result = { pages: [{ layers: [
+    { type: 'path', path: 'M0 0L1 1', paints: [{ type: 'linear', angle: 1e9, stops }] },
+    { type: 'path', path: 'M0 0L1 1', paints: [{ type: 'radial', cx: 0.2, radius: -3, stops: stops.slice(1) }] },
+    { type: 'path', path: 'M0 0L1 1', paints: [{ type: 'image', image: 'javascript:alert(1)' }] },
+    { type: 'image', picture: { mime: 'image/png', bytes: png } },
+    { type: 'image', picture: { mime: 'image/png', bytes: new TextEncoder().encode('<svg onload="alert(1)"/>') } },
+    { type: 'image', picture: { bytes: 'iVBORw0KGgo=' } },
+    { type: 'text', text: 'Hi', fontFamily: 'Helvetica', fontWeight: 650.5, fontStyle: 'oblique', textResize: 'grow' },
+  ] }] };
+  const nodes = designProject(result, { name: 'Checked', ids: counterIds(), families: ['Nimbus Sans', 'Liberation Sans'] }).pages[0].nodes;
+  assert.deepEqual(nodes.map((n) => n.type), ['path', 'path', 'path', 'image', 'text'], 'pictures that are not PNG or JPEG bytes are dropped');
+  assert.deepEqual(nodes[0].paints, [{ type: 'linear', angle: 0, stops: [{ position: 0, color: '#ff0000', opacity: 1 }, { position: 1, color: '#0000ff', opacity: 1 }] }]);
+  assert.equal(nodes[1].paints, undefined, 'one stop is no gradient');
+  assert.equal(nodes[2].paints, undefined);
+  assert.equal(nodes[3].image, `data:image/png;base64,${bytesToBase64(png)}`);
+  assert.deepEqual([nodes[4].fontFamily, nodes[4].fontWeight, nodes[4].fontStyle, nodes[4].textResize], ['Liberation Sans', undefined, undefined, undefined]);
+
+  const families = ['DejaVu Sans', 'Nimbus Roman', 'Caveat'];
+  for (const [name, list, want] of [
+    ['Deja Vu Sans', families, 'DejaVu Sans'], ['caveat', families, 'Caveat'], ['Times', families, 'Nimbus Roman'],
+    ['Courier', families, 'DejaVu Sans'], ['Noto Sans', null, 'DejaVu Sans'], [undefined, families, 'DejaVu Sans'],
+  ]) assert.equal(installedFamily(name, list), want, String(name));
 });
 
 // A stand-in for the browser's module worker: it runs the real worker's

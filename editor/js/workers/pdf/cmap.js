@@ -58,8 +58,10 @@ export function parseCMap(bytes) {
   const operands = [];
   let mode = null;
   let tokens = 0;
+  // Mappings written, counted even when a later one replaces an earlier.
+  let written = 0;
   const set = (codeBytes, value) => {
-    if (cmap.map.size < CMAP_LIMITS.entries) cmap.map.set(key(codeOf(codeBytes), codeBytes.length), value);
+    if (written++ < CMAP_LIMITS.entries) cmap.map.set(key(codeOf(codeBytes), codeBytes.length), value);
   };
   for (let token = lexer.next(); token !== null && tokens < CMAP_LIMITS.tokens; token = lexer.next(), tokens += 1) {
     if (token instanceof Op) {
@@ -96,7 +98,7 @@ export function parseCMap(bytes) {
         const first = codeOf(low.bytes);
         const count = Math.min(codeOf(high.bytes) - first + 1, CMAP_LIMITS.span);
         const length = low.bytes.length;
-        for (let i = 0; i < count && cmap.map.size < CMAP_LIMITS.entries; i += 1) {
+        for (let i = 0; i < count && written < CMAP_LIMITS.entries; i += 1, written += 1) {
           let value;
           if (mode === 'cidrange') value = Number.isInteger(dst) ? dst + i : undefined;
           else if (Array.isArray(dst)) value = dst[i] instanceof PdfString ? utf16(dst[i].bytes) : undefined;

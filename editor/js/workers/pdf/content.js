@@ -85,7 +85,7 @@ export async function playContent(doc, data, { box, resources, budget = { operat
   budget.pixels ??= IMAGE_LIMITS.filePixels;
   budget.pictures ??= IMAGE_LIMITS.pictures;
   // Forms drawn again and again are decoded once; fonts are read once.
-  const run = { budget, forms: new Map(), fonts: new Map(), box };
+  const run = { budget, forms: new Map(), fonts: new Map(), pictures: new Map(), box };
   const start = initialState(box);
   await play(doc, data, resources, start, result, run, 0);
   flushText(result);
@@ -379,7 +379,7 @@ async function play(doc, data, resources, start, result, run, depth) {
         const object = await resource('XObject', nameOf(operands.at(-1)));
         if (!(object instanceof PdfStream)) break;
         if (isImage(object)) {
-          await placePicture(doc, object, state, resources, result, budget);
+          await placePicture(doc, object, state, resources, result, run);
           break;
         }
         if (nameOf(object.dict.get('Subtype')) !== 'Form' || depth >= CONTENT_LIMITS.forms) break;
@@ -515,7 +515,7 @@ function flushText(result) {
 
 // A picture placed by the current transform: the unit square's image in
 // our space, as a box turned about its centre (and flipped when mirrored).
-async function placePicture(doc, stream, state, resources, result, budget) {
+async function placePicture(doc, stream, state, resources, result, { budget, pictures }) {
   if ((budget.pictures -= 1) < 0) {
     result.leftOut.pictures += 1;
     return;
@@ -524,7 +524,14 @@ async function placePicture(doc, stream, state, resources, result, budget) {
   const width = Math.hypot(m[0], m[1]);
   const height = Math.hypot(m[2], m[3]);
   if (!(width > 0) || !(height > 0) || !Number.isFinite(width + height)) return;
-  const picture = await readPicture(doc, stream, { resources, fill: state.fill, budget }).catch(() => ({ unsupported: true }));
+  // A picture drawn again is read once; a stencil mask takes the fill colour.
+  const key = stream.dict.get('ImageMask') === true ? `${stream.dict.get('Width')}:${hex(state.fill)}` : '';
+  let picture = pictures.get(stream)?.get(key);
+  if (!picture) {
+    picture = await readPicture(doc, stream, { resources, fill: state.fill, budget }).catch(() => ({ unsupported: true }));
+    if (!pictures.has(stream)) pictures.set(stream, new Map());
+    pictures.get(stream).set(key, picture);
+  }
   if (picture.unsupported) {
     result.leftOut.pictures += 1;
     return;

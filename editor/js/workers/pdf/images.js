@@ -111,19 +111,29 @@ export async function readPicture(doc, stream, { resources, fill, budget }) {
   }
   const channels = alpha ? 4 : 3;
   const out = new Uint8Array(pixels * channels);
+  const toRgb = stencil ? () => fill : rgbOf(space, count);
   const colour = new Array(count);
   for (let i = 0; i < pixels; i += 1) {
-    let rgb = fill;
-    if (!stencil) {
-      for (let c = 0; c < count; c += 1) colour[c] = values[i * count + c];
-      rgb = space.toRgb(colour);
-    }
+    for (let c = 0; c < count; c += 1) colour[c] = values[i * count + c];
+    const rgb = toRgb(colour);
     out[i * channels] = Math.round(rgb[0] * 255);
     out[i * channels + 1] = Math.round(rgb[1] * 255);
     out[i * channels + 2] = Math.round(rgb[2] * 255);
     if (alpha) out[i * channels + 3] = alpha[i];
   }
   return { mime: 'image/png', bytes: await encodePng(dims.width, dims.height, channels, out), ...dims };
+}
+
+// The space's colour conversion, remembered per value for one-component
+// spaces (a picture has at most 65,536 different samples there).
+function rgbOf(space, count) {
+  if (count !== 1) return (values) => space.toRgb(values);
+  const known = new Map();
+  return (values) => {
+    let rgb = known.get(values[0]);
+    if (!rgb) known.set(values[0], (rgb = space.toRgb(values)));
+    return rgb;
+  };
 }
 
 // Pixels whose raw samples all fall in the mask's ranges are transparent.
