@@ -141,9 +141,13 @@ test("LibreOffice's PDF of a drawing keeps its texts, pictures and gradient", as
     ['– Ende', 'DejaVu Serif', 400, '#000000', 0],
     ['Schräg', 'DejaVu Serif', 400, '#000000', -30],
   ]);
-  // The three portions of one line share its baseline and follow on.
+  // The three portions of one line share its baseline and follow on, a
+  // space's width apart (a portion's blanks are not part of its box).
   assert.ok(texts.slice(0, 3).every((t) => t.y === texts[0].y && Math.abs(t.fontSize - 20.013) < 1e-6));
-  assert.ok(Math.abs(texts[0].x + texts[0].width - texts[1].x) < 1 && Math.abs(texts[1].x + texts[1].width - texts[2].x) < 1);
+  for (const [before, after] of [[texts[0], texts[1]], [texts[1], texts[2]]]) {
+    const gap = after.x - (before.x + before.width);
+    assert.ok(gap > 3 && gap < 10, `${before.text} | ${after.text}: ${gap}`);
+  }
 
   const [photo, alpha] = nodes.filter((n) => n.type === 'image');
   // The JPEG goes in as the very bytes pdfimages takes out of the file.

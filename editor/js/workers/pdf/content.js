@@ -75,7 +75,9 @@ function initialState(box) {
 // Plays `data` (the page's decoded content) and returns { items, leftOut,
 // truncated }: items are { kind: 'shape' | 'text' | 'image', … } in the
 // order they are painted.
-export async function playContent(doc, data, { box, resources, budget = { operators: CONTENT_LIMITS.operators } }) {
+// `caches` ({ fonts, pictures }) may be shared by the pages of a file, so
+// a font or picture they share is read once (and counted once when left out).
+export async function playContent(doc, data, { box, resources, budget = { operators: CONTENT_LIMITS.operators }, caches = {} }) {
   const result = {
     items: [],
     leftOut: { shadings: 0, tilingPatterns: 0, type3Fonts: new Set(), unmappedFonts: new Set(), pictures: 0, inlinePictures: 0, softMasks: new Set() },
@@ -84,8 +86,10 @@ export async function playContent(doc, data, { box, resources, budget = { operat
   };
   budget.pixels ??= IMAGE_LIMITS.filePixels;
   budget.pictures ??= IMAGE_LIMITS.pictures;
-  // Forms drawn again and again are decoded once; fonts are read once.
-  const run = { budget, forms: new Map(), fonts: new Map(), pictures: new Map(), box };
+  // Forms drawn again and again are decoded once.
+  caches.fonts ??= new Map();
+  caches.pictures ??= new Map();
+  const run = { budget, forms: new Map(), fonts: caches.fonts, pictures: caches.pictures, box };
   const start = initialState(box);
   await play(doc, data, resources, start, result, run, 0);
   flushText(result);
@@ -186,6 +190,7 @@ async function play(doc, data, resources, start, result, run, depth) {
     const size = state.fontSize;
     const th = state.hScale;
     let origin = null;
+    let end = null;
     let text = '';
     let gap = false;
     for (const part of parts) {
@@ -197,16 +202,21 @@ async function play(doc, data, resources, start, result, run, depth) {
       }
       if (!(part instanceof PdfString)) continue;
       for (const glyph of font.glyphs(part.bytes)) {
-        origin ??= textPoint(tm, state);
-        if (gap && text && !text.endsWith(' ') && glyph.text !== ' ') text += ' ';
-        gap = false;
-        if (text.length < CONTENT_LIMITS.text) text += glyph.text;
+        // Blanks before the first word only move the pen: the text starts at its first word.
+        if (origin || glyph.text.trim()) {
+          origin ??= textPoint(tm, state);
+          if (gap && text && !text.endsWith(' ') && glyph.text !== ' ') text += ' ';
+          gap = false;
+          if (text.length < CONTENT_LIMITS.text) text += glyph.text;
+        }
         const advance = ((glyph.width / 1000) * size + state.charSpacing + (glyph.space ? state.wordSpacing : 0)) * th;
         tm = multiply([1, 0, 0, 1, advance, 0], tm);
+        // The text ends after its last word, not after the blanks that follow.
+        if (glyph.text.trim()) end = textPoint(tm, state);
       }
     }
     const invisible = state.render === 3 || state.render === 7;
-    if (invisible || !origin || !text.trim()) return;
+    if (invisible || !origin || !end) return;
     const trm = multiply([size * th, 0, 0, size, 0, state.rise], multiply(tm, state.ctm));
     const em = Math.hypot(trm[2], trm[3]);
     if (!(em > 0)) return;
@@ -214,7 +224,7 @@ async function play(doc, data, resources, start, result, run, depth) {
     addRun(result, {
       text,
       origin,
-      end: textPoint(tm, state),
+      end,
       angle: Math.atan2(trm[1], trm[0]),
       size: em,
       font,
@@ -484,8 +494,7 @@ function flushText(result) {
   result.pending = null;
   if (!run) return;
   const text = run.text.replace(/\s+$/, '');
-  const lead = run.text.length - run.text.replace(/^\s+/, '').length;
-  if (!text.trim()) return;
+  if (!text) return;
   const length = Math.hypot(run.end[0] - run.origin[0], run.end[1] - run.origin[1]);
   const width = Math.max(1, length);
   const height = run.size * 1.2;
@@ -496,7 +505,7 @@ function flushText(result) {
   const cy = run.origin[1] + ox * sin + oy * cos;
   const item = {
     kind: 'text',
-    text: text.slice(lead),
+    text,
     x: round(cx - width / 2),
     y: round(cy - height / 2),
     width: round(width),

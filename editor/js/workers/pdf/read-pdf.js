@@ -54,12 +54,13 @@ export async function readPdf(bytes) {
   const pages = await doc.pages();
   if (!pages.length) throw new Error('The PDF file has no pages.');
   const budget = { operators: CONTENT_LIMITS.operators };
+  const caches = { fonts: new Map(), pictures: new Map() };
   const out = { pages: [], leftOut: {}, truncated: false };
   // Fonts and masks are counted once however many pages use them.
   const seen = { type3Fonts: new Set(), unmappedFonts: new Set(), softMasks: new Set() };
   for (const page of pages) {
     const box = pageBox(page);
-    const drawn = await playContent(doc, await pageContent(doc, page), { box, resources: page.Resources, budget });
+    const drawn = await playContent(doc, await pageContent(doc, page), { box, resources: page.Resources, budget, caches });
     out.pages.push({ width: box[2] - box[0], height: box[3] - box[1], items: drawn.items });
     for (const [kind, count] of Object.entries(drawn.leftOut)) {
       if (count instanceof Set) for (const item of count) seen[kind].add(item);
