@@ -418,6 +418,14 @@ test('dropped PDF files: shadings, functions, fonts, CMaps and pictures read or 
     }
     assert.ok(frame.children.filter((l) => l.type === 'image').length <= 500, label);
   }
+
+  // A gradient whose samples take half a megabyte, filling 300 shapes: read
+  // once, it stays within what a file may decode, and every shape keeps it.
+  const heavy = { dict: '/FunctionType 0 /Domain [0 1] /Range [' + many('0 1 ', 32) + '] /Size [4096] /BitsPerSample 32', data: new Uint8Array(4096 * 32 * 4).fill(0x80) };
+  const filled = await readPdfDesign(await richPdf(many('/Pattern cs /P scn 0 0 9 9 re f ', 300), { 10: '<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 9 0] /Function 16 0 R >>', 16: heavy }));
+  const shapes = filled.pages[0].layers[0].children;
+  assert.equal(shapes.length, 300);
+  assert.ok(shapes.every((shape) => shape.paints?.[0].stops.length >= 2), 'every shape keeps its gradient');
 });
 
 test('dropped Sketch files: damaged archives and odd documents read or refuse', async () => {

@@ -75,7 +75,7 @@ function initialState(box) {
 // Plays `data` (the page's decoded content) and returns { items, leftOut,
 // truncated }: items are { kind: 'shape' | 'text' | 'image', … } in the
 // order they are painted.
-// `caches` ({ fonts, pictures }) may be shared by the pages of a file, so
+// `caches` ({ fonts, pictures, shadings }) may be shared by the pages of a file, so
 // a font or picture they share is read once (and counted once when left out).
 export async function playContent(doc, data, { box, resources, budget = { operators: CONTENT_LIMITS.operators }, caches = {} }) {
   const result = {
@@ -89,7 +89,8 @@ export async function playContent(doc, data, { box, resources, budget = { operat
   // Forms drawn again and again are decoded once.
   caches.fonts ??= new Map();
   caches.pictures ??= new Map();
-  const run = { budget, forms: new Map(), fonts: caches.fonts, pictures: caches.pictures, box };
+  caches.shadings ??= new Map();
+  const run = { budget, forms: new Map(), fonts: caches.fonts, pictures: caches.pictures, shadings: caches.shadings, box };
   const start = initialState(box);
   await play(doc, data, resources, start, result, run, 0);
   flushText(result);
@@ -143,7 +144,7 @@ async function play(doc, data, resources, start, result, run, depth) {
   // The gradient a pattern fills `bounds` with ({ paint } or a plain
   // { colour }), or null when the pattern cannot be drawn.
   const patternFill = async (name, bounds) => {
-    const pattern = await readPattern(doc, await resource('Pattern', name), resources);
+    const pattern = await readPattern(doc, await resource('Pattern', name), resources, run.shadings);
     if (pattern?.tiling) {
       result.leftOut.tilingPatterns += 1;
       return null;
@@ -166,7 +167,7 @@ async function play(doc, data, resources, start, result, run, depth) {
         let strokeColour = stroke ? state.stroke : null;
         if (stroke && state.strokePattern) {
           const pattern = await patternFill(state.strokePattern, shape);
-          strokeColour = pattern?.colour ?? (pattern ? pattern.firstColour : null);
+          strokeColour = pattern ? pattern.colour ?? pattern.firstColour : null;
         }
         if (fillPaint || strokeColour) {
           flushText(result);
@@ -371,7 +372,7 @@ async function play(doc, data, resources, start, result, run, depth) {
         break;
       }
       case 'sh': {
-        const shading = await readShading(doc, await resource('Shading', nameOf(operands.at(-1))), resources).catch(() => null);
+        const shading = await readShading(doc, await resource('Shading', nameOf(operands.at(-1))), resources, run.shadings);
         if (!shading) {
           result.leftOut.shadings += 1;
           break;

@@ -54,7 +54,7 @@ export async function readPdf(bytes) {
   const pages = await doc.pages();
   if (!pages.length) throw new Error('The PDF file has no pages.');
   const budget = { operators: CONTENT_LIMITS.operators };
-  const caches = { fonts: new Map(), pictures: new Map() };
+  const caches = { fonts: new Map(), pictures: new Map(), shadings: new Map() };
   const out = { pages: [], leftOut: {}, truncated: false };
   // Fonts and masks are counted once however many pages use them.
   const seen = { type3Fonts: new Set(), unmappedFonts: new Set(), softMasks: new Set() };

@@ -23,9 +23,17 @@ function invert(m) {
 const apply = (m, [x, y]) => [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]];
 
 // What a shading dictionary (or a shading stream's) draws: { type, coords,
-// domain, extend, colorAt(t) } with colours as RGB, or null for kinds not read.
-export async function readShading(doc, value, resources) {
+// domain, extend, colorAt(t) } with colours as RGB, or null for kinds not
+// read. `cache` keeps what each shading object read as, so a shading used
+// by many shapes is read (and its samples decoded) once.
+export async function readShading(doc, value, resources, cache = new Map()) {
   const object = await doc.resolve(value);
+  if (!object || typeof object !== 'object') return null;
+  if (!cache.has(object)) cache.set(object, await shadingOf(doc, object, resources).catch(() => null));
+  return cache.get(object);
+}
+
+async function shadingOf(doc, object, resources) {
   const dict = object instanceof PdfStream ? object.dict : object;
   if (!(dict instanceof Map)) return null;
   const type = dict.get('ShadingType');
@@ -139,7 +147,7 @@ function thin(list, count) {
 
 // The shading a pattern fills with: { shading, matrix } in the pattern's own
 // space, { tiling: true } for tiling patterns, or null.
-export async function readPattern(doc, value, resources) {
+export async function readPattern(doc, value, resources, cache) {
   const object = await doc.resolve(value);
   const dict = object instanceof PdfStream ? object.dict : object;
   if (!(dict instanceof Map)) return null;
@@ -147,5 +155,5 @@ export async function readPattern(doc, value, resources) {
   if (dict.get('PatternType') !== 2) return null;
   const m = await doc.resolve(dict.get('Matrix'));
   const matrix = Array.isArray(m) && m.length === 6 && m.every(finite) ? m : [1, 0, 0, 1, 0, 0];
-  return { shading: await readShading(doc, dict.get('Shading'), resources), matrix };
+  return { shading: await readShading(doc, dict.get('Shading'), resources, cache), matrix };
 }
