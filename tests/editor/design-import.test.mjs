@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readPdfDesign } from '../../editor/js/workers/pdf/read-pdf.js';
 import { encodePng } from '../../editor/js/export/png.js';
+import { fontStyle } from '../../editor/js/workers/pdf/fonts.js';
 import { readSketch } from '../../editor/js/workers/sketch/read-sketch.js';
 import { answerRequests } from '../../editor/js/workers/worker-messages.js';
 import { designProject, describeDesign, installedFamily } from '../../editor/js/model/design-import.js';
@@ -265,6 +266,20 @@ test('text comes through ToUnicode maps, composite fonts and simple encodings, a
     if (want.x !== undefined) assert.equal(t.x, want.x, name);
     assert.deepEqual(read.leftOut, {}, name);
   }
+});
+
+test("a PDF font's name and descriptor give its family, weight and slant", () => {
+  const descriptor = (entries) => new Map(Object.entries(entries));
+  for (const [name, desc, want] of [
+    ['ABCDEF+DejaVuSans-BoldOblique', null, ['Deja Vu Sans', 700, true]],
+    ['TimesNewRomanPS-BoldMT', null, ['Times New Roman', 700, false]],
+    ['MinionPro-BoldIt', null, ['Minion Pro', 700, true]],
+    ['Arial,Italic', null, ['Arial', 400, true]],
+    ['NotoSans-SemiBold', null, ['Noto Sans', 600, false]],
+    ['Times-Roman', null, ['Times', 400, false]],
+    ['QWERTY+F1', descriptor({ Flags: 64 | (1 << 18) }), ['F1', 700, true]],
+    ['Body', descriptor({ FontWeight: 300, ItalicAngle: -12 }), ['Body', 300, true]],
+  ]) assert.deepEqual(Object.values(fontStyle(name, desc)), want, name);
 });
 
 test('shadings become gradient paints, with their ends, matrices and functions', async () => {

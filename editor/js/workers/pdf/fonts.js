@@ -27,7 +27,8 @@ export function fontStyle(baseFont, descriptor) {
   const name = (typeof baseFont === 'string' ? baseFont : '').replace(/^[A-Z]{6}\+/, '').slice(0, FONT_LIMITS.name);
   const cut = name.search(/[-,]/);
   let family = (cut >= 0 ? name.slice(0, cut) : name).replace(/(PSMT|PS|MT)$/, '');
-  const style = (cut >= 0 ? name.slice(cut + 1) : '').toLowerCase();
+  const styleName = cut >= 0 ? name.slice(cut + 1) : '';
+  const style = styleName.toLowerCase();
   const described = descriptor instanceof Map && descriptor.get('FontFamily') instanceof PdfString
     ? new TextDecoder('latin1').decode(descriptor.get('FontFamily').bytes).trim().slice(0, FONT_LIMITS.name) : '';
   if (described) family = described;
@@ -38,7 +39,7 @@ export function fontStyle(baseFont, descriptor) {
   if (finite(declared) && declared >= 100 && declared <= 900 && weight === 400) weight = declared;
   if (flags & (1 << 18) && weight < 700) weight = 700;
   const angle = descriptor instanceof Map ? descriptor.get('ItalicAngle') : 0;
-  const italic = /italic|oblique|(^|[^a-z])it$/.test(style) || (flags & 64) !== 0 || (finite(angle) && angle !== 0);
+  const italic = /italic|oblique/.test(style) || /(^|[a-z])It$/.test(styleName) || (flags & 64) !== 0 || (finite(angle) && angle !== 0);
   return { family, weight, italic };
 }
 
