@@ -345,18 +345,21 @@ test('pictures in sampled colour spaces and masks become PNGs, drawn where the t
 });
 
 test('what cannot be converted is left out and named in the review', async () => {
-  const content = '/Sh4 sh /Pattern cs /T scn 0 0 9 9 re f BT /F3 12 Tf (a) Tj /U 12 Tf (b) Tj ET /J Do /M gs BI /W 1 /H 1 ID x EI /J Do';
+  const content = '/Sh4 sh /Pattern cs /T scn 0 0 9 9 re f BT /F3 12 Tf (a) Tj /U 12 Tf (b) Tj ET /J Do /M gs BI /W 1 /H 1 ID x EI /J Do /K Do';
   const resources = '/Shading << /Sh4 << /ShadingType 4 /ColorSpace /DeviceRGB >> >> /Pattern << /T << /PatternType 1 >> >> ' +
     '/Font << /F3 << /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >> /U << /Subtype /TrueType /BaseFont /Symbolic /FontDescriptor << /Flags 4 >> >> >> ' +
-    '/XObject << /J 10 0 R >> /ExtGState << /M << /SMask << /S /Luminosity >> >> >>';
+    '/XObject << /J 10 0 R /K 11 0 R >> /ExtGState << /M << /SMask << /S /Luminosity >> >> >>';
+  // A JPEG with a soft mask keeps its picture; the mask cannot go over it.
+  const jpeg = execFileSync('convert', ['-size', '2x2', 'xc:#ff8000', 'jpg:-']);
   const read = await readPdfDesign(await pagePdf(content, resources, {
     10: { dict: '/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /JPXDecode', data: 'x' },
+    11: { dict: '/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode /SMask 10 0 R', data: new Uint8Array(jpeg) },
   }));
-  assert.deepEqual(read.pages[0].layers[0].children, []);
-  assert.deepEqual(read.leftOut, { shadings: 1, tilingPatterns: 1, type3Fonts: 1, unmappedFonts: 1, pictures: 2, inlinePictures: 1, softMasks: 1 });
-  assert.equal(describeDesign(read), '1 page with 1 layer. Left out, since they cannot be converted: a shading of an unsupported type, ' +
+  assert.deepEqual(read.pages[0].layers[0].children.map((l) => [l.type, l.picture.mime, Buffer.compare(l.picture.bytes, jpeg)]), [['image', 'image/jpeg', 0]]);
+  assert.deepEqual(read.leftOut, { shadings: 1, tilingPatterns: 1, type3Fonts: 1, unmappedFonts: 1, pictures: 2, inlinePictures: 1, softMasks: 2 });
+  assert.equal(describeDesign(read), '1 page with 2 layers. Left out, since they cannot be converted: a shading of an unsupported type, ' +
     'a fill with a tiling pattern, a Type 3 font, a font whose characters cannot be read, 2 pictures in an unsupported format, ' +
-    'an inline picture and a soft mask.');
+    'an inline picture and 2 soft masks.');
 });
 
 test('files that cannot be read as PDF pages are refused with a sentence', async () => {

@@ -546,6 +546,7 @@ async function placePicture(doc, stream, state, resources, result, { budget, pic
     result.leftOut.pictures += 1;
     return;
   }
+  if (picture.maskLost) result.leftOut.softMasks.add(stream);
   const angle = Math.atan2(m[1], m[0]);
   // The picture's first row is at the unit square's top (y = 1), so its
   // downward axis is -(c, d); it is mirrored when that is not the box's down.

@@ -83,7 +83,10 @@ export async function readPicture(doc, stream, { resources, fill, budget }) {
   const { data, filter } = await doc.decodeImage(stream);
   if (filter === 'DCTDecode') {
     const jpeg = data[0] === 0xff && data[1] === 0xd8 && data.length <= IMAGE_LIMITS.jpegBytes;
-    return jpeg ? { mime: 'image/jpeg', bytes: data.slice(), ...dims } : { unsupported: true };
+    if (!jpeg) return { unsupported: true };
+    // A JPEG goes in as it is, so a mask over it cannot be applied.
+    const masked = dict.has('SMask') || dict.get('Mask') instanceof Object;
+    return { mime: 'image/jpeg', bytes: data.slice(), ...dims, ...(masked ? { maskLost: true } : {}) };
   }
   if (filter) return { unsupported: true };
   const stencil = dict.get('ImageMask') === true || dict.get('IM') === true;
