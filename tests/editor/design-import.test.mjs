@@ -332,6 +332,21 @@ test('pictures in sampled colour spaces and masks become PNGs, drawn where the t
       '/Width 2 /Height 2 /ImageMask true', [0b01000000, 0b10000000],
       [[0, 128, 0, 255], [0, 128, 0, 0], [0, 128, 0, 0], [0, 128, 0, 255]], { x: 10, y: 70, width: 20, height: 20 }],
   ];
+  const inline = [
+    ['an inline picture in hexadecimal', '0 0 20 20 re f 10 0 0 10 50 50 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID ff0000 00ff00 0000ff ffffff> EI 0 0 1 1 re f',
+      [[255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255], [255, 255, 255, 255]]],
+    ['an inline picture of raw samples that hold "EI"', '10 0 0 10 50 50 cm BI /W 3 /H 1 /CS /G /BPC 8 ID  EI EI 0 0 1 1 re f',
+      [[32, 32, 32, 255], [69, 69, 69, 255], [73, 73, 73, 255]]],
+  ];
+  for (const [name, content, pixels] of inline) {
+    const read = await readPdfDesign(await pagePdf(content, ''));
+    const layers = read.pages[0].layers[0].children;
+    assert.deepEqual(layers.map((l) => l.type).filter((t) => t !== 'path'), ['image'], name);
+    assert.equal(layers.at(-1).type, 'path', `${name}: the content goes on after the picture`);
+    const picture = layers.find((l) => l.type === 'image');
+    assert.deepEqual([picture.x, picture.y, picture.width, picture.height], [50, 40, 10, 10], name);
+    assert.deepEqual([...pixelsOf(picture.picture.bytes)], pixels.flat(), name);
+  }
   for (const [name, content, dict, data, pixels, place] of cases) {
     const read = await readPdfDesign(await pagePdf(content, '/XObject << /I 10 0 R >>', {
       10: { dict: `/Type /XObject /Subtype /Image ${dict}`, data: new Uint8Array(data) },
@@ -345,7 +360,7 @@ test('pictures in sampled colour spaces and masks become PNGs, drawn where the t
 });
 
 test('what cannot be converted is left out and named in the review', async () => {
-  const content = '/Sh4 sh /Pattern cs /T scn 0 0 9 9 re f BT /F3 12 Tf (a) Tj /U 12 Tf (b) Tj ET /J Do /M gs BI /W 1 /H 1 ID x EI /J Do /K Do';
+  const content = '/Sh4 sh /Pattern cs /T scn 0 0 9 9 re f BT /F3 12 Tf (a) Tj /U 12 Tf (b) Tj ET /J Do /M gs BI /W 1 ID x EI /J Do /K Do';
   const resources = '/Shading << /Sh4 << /ShadingType 4 /ColorSpace /DeviceRGB >> >> /Pattern << /T << /PatternType 1 >> >> ' +
     '/Font << /F3 << /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >> /U << /Subtype /TrueType /BaseFont /Symbolic /FontDescriptor << /Flags 4 >> >> >> ' +
     '/XObject << /J 10 0 R /K 11 0 R >> /ExtGState << /M << /SMask << /S /Luminosity >> >> >>';

@@ -373,12 +373,12 @@ const richPdf = (content, objects = {}) => pdfFile({
   ...objects,
 });
 const RICH_CONTENT = 'q 0 0 50 50 re W n /A sh Q /Pattern cs /P scn 0 0 9 9 re f BT /C 12 Tf 2 0 0 2 5 5 Tm <0001000200030004000A> Tj ' +
-  '/S 8 Tf 2 Tr [(AB) -400 (C)] TJ ET q 20 0 0 10 1 1 cm /I Do Q /X cs 1 sc 0 0 5 5 re f';
+  '/S 8 Tf 2 Tr [(AB) -400 (C)] TJ ET q 20 0 0 10 1 1 cm /I Do Q /X cs 1 sc 0 0 5 5 re f BI /W 2 /H 1 /CS /G /BPC 8 /F [/AHx] ID 00ff> EI';
 
 test('dropped PDF files: shadings, functions, fonts, CMaps and pictures read or refuse within their bounds', async () => {
   const seed = await richPdf(RICH_CONTENT);
   const first = await readPdfDesign(seed);
-  assert.deepEqual(first.pages[0].layers[0].children.map((l) => l.type), ['path', 'path', 'text', 'text', 'image', 'path'], 'the seed reaches every reader');
+  assert.deepEqual(first.pages[0].layers[0].children.map((l) => l.type), ['path', 'path', 'text', 'text', 'image', 'path', 'image'], 'the seed reaches every reader');
   const rand = random(11);
   for (let i = 0; i < 400; i += 1) await readsOrRefuses(readPdfDesign, mutateBytes(seed, rand), 'mutated PDF with shadings, fonts and pictures');
 

@@ -4,10 +4,10 @@
 // XObjects and graphics-state alpha) become filled and stroked shapes,
 // shadings and shading patterns become shapes with gradient paints (a
 // shading drawn with `sh` fills the current clip), text becomes runs of
-// words at their place, size and colour, and image XObjects become
-// pictures. What cannot be drawn so is counted in `leftOut`.
+// words at their place, size and colour, and image XObjects and inline
+// images become pictures. What cannot be drawn so is counted in `leftOut`.
 
-import { Lexer, Op, PdfString, nameOf, readObject } from './objects.js';
+import { Lexer, Name, Op, PdfString, isSpace, nameOf, readObject } from './objects.js';
 import { PdfStream } from './document.js';
 import { DEVICE, readColorSpace } from './colors.js';
 import { readPattern, readShading, shadingPaint } from './shading.js';
@@ -404,10 +404,12 @@ async function play(doc, data, resources, start, result, run, depth) {
         await play(doc, content, own instanceof Map ? own : resources, form, result, run, depth + 1);
         break;
       }
-      case 'ID':
-        skipInlineImage(lexer);
-        result.leftOut.inlinePictures += 1;
+      case 'ID': {
+        const picture = inlineImage(lexer, operands);
+        if (picture) await placePicture(doc, picture, state, resources, result, run);
+        else result.leftOut.inlinePictures += 1;
         break;
+      }
       case 'BT':
         tm = [1, 0, 0, 1, 0, 0];
         tlm = tm;
@@ -590,19 +592,45 @@ function gradientFill(shading, matrix, bounds) {
 
 const hexToRgb = (value) => [1, 3, 5].map((i) => parseInt(value.slice(i, i + 2), 16) / 255);
 
-// Inline image data runs to whitespace, "EI" and whitespace.
-function skipInlineImage(lexer) {
-  const { bytes } = lexer;
-  let at = lexer.at + 1;
-  while (at + 2 < lexer.end) {
-    if (bytes[at] === 0x45 && bytes[at + 1] === 0x49 && /\s/.test(String.fromCharCode(bytes[at - 1])) &&
-        (at + 2 >= lexer.end || /\s/.test(String.fromCharCode(bytes[at + 2])))) {
-      lexer.at = at + 2;
-      return;
+// Inline image keys and filters by their full names.
+const INLINE_KEYS = { W: 'Width', H: 'Height', CS: 'ColorSpace', BPC: 'BitsPerComponent', F: 'Filter', DP: 'DecodeParms', IM: 'ImageMask', D: 'Decode', I: 'Interpolate' };
+const INLINE_FILTERS = { AHx: 'ASCIIHexDecode', A85: 'ASCII85Decode', Fl: 'FlateDecode', RL: 'RunLengthDecode', DCT: 'DCTDecode', CCF: 'CCITTFaxDecode', LZW: 'LZWDecode' };
+
+// The inline image whose data follows "ID" (its dictionary's keys and values
+// are the operands since "BI"), as an image stream; the lexer moves past
+// "EI". Null when its dictionary makes no picture.
+function inlineImage(lexer, operands) {
+  const dict = new Map([['Subtype', new Name('Image')]]);
+  for (let i = 0; i + 1 < operands.length; i += 2) {
+    const key = nameOf(operands[i]);
+    if (!key) continue;
+    let value = operands[i + 1];
+    if (key === 'F' || key === 'Filter') {
+      value = [].concat(value).map((f) => (f instanceof Name && INLINE_FILTERS[f.name] ? new Name(INLINE_FILTERS[f.name]) : f));
     }
-    at += 1;
+    dict.set(INLINE_KEYS[key] ?? key, value);
   }
-  lexer.at = lexer.end;
+  const { bytes } = lexer;
+  const start = lexer.at + 1;
+  // Unfiltered samples have a known length; filtered data run to "EI".
+  const [width, height, bits] = [dict.get('Width'), dict.get('Height'), dict.get('ImageMask') === true ? 1 : dict.get('BitsPerComponent')];
+  const components = { DeviceGray: 1, G: 1, DeviceRGB: 3, RGB: 3, DeviceCMYK: 4, CMYK: 4 }[nameOf(dict.get('ColorSpace'))] ?? (dict.get('ImageMask') === true ? 1 : 0);
+  let end = -1;
+  if (!dict.has('Filter') && [width, height, bits, components].every((v) => Number.isInteger(v) && v > 0)) {
+    const length = Math.ceil((width * components * bits) / 8) * height;
+    if (start + length <= lexer.end) end = start + length;
+  }
+  if (end < 0) {
+    end = start;
+    while (end + 2 <= lexer.end && !(bytes[end] === 0x45 && bytes[end + 1] === 0x49 && isSpace(bytes[end - 1]) && (end + 2 === lexer.end || isSpace(bytes[end + 2])))) end += 1;
+    if (end + 2 > lexer.end) end = lexer.end;
+  }
+  const data = bytes.subarray(start, end);
+  // Past "EI": it follows the data, after any white space.
+  let at = end;
+  while (at < lexer.end && isSpace(bytes[at])) at += 1;
+  lexer.at = bytes[at] === 0x45 && bytes[at + 1] === 0x49 ? at + 2 : Math.min(lexer.end, end + 2);
+  return Number.isInteger(width) && Number.isInteger(height) ? new PdfStream(dict, data) : null;
 }
 
 // The painted path's bounds and its path data relative to them.
