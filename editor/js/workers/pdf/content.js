@@ -181,7 +181,7 @@ async function play(doc, data, resources, start, result, run, depth) {
   };
 
   // Glyphs of a shown string (or TJ array) as a text run.
-  const show = async (parts) => {
+  const show = (parts) => {
     const font = state.font;
     if (!font) return;
     if (font.type3 || font.unmapped) {
@@ -445,16 +445,16 @@ async function play(doc, data, resources, start, result, run, depth) {
         tm = tlm;
         break;
       case 'Tj':
-        if (operands.at(-1) instanceof PdfString) await show([operands.at(-1)]);
+        if (operands.at(-1) instanceof PdfString) show([operands.at(-1)]);
         break;
       case 'TJ':
-        if (Array.isArray(operands.at(-1))) await show(operands.at(-1));
+        if (Array.isArray(operands.at(-1))) show(operands.at(-1));
         break;
       case "'": case '"':
         if (op === '"' && (n = operands.slice(-3, -1)).every(finite) && n.length === 2) [state.wordSpacing, state.charSpacing] = n;
         tlm = multiply([1, 0, 0, 1, 0, -state.leading], tlm);
         tm = tlm;
-        if (operands.at(-1) instanceof PdfString) await show([operands.at(-1)]);
+        if (operands.at(-1) instanceof PdfString) show([operands.at(-1)]);
         break;
       default:
         break;
