@@ -348,9 +348,84 @@ test('dropped PDF files: damaged files read or refuse, and hostile ones stay wit
       const [frame] = page.layers;
       assert.ok(frame.width > 0 && frame.width <= 100_000 && frame.height > 0 && frame.height <= 100_000, label);
       assert.ok(frame.children.length <= 10_000, label);
-      assert.ok(frame.children.every((s) => s.path.split(/[MLCZ]/).length <= 50_002), label);
+      assert.ok(frame.children.every((s) => s.path === undefined || s.path.split(/[MLCZ]/).length <= 50_002), label);
     }
   }
+});
+
+// A page whose resources reach every reader of shadings, functions, fonts,
+// CMaps and pictures; objects from 10 on are the case's own.
+const RICH = '/Shading << /A 10 0 R >> /Pattern << /P << /PatternType 2 /Shading 10 0 R >> >> /Font << /C 11 0 R /S 14 0 R >> ' +
+  '/XObject << /I 15 0 R >> /ColorSpace << /X [/Indexed /DeviceRGB 1 <ff000000ff00>] >>';
+const richPdf = (content, objects = {}) => pdfFile({
+  1: '<< /Type /Catalog /Pages 2 0 R >>',
+  2: '<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 50] >>',
+  3: `<< /Type /Page /Parent 2 0 R /Resources << ${RICH} >> /Contents 4 0 R >>`,
+  4: { dict: '', data: content },
+  10: '<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true false] /Function << /FunctionType 3 /Domain [0 1] ' +
+    '/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 2 >> 16 0 R] /Bounds [0.5] /Encode [0 1 0 1] >> >>',
+  11: '<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans-Bold /Encoding /Identity-H /DescendantFonts [<< /W [1 [500 600] 3 9 700] >>] /ToUnicode 12 0 R >>',
+  12: { dict: '', data: '1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <0009> <0041> endbfrange 1 beginbfchar <000A> <D83DDE00> endbfchar' },
+  14: '<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding << /Differences [65 /Aring /uni0416 /g7] >> /Widths [600] /FirstChar 65 >>',
+  15: { dict: '/Subtype /Image /Width 2 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceRGB /SMask 17 0 R', data: new Uint8Array([0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0]) },
+  16: { dict: '/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 4', data: new Uint8Array([0xf0, 0x0f, 0xff]) },
+  17: { dict: '/Subtype /Image /Width 1 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray', data: new Uint8Array([0x80, 0x00]) },
+  ...objects,
+});
+const RICH_CONTENT = 'q 0 0 50 50 re W n /A sh Q /Pattern cs /P scn 0 0 9 9 re f BT /C 12 Tf 2 0 0 2 5 5 Tm <0001000200030004000A> Tj ' +
+  '/S 8 Tf 2 Tr [(AB) -400 (C)] TJ ET q 20 0 0 10 1 1 cm /I Do Q /X cs 1 sc 0 0 5 5 re f BI /W 2 /H 1 /CS /G /BPC 8 /F [/AHx] ID 00ff> EI';
+
+test('dropped PDF files: shadings, functions, fonts, CMaps and pictures read or refuse within their bounds', async () => {
+  const seed = await richPdf(RICH_CONTENT);
+  const first = await readPdfDesign(seed);
+  assert.deepEqual(first.pages[0].layers[0].children.map((l) => l.type), ['path', 'path', 'text', 'text', 'image', 'path', 'image'], 'the seed reaches every reader');
+  const rand = random(11);
+  for (let i = 0; i < 400; i += 1) await readsOrRefuses(readPdfDesign, mutateBytes(seed, rand), 'mutated PDF with shadings, fonts and pictures');
+
+  const many = (text, times) => text.repeat(times);
+  const hostile = [
+    ['a sampled function of a billion samples', { 16: { dict: '/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [1000000000] /BitsPerSample 32', data: 'xy' } }],
+    ['a sampled function shorter than its samples', { 16: { dict: '/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4096] /BitsPerSample 32', data: 'xy' } }],
+    ['a stitching function made of itself', { 16: '<< /FunctionType 3 /Domain [0 1] /Functions [16 0 R 16 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>' }],
+    ['stitching functions nested far and wide', Object.fromEntries(Array.from({ length: 30 }, (_, k) => [16 + k,
+      `<< /FunctionType 3 /Domain [0 1] /Functions [${many(`${17 + k} 0 R `, 64)}] /Bounds [${many('0.5 ', 63)}] /Encode [${many('0 1 ', 64)}] >>`]))],
+    ['shading coordinates past any size', { 10: '<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [1e308 -1e308 1e308 0 0 1e-300] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N -3 >> >>' }],
+    ['a picture wider than any picture', { 15: { dict: '/Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 /ColorSpace /DeviceRGB', data: 'x' } }],
+    ['a 16-bit picture shorter than its rows', { 15: { dict: '/Subtype /Image /Width 2000 /Height 2000 /BitsPerComponent 16 /ColorSpace /DeviceCMYK', data: 'x' } }],
+    ['a soft mask of another size and bit depth', { 17: { dict: '/Subtype /Image /Width 3000 /Height 1 /BitsPerComponent 16 /Decode [1 0]', data: new Uint8Array(6000) } }],
+    ['a palette that names colours past its table', { 15: { dict: '/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 255 <00>]', data: new Uint8Array([0, 255]) } }],
+    ['a CMap whose ranges span every code', { 12: { dict: '', data: `1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange ${many('1 beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange ', 50)}` } }],
+    ['widths over every glyph id', { 11: '<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /W [0 4294967295 500 0 [1 2 3]] >>] /ToUnicode 12 0 R >>' }],
+    ['differences without end', { 14: `<< /Subtype /Type1 /Encoding << /Differences [0 ${many('/A ', 100_000)}] >> >>` }],
+  ];
+  const cases = [
+    ...await Promise.all(hostile.map(async ([label, objects]) => [label, await richPdf(RICH_CONTENT, objects)])),
+    ['the same picture drawn a thousand times', await richPdf(many('q 10 0 0 10 0 0 cm /I Do Q ', 1000),
+      { 15: { dict: '/Subtype /Image /Width 1024 /Height 1024 /BitsPerComponent 1 /ColorSpace /DeviceGray', data: new Uint8Array(128 * 1024) } })],
+    ['text shown far and wide', await richPdf(`BT /S 8 Tf 1e300 0 0 1e300 1e300 0 Tm (${many('A', 60_000)}) Tj 0 0 Td ${many('(A) Tj 9 0 Td ', 20_000)}ET`)],
+  ];
+  for (const [label, bytes] of cases) {
+    const started = performance.now();
+    const read = await readsOrRefuses(readPdfDesign, bytes, label);
+    assert.ok(performance.now() - started < 20_000, `${label} took too long`);
+    if (!read) continue;
+    const [frame] = read.pages[0].layers;
+    assert.ok(frame.children.length <= 10_000, label);
+    for (const layer of frame.children) {
+      assert.ok(!layer.paints || layer.paints[0].stops.length <= 256, `${label}: ${layer.paints?.[0].stops.length} stops`);
+      assert.ok(layer.type !== 'text' || layer.text.length <= 10_000, label);
+      assert.ok(layer.type !== 'image' || layer.picture.bytes.length < 16 << 20, label);
+    }
+    assert.ok(frame.children.filter((l) => l.type === 'image').length <= 500, label);
+  }
+
+  // A gradient whose samples take half a megabyte, filling 300 shapes: read
+  // once, it stays within what a file may decode, and every shape keeps it.
+  const heavy = { dict: '/FunctionType 0 /Domain [0 1] /Range [' + many('0 1 ', 32) + '] /Size [4096] /BitsPerSample 32', data: new Uint8Array(4096 * 32 * 4).fill(0x80) };
+  const filled = await readPdfDesign(await richPdf(many('/Pattern cs /P scn 0 0 9 9 re f ', 300), { 10: '<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 9 0] /Function 16 0 R >>', 16: heavy }));
+  const shapes = filled.pages[0].layers[0].children;
+  assert.equal(shapes.length, 300);
+  assert.ok(shapes.every((shape) => shape.paints?.[0].stops.length >= 2), 'every shape keeps its gradient');
 });
 
 test('dropped Sketch files: damaged archives and odd documents read or refuse', async () => {

@@ -57,5 +57,5 @@ export async function reviewDesignFile({ editor, ui }, kind, file, bytes) {
   const result = await ui.reviewDesignFile(kind, file.name, () => readDesignFile(kind, bytes));
   if (!result) return null;
   const name = fileBaseName(file.name.replace(/\.[^.]*$/, ''), 'Imported design');
-  return designProject(result, { name, ids: editor.ids });
+  return designProject(result, { name, ids: editor.ids, families: ui.fontFamilies?.() ?? null });
 }

@@ -4,11 +4,10 @@
 // P3 primaries, a D65 white, the sRGB tone curve) in an iCCP chunk, in place
 // of any colour chunk the browser's encoder wrote.
 
-import { crc32 } from './crc32.js';
 import { deflate } from './deflate.js';
 import { concat } from './video/bytes.js';
+import { PNG_SIGNATURE, pngChunk } from './png.js';
 
-const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 // Chunks that describe the colour space; a file keeps only ours.
 const COLOUR_CHUNKS = new Set(['sRGB', 'gAMA', 'cHRM', 'iCCP']);
 const PROFILE_NAME = 'Display P3';
@@ -141,16 +140,6 @@ export function pngChunks(png) {
   return chunks;
 }
 
-function chunkBytes(type, data) {
-  const out = new Uint8Array(12 + data.length);
-  const view = new DataView(out.buffer);
-  view.setUint32(0, data.length);
-  for (let i = 0; i < 4; i += 1) out[4 + i] = type.charCodeAt(i);
-  out.set(data, 8);
-  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
-  return out;
-}
-
 // The PNG with its colour chunks replaced by the Display P3 profile, right
 // after the header (before any palette and image data).
 export async function withDisplayP3(png) {
@@ -164,8 +153,8 @@ export async function withDisplayP3(png) {
   const parts = [Uint8Array.from(PNG_SIGNATURE)];
   for (const chunk of chunks) {
     if (COLOUR_CHUNKS.has(chunk.type)) continue;
-    parts.push(chunkBytes(chunk.type, chunk.data));
-    if (chunk.type === 'IHDR') parts.push(chunkBytes('iCCP', iccp));
+    parts.push(pngChunk(chunk.type, chunk.data));
+    if (chunk.type === 'IHDR') parts.push(pngChunk('iCCP', iccp));
   }
   return concat(parts);
 }

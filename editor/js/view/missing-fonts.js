@@ -27,6 +27,11 @@ export class MissingFonts {
     this.update();
   }
 
+  // The installed and bundled families, or null until the desktop listed them.
+  get families() {
+    return this.#installed;
+  }
+
   update() {
     this.#missing = missingFamilies(this.#editor.doc, this.#installed);
     this.element.title = this.#missing.length ? `Missing fonts: ${this.#missing.join(', ')}` : '';

@@ -65,6 +65,8 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       .reviewSvgImport(text, (message, options) => notices.show(message, options)),
     // A dropped PDF or ".sketch" file, read by `read` while its review shows.
     reviewDesignFile: async (kind, fileName, read) => (await import('./design-review-dialog.js')).reviewDesignFile(kind, fileName, read),
+    // The font families texts may be set in (null while unknown).
+    fontFamilies: () => missingFonts?.families ?? null,
     setAccent: (hex) => accent.push(hex),
     // Replaces the shown document from a project text by `work`, with the
     // loading indicator over the canvas meanwhile when the text is long.

@@ -273,27 +273,47 @@ export class PdfDocument {
     return readObject(new Lexer(offsets.data, at));
   }
 
-  // A stream's data through its filters (Flate, with PNG predictors, and
-  // the ASCII ones); other filters are refused.
+  // A stream's data through its filters (Flate, with PNG predictors, the
+  // ASCII ones and run lengths); other filters are refused.
   async decode(stream) {
+    const { data, filter } = await this.decodeImage(stream);
+    if (filter) throw new Error(`PDF filter ${filter} is not supported`);
+    return data;
+  }
+
+  // A picture's data through every filter before its image codec; `filter`
+  // names that codec (such as DCTDecode, whose data is a JPEG file), or is
+  // null when the data are samples.
+  async decodeImage(stream) {
     let data = stream.data;
     const filters = [].concat(stream.dict.get('Filter') ?? []).map(nameOf);
     const parms = [].concat(stream.dict.get('DecodeParms') ?? []);
     for (let i = 0; i < filters.length; i += 1) {
-      const filter = filters[i];
+      const filter = IMAGE_FILTERS[filters[i]] ?? filters[i];
       if (filter === 'FlateDecode' || filter === 'Fl') {
         data = await inflate(data, LIMITS.streamBytes, { format: 'deflate', partial: true });
         const p = parms[i] instanceof Map ? parms[i] : null;
         if (p && Number(p.get('Predictor')) >= 10) data = unpredict(data, p);
       } else if (filter === 'ASCIIHexDecode' || filter === 'AHx') {
         data = new Lexer(Uint8Array.from([0x3c, ...data.subarray(0, LIMITS.streamBytes), 0x3e])).next().bytes;
+      } else if (filter === 'ASCII85Decode' || filter === 'A85') {
+        data = ascii85(data);
+      } else if (filter === 'RunLengthDecode' || filter === 'RL') {
+        data = runLength(data);
+      } else if (i === filters.length - 1 && Object.values(IMAGE_FILTERS).includes(filter)) {
+        this.#count(data);
+        return { data, filter };
       } else {
         throw new Error(`PDF filter ${filter} is not supported`);
       }
     }
+    this.#count(data);
+    return { data, filter: null };
+  }
+
+  #count(data) {
     this.#decoded += data.length;
     if (this.#decoded > LIMITS.decodedBytes) throw new Error('The PDF file expands past what can be read.');
-    return data;
   }
 
   // The page dictionaries in order, each with what it inherits.
@@ -324,6 +344,60 @@ export class PdfDocument {
     await walk(catalog.get('Pages'), {}, 0);
     return pages;
   }
+}
+
+// Image codecs by their names and abbreviations.
+const IMAGE_FILTERS = { DCTDecode: 'DCTDecode', DCT: 'DCTDecode', JPXDecode: 'JPXDecode', JBIG2Decode: 'JBIG2Decode', CCITTFaxDecode: 'CCITTFaxDecode', CCF: 'CCITTFaxDecode' };
+
+function ascii85(data) {
+  const out = new Uint8Array(Math.min(LIMITS.streamBytes, Math.ceil((data.length * 4) / 5) + data.length * 4));
+  let length = 0;
+  let group = [];
+  const flush = (count) => {
+    let value = 0;
+    for (let i = 0; i < 5; i += 1) value = value * 85 + (group[i] ?? 84);
+    for (let i = 0; i < count - 1 && length < out.length; i += 1) out[length++] = (value >>> (24 - 8 * i)) & 0xff;
+    group = [];
+  };
+  for (let i = 0; i < data.length && length < out.length; i += 1) {
+    const c = data[i];
+    if (c === 0x7e) break;
+    if (c === 0x7a && group.length === 0) {
+      for (let k = 0; k < 4 && length < out.length; k += 1) out[length++] = 0;
+    } else if (c >= 0x21 && c <= 0x75) {
+      group.push(c - 0x21);
+      if (group.length === 5) flush(5);
+    }
+  }
+  if (group.length > 1) flush(group.length);
+  return out.subarray(0, length);
+}
+
+function runLength(data) {
+  const parts = [];
+  let total = 0;
+  for (let i = 0; i < data.length && total < LIMITS.streamBytes;) {
+    const n = data[i];
+    if (n === 128) break;
+    if (n < 128) {
+      const piece = data.subarray(i + 1, i + 2 + n);
+      parts.push(piece);
+      total += piece.length;
+      i += n + 2;
+    } else {
+      parts.push(new Uint8Array(257 - n).fill(data[i + 1] ?? 0));
+      total += 257 - n;
+      i += 2;
+    }
+  }
+  const out = new Uint8Array(Math.min(total, LIMITS.streamBytes));
+  let at = 0;
+  for (const part of parts) {
+    const piece = part.subarray(0, out.length - at);
+    out.set(piece, at);
+    at += piece.length;
+  }
+  return out;
 }
 
 // Undoes the PNG row filters (predictors 10 to 15).

@@ -46,55 +46,71 @@ async function pageContent(doc, page) {
   return joined;
 }
 
-// { pages: [{ width, height, shapes }], texts, images, truncated }; throws
-// with a sentence when the file cannot be read at all.
+// { pages: [{ width, height, items }], leftOut, truncated }; throws with a
+// sentence when the file cannot be read at all. `leftOut` counts what could
+// not be converted, by kind.
 export async function readPdf(bytes) {
   const doc = await new PdfDocument(bytes).open();
   const pages = await doc.pages();
   if (!pages.length) throw new Error('The PDF file has no pages.');
   const budget = { operators: CONTENT_LIMITS.operators };
-  const out = { pages: [], texts: 0, images: 0, truncated: false };
+  const caches = { fonts: new Map(), pictures: new Map(), shadings: new Map() };
+  const out = { pages: [], leftOut: {}, truncated: false };
+  // Fonts and masks are counted once however many pages use them.
+  const seen = { type3Fonts: new Set(), unmappedFonts: new Set(), softMasks: new Set() };
   for (const page of pages) {
     const box = pageBox(page);
-    const drawn = await playContent(doc, await pageContent(doc, page), { box, resources: page.Resources, budget });
-    out.pages.push({ width: box[2] - box[0], height: box[3] - box[1], shapes: drawn.shapes });
-    out.texts += drawn.texts;
-    out.images += drawn.images;
+    const drawn = await playContent(doc, await pageContent(doc, page), { box, resources: page.Resources, budget, caches });
+    out.pages.push({ width: box[2] - box[0], height: box[3] - box[1], items: drawn.items });
+    for (const [kind, count] of Object.entries(drawn.leftOut)) {
+      if (count instanceof Set) for (const item of count) seen[kind].add(item);
+      else out.leftOut[kind] = (out.leftOut[kind] ?? 0) + count;
+    }
     out.truncated ||= drawn.truncated;
   }
+  for (const [kind, set] of Object.entries(seen)) out.leftOut[kind] = set.size;
+  for (const kind of Object.keys(out.leftOut)) if (!out.leftOut[kind]) delete out.leftOut[kind];
   return out;
 }
 
-// The pages as design pages: each a frame of the page's size holding one
-// path layer per painted shape. Text and pictures are counted as left out.
+// An item of a page as a layer of the design; shapes and pictures are
+// numbered by kind (`counts`), texts named by their words.
+function layerOf(item, counts) {
+  const index = (counts[item.kind] = (counts[item.kind] ?? 0) + 1) - 1;
+  const place = { x: item.x, y: item.y, width: item.width, height: item.height };
+  for (const key of ['rotation', 'opacity']) if (item[key] !== undefined) place[key] = item[key];
+  if (item.kind === 'text') {
+    return {
+      type: 'text', name: item.text.slice(0, 40), ...place, text: item.text, fontSize: item.fontSize,
+      fontFamily: item.fontFamily, fontWeight: item.fontWeight, ...(item.italic ? { fontStyle: 'italic' } : {}),
+      fill: item.fill, textResize: 'auto-width',
+    };
+  }
+  if (item.kind === 'image') {
+    return { type: 'image', name: `Picture ${index + 1}`, ...place, ...(item.flipY ? { flipY: true } : {}), picture: { mime: item.mime, bytes: item.bytes } };
+  }
+  return {
+    type: 'path',
+    name: `Shape ${index + 1}`,
+    ...place,
+    path: item.path,
+    pathWidth: item.width,
+    pathHeight: item.height,
+    fill: item.fill ?? 'none',
+    ...(item.paint ? { paints: [item.paint] } : {}),
+    ...(item.stroke ? { stroke: item.stroke, strokeWidth: item.strokeWidth } : {}),
+    ...(item.evenOdd ? { fillRule: 'evenodd' } : {}),
+  };
+}
+
+// The pages as design pages: each a frame of the page's size holding a
+// layer per painted shape, text and picture, in painting order.
 export async function readPdfDesign(bytes) {
   const read = await readPdf(bytes);
-  const pages = read.pages.map((page, index) => ({
-    name: `Page ${index + 1}`,
-    layers: [{
-      type: 'frame',
-      name: `Page ${index + 1}`,
-      x: 0,
-      y: 0,
-      width: page.width,
-      height: page.height,
-      fill: '#ffffff',
-      children: page.shapes.map((shape, i) => ({
-        type: 'path',
-        name: `Shape ${i + 1}`,
-        x: shape.x,
-        y: shape.y,
-        width: shape.width,
-        height: shape.height,
-        path: shape.path,
-        pathWidth: shape.width,
-        pathHeight: shape.height,
-        fill: shape.fill ?? 'none',
-        ...(shape.stroke ? { stroke: shape.stroke, strokeWidth: shape.strokeWidth } : {}),
-        ...(shape.evenOdd ? { fillRule: 'evenodd' } : {}),
-        ...(shape.opacity !== undefined ? { opacity: shape.opacity } : {}),
-      })),
-    }],
-  }));
-  return { pages, skipped: read.texts + read.images, truncated: read.truncated };
+  const pages = read.pages.map((page, index) => {
+    const counts = {};
+    const frame = { type: 'frame', name: `Page ${index + 1}`, x: 0, y: 0, width: page.width, height: page.height, fill: '#ffffff' };
+    return { name: `Page ${index + 1}`, layers: [{ ...frame, children: page.items.map((item) => layerOf(item, counts)) }] };
+  });
+  return { pages, leftOut: read.leftOut, truncated: read.truncated };
 }
