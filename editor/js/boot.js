@@ -111,9 +111,9 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);
-  const lateFonts = new LateFonts(editor, desktop);
-  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts, canvas: shell.canvas, signal });
   const webFonts = new WebFonts();
+  const lateFonts = new LateFonts(editor, desktop, { exports: webFonts });
+  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts, canvas: shell.canvas, signal });
   loadWebFonts({ editor, webFonts, notices });
   const files = new Files({ editor, host: desktop, ui, fonts: webFonts });
   registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
