@@ -134,7 +134,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
       return true;
     }
     const { MotionTimeline } = await import('./motion/timeline.js');
-    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format });
+    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format, fonts: webFonts });
     timeline = new MotionTimeline(root, editor, exportAnimation);
     return true;
   });
