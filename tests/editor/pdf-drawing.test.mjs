@@ -115,12 +115,14 @@ test('path data becomes PDF path operators', () => {
     ['M0 0a5 5 0 1110 0', '0 0 m\n0 -2.761 2.239 -5 5 -5 c\n7.761 -5 10 -2.761 10 0 c'],
     ['M1 1L2 2 x 9 9', '1 1 m\n2 2 l'],
     // Arcs that make no ellipse draw as the canvas draws them: a zero or
-    // vanishing radius is a line, meeting ends are nothing, and a number
-    // past the canvas's float range ends the path there.
+    // vanishing radius is a line, and so are ends too far apart for the
+    // canvas's float arithmetic; meeting ends are nothing, and a number past
+    // the float range ends the path there.
     ['M0 0L10 0a0 1 0 0 1 10 10', '0 0 m\n10 0 l\n10 0 20 10 20 10 c'],
     ['M0 0L10 0a1e-300 1 0 0 1 10 10', '0 0 m\n10 0 l\n10 0 20 10 20 10 c'],
     ['M0 0L10 0a5 5 0 0 1 0 0L20 20', '0 0 m\n10 0 l\n20 20 l'],
     ['M0 0L10 0a1 1 0 0 1 1e300 0L20 20', '0 0 m\n10 0 l'],
+    ['M0 0L10 0a1 1 0 0 1 1e20 0', '0 0 m\n10 0 l\n10 0 1000000000 0 1000000000 0 c'],
     ['M0 0L10 0l1e39 0', '0 0 m\n10 0 l'],
     ['L5 5', ''],
     ['', ''],

@@ -70,6 +70,9 @@ export function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
   const dy = (y1 - y2) / 2;
   const px = cos * dx + sin * dy;
   const py = -sin * dx + cos * dy;
+  // The canvas works arcs out in floats: ends so far apart that their
+  // squares overflow make a line there.
+  if (px * px > FLOAT_MAX || py * py > FLOAT_MAX) return line;
   const scale = (px * px) / (rx * rx) + (py * py) / (ry * ry);
   if (scale > 1) {
     rx *= Math.sqrt(scale);
