@@ -2,7 +2,7 @@
 // descriptions the canvas draws.
 
 import { pageBackground, pageDrawing, strokeOf } from '../model/shapes.js';
-import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree, unionBounds } from '../model/geometry.js';
+import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree } from '../model/geometry.js';
 import { withDescendants } from '../model/edits.js';
 
 const MARKUP = /[&<>"']/;
@@ -32,17 +32,15 @@ function compose(outer, inner) {
     a * inner[4] + c * inner[5] + e, b * inner[4] + d * inner[5] + f];
 }
 
-// The page rectangle around a local rectangle mapped by `m`.
+// The page rectangle around a local rectangle mapped by `m`: each edge is
+// where the matrix's terms take their least or greatest.
 function mappedRect(m, x0, y0, x1, y1) {
-  const xs = [];
-  const ys = [];
-  for (const [u, v] of [[x0, y0], [x1, y0], [x0, y1], [x1, y1]]) {
-    xs.push(m[0] * u + m[2] * v + m[4]);
-    ys.push(m[1] * u + m[3] * v + m[5]);
-  }
-  const x = Math.min(...xs);
-  const y = Math.min(...ys);
-  return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
+  const [a, b, c, d, e, f] = m;
+  const x = Math.min(a * x0, a * x1) + Math.min(c * y0, c * y1) + e;
+  const y = Math.min(b * x0, b * x1) + Math.min(d * y0, d * y1) + f;
+  const width = Math.max(a * x0, a * x1) + Math.max(c * y0, c * y1) + e - x;
+  const height = Math.max(b * x0, b * x1) + Math.max(d * y0, d * y1) + f - y;
+  return { x, y, width, height };
 }
 
 function intersection(a, b) {
@@ -74,9 +72,13 @@ function strokeReach(layer, box) {
 
 // The area worth showing: everything the canvas draws, children included
 // wherever they reach (strokes too), except where a clipping layer cuts them;
-// null when nothing is drawn.
+// null when nothing is drawn. Kept as running edges: a page may hold more
+// layers than a call may take arguments.
 export function drawingBounds(nodes) {
-  const found = [];
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
   const visit = (item, parent, outer, clip) => {
     const layer = item.layer;
     if (layer.visible === false) return;
@@ -91,7 +93,12 @@ export function drawingBounds(nodes) {
     const reach = clips ? 0 : strokeReach(layer, box);
     const own = mappedRect(matrix, -reach, -reach, box.width + reach, drawnHeight(layer, box) + reach);
     const shown = clip ? intersection(own, clip) : own;
-    if (shown) found.push(shown);
+    if (shown) {
+      left = Math.min(left, shown.x);
+      top = Math.min(top, shown.y);
+      right = Math.max(right, shown.x + shown.width);
+      bottom = Math.max(bottom, shown.y + shown.height);
+    }
     let inner = clip;
     if (clips) {
       const outline = mappedRect(matrix, 0, 0, box.width, box.height);
@@ -101,7 +108,7 @@ export function drawingBounds(nodes) {
     for (const child of item.children) visit(child, layer, matrix, inner);
   };
   for (const item of layerTree(nodes)) visit(item, null, null, null);
-  return unionBounds(found);
+  return right < left ? null : { x: left, y: top, width: right - left, height: bottom - top };
 }
 
 function round(value) {
