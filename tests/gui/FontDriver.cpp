@@ -82,8 +82,12 @@ return [[0, 80], [100, 180]].map(([top, bottom]) => {
 // would: the layer's row, then the list's option.
 const char* kChoose = R"(document.querySelector(`li[data-layer-id="${layer}"]`).click();
 let list = null;
-for (let i = 0; i < 200 && !(list = document.querySelector('select[aria-label="Font family"]')); i++) await new Promise((r) => setTimeout(r, 25));
-if (!list || ![...list.options].some((o) => o.value === family)) throw new Error(`the Font family list does not offer ${family}`);
+for (let i = 0; i < 200 && !(list = document.querySelector('select[aria-label="Font family"]')); i++) {
+  await new Promise((r) => setTimeout(r, 25));
+}
+if (!list || ![...list.options].some((o) => o.value === family)) {
+  throw new Error(`the Font family list does not offer ${family}`);
+}
 list.value = family;
 list.dispatchEvent(new Event('change', { bubbles: true }));
 return (await window.__studioState()) !== null;)";
@@ -94,7 +98,9 @@ struct Ink {
   std::optional<std::pair<double, double>> width;
 };
 
-double extent(const std::optional<std::pair<double, double>>& span) { return span ? span->second - span->first + 1 : -1; }
+double extent(const std::optional<std::pair<double, double>>& span) {
+  return span ? span->second - span->first + 1 : -1;
+}
 
 std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -225,7 +231,8 @@ class Driver : public zorla::gui::GuiDriver {
     const fs::path png = scratch() / (label + ".png");
     const fs::path svg = scratch() / (label + ".svg");
     exportPage("export-png", png, [this, label, embedded, png, svg, then] {
-      ink("data:image/png;base64," + zorla::Base64::encode(readAll(png)), 1, [this, label, embedded, svg, then](Ink drawn) {
+      const std::string url = "data:image/png;base64," + zorla::Base64::encode(readAll(png));
+      ink(url, 1, [this, label, embedded, svg, then](Ink drawn) {
         exportPage("export-svg", svg, [this, label, embedded, svg, drawn, then] {
           const std::string text = readAll(svg);
           if (!embedded.first.empty()) {
@@ -241,7 +248,8 @@ class Driver : public zorla::gui::GuiDriver {
             std::printf("%s: PNG ink %.0f and %.0f px wide, SVG %.0f and %.0f\n", label.c_str(), extent(drawn.probe),
                         extent(drawn.width), extent(shown.probe), extent(shown.width));
             if (!drawn.probe || !drawn.width) return finish(false, label + ": a text is not drawn in the PNG");
-            if (std::abs(extent(drawn.probe) - extent(shown.probe)) > 3 || std::abs(extent(drawn.width) - extent(shown.width)) > 3) {
+            if (std::abs(extent(drawn.probe) - extent(shown.probe)) > 3 ||
+                std::abs(extent(drawn.width) - extent(shown.width)) > 3) {
               return finish(false, label + ": the SVG draws the texts unlike the PNG");
             }
             then(drawn);
@@ -328,7 +336,8 @@ class Driver : public zorla::gui::GuiDriver {
       }
       inProject(kChoose, json::Object{{"layer", "t1"}, {"family", "Caveat"}}, [this, late, then](json::Value) {
         const char* editor = std::getenv("ZORLA_EDITOR_DIR");
-        const std::string caveat = zorla::Base64::encode(readAll(fs::path(editor ? editor : "editor") / "fonts" / "caveat-0.ttf"));
+        const fs::path file = fs::path(editor ? editor : "editor") / "fonts" / "caveat-0.ttf";
+        const std::string caveat = zorla::Base64::encode(readAll(file));
         exports("bundled", {"Caveat", caveat}, [this, late, then](Ink bundled) {
           if (std::abs(extent(bundled.probe) - extent(late.probe)) < 8) {
             return finish(false, "the PNG does not draw the family chosen from the list");
