@@ -111,9 +111,9 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   zoomFooter(shell.footer, editor);
   const textSearch = new TextSearch(editor, registry);
   const missingFonts = new MissingFonts(editor, notices);
-  const lateFonts = new LateFonts(editor, desktop);
-  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts, canvas: shell.canvas, signal });
   const webFonts = new WebFonts();
+  const lateFonts = new LateFonts(editor, desktop, { exports: webFonts });
+  const ui = createUi({ editor, notices, recentColours: shell.recentColours, storage, desktop, textSearch, layerList, inspector, missingFonts, lateFonts, canvas: shell.canvas, signal });
   loadWebFonts({ editor, webFonts, notices });
   const files = new Files({ editor, host: desktop, ui, fonts: webFonts });
   registry.registerAll(pageCommands({ editor, host: desktop, files, ui }));
@@ -134,7 +134,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
       return true;
     }
     const { MotionTimeline } = await import('./motion/timeline.js');
-    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format });
+    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format, fonts: webFonts });
     timeline = new MotionTimeline(root, editor, exportAnimation);
     return true;
   });

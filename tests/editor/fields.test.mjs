@@ -114,6 +114,27 @@ test('a render while typing (fonts arriving) keeps the field, its focus and care
   assert.ok([...field(panel, 'Font family').options].some((o) => o.value === 'Noto Sans'), 'the render did happen');
 });
 
+test('the Font family list offers the editor\'s own families among the installed ones, and choosing one sets it', () => {
+  const { editor, panel, inspector } = page();
+  editor.select(['t1']);
+  inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
+  inspector.setCatalog([{ family: 'Caveat' }, { family: 'Inter' }]);
+  const select = field(panel, 'Font family');
+  const top = [...select.children].filter((n) => n.tagName === 'OPTION').map((o) => o.value);
+  assert.deepEqual(top, ['DejaVu Sans', 'Caveat', 'Noto Sans'], 'the layer\'s family first, then the desktop\'s order');
+  const catalogue = [...select.querySelectorAll('optgroup option')].map((o) => o.value);
+  assert.deepEqual(catalogue, ['Inter'], 'not offered again as a family to install');
+  inspector.setFonts(['caveat', 'DejaVu Sans']);
+  const listed = [...field(panel, 'Font family').children].filter((n) => n.tagName === 'OPTION').map((o) => o.value);
+  assert.equal(listed.filter((f) => f.toLowerCase() === 'caveat').length, 1, 'an installed Caveat is not listed twice');
+
+  inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
+  const chosen = field(panel, 'Font family');
+  chosen.value = 'Caveat';
+  chosen.dispatchEvent(new Event('change', { bubbles: true }));
+  assert.equal(layer(editor, 't1').fontFamily, 'Caveat');
+});
+
 test('choosing another layer gives fresh fields; tool keys act again once the focus leaves the fields', () => {
   const { editor, panel } = page();
   editor.select(['Rectangle 1']);

@@ -2,7 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { missingFamilies, usedFamilies } from '../../editor/js/model/fonts.js';
 import { patchLayers } from '../../editor/js/model/edits.js';
-import { editorWith, rect } from './helpers.mjs';
+import { WebFonts } from '../../editor/js/model/web-fonts.js';
+import { diskFonts, editorWith, rect } from './helpers.mjs';
 
 const text = (id, fontFamily) => ({ ...rect(id, 0, 0), type: 'text', text: id, fontFamily });
 
@@ -47,10 +48,14 @@ test('families installed after the page started join it as font faces while used
   const files = {
     'Qorvin Sans': [{ weight: 400, italic: false, data: 'AQID' }, { weight: 700, italic: true, data: 'AAAA' }],
     Caveat: [{ weight: 400, italic: false, data: 'BAUG' }],
+    'Late Serif': [{ weight: 700, italic: true, data: 'T1RUTw==' }],
   };
   const desktop = { fontFiles: async (family) => { asked.push(family); return files[family] ?? []; } };
   const editor = editorWith([text('t1', 'qorvin sans'), text('t2', 'DejaVu Sans')]);
-  const late = new LateFonts(editor, desktop, { fonts, FontFace });
+  const exports = diskFonts(WebFonts);
+  const late = new LateFonts(editor, desktop, { fonts, FontFace, exports });
+  // Caveat comes with the editor: its own rule is not at issue here.
+  const embedded = () => exports.faceRules(editor.page.nodes.filter((layer) => layer.fontFamily !== 'Caveat'));
 
   await late.setInstalled(['DejaVu Sans', 'Caveat']);
   assert.deepEqual(asked, [], 'what was installed at the start the engine has itself');
@@ -58,6 +63,8 @@ test('families installed after the page started join it as font faces while used
   assert.deepEqual(asked, ['Qorvin Sans'], 'a used family installed later is asked for by its installed name');
   assert.deepEqual([...fonts].map((f) => [f.family, f.weight, f.style, f.bytes]), [['Qorvin Sans', '400', 'normal', [1, 2, 3]]],
     'each readable file is a face; one the engine refuses is left out');
+  assert.equal(await embedded(), '@font-face{font-family:"Qorvin Sans";src:url(data:font/ttf;base64,AQID) format("truetype");font-weight:400;font-style:normal;}',
+    'exports carry the faces the page took in, under the installed name');
   await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans']);
   assert.equal(asked.length, 1, 'asked once');
 
@@ -68,13 +75,17 @@ test('families installed after the page started join it as font faces while used
   await late.setInstalled(['DejaVu Sans', 'Caveat']);
   await new Promise((resolve) => setTimeout(resolve, 0));
   assert.equal(fonts.size, 0, 'an uninstalled family\'s faces leave the page');
+  assert.equal(await embedded(), '', 'and the exports');
   await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans']);
   assert.deepEqual(asked, ['Qorvin Sans', 'Qorvin Sans'], 'and come back with it');
   assert.equal(fonts.size, 1);
+  assert.match(await embedded(), /^@font-face\{font-family:"Qorvin Sans";src:url\(data:font\/ttf;base64,AQID\)/);
 
   await late.setInstalled(['DejaVu Sans', 'Caveat', 'Qorvin Sans', 'Late Serif']);
   assert.equal(asked.length, 2, 'a family nobody uses is not asked for');
   editor.commit(patchLayers(editor.doc, editor.pageId, ['t2'], { fontFamily: 'Late Serif' }));
   await Promise.resolve();
   assert.deepEqual(asked.at(-1), 'Late Serif', 'choosing it asks for it');
+  assert.match(await embedded(), /font-family:"Late Serif";src:url\(data:font\/otf;base64,T1RUTw==\) format\("opentype"\);font-weight:700;font-style:italic;/,
+    'an export made at once waits for the faces it names');
 });

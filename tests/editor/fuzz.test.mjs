@@ -57,6 +57,15 @@ function mutateBytes(bytes, rand) {
 
 const VALUES = [null, true, false, 0, -1, 1e308, -0, 0.5, '', 'x', '#fff', [], {}, [1], { a: 1 }, 'é'.repeat(300)];
 
+// Numbers that break arc and curve arithmetic: overflowing, vanishing,
+// beyond single precision, signed zero, and text that is not a number.
+const PATH_NUMBERS = ['1e300', '-1e300', '1e39', '3.4e38', '1e-300', '-0', '0', '1e308', '.', 'Infinity', 'NaN'];
+
+// Path data with a few of its numbers swapped for such ones.
+function mutatePathNumbers(d, rand) {
+  return d.replace(/[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/g, (number) => (rand() < 0.3 ? PATH_NUMBERS[Math.floor(rand() * PATH_NUMBERS.length)] : number));
+}
+
 // A copy of a JSON value with a few values swapped for odd ones.
 function mutateJson(value, rand, depth = 0) {
   if (rand() < 0.08 || depth > 6) return VALUES[Math.floor(rand() * VALUES.length)];
@@ -74,7 +83,7 @@ const seedProject = project({
     { id: 'a', type: 'frame', x: 0, y: 0, width: 100, height: 80, fill: '#fff', radius: 4 },
     { id: 'b', parentId: 'a', type: 'text', x: 4, y: 4, width: 50, height: 20, text: 'Hi', fontSize: 12, rotation: 30 },
     { id: 'c', type: 'star', x: 5, y: 5, width: 10, height: 10, paints: [{ color: '#f00' }], strokes: [{ paint: { color: '#000' }, width: 1 }] },
-    { id: 'd', type: 'path', x: 5, y: 5, width: 10, height: 10, path: 'M0 0L10 10', pathWidth: 10, pathHeight: 10 },
+    { id: 'd', type: 'path', x: 5, y: 5, width: 10, height: 10, path: 'M0 0L10 10a1 1 0 0 1 5 5Q2 3 4 5C1 2 3 4 5 6Z', pathWidth: 10, pathHeight: 10 },
     { id: 'e', type: 'rectangle', x: 0, y: 0, width: 20, height: 10, paints: [{ type: 'shader', color: '#f80', shader: { shaderId: 'zorla.mesh', params: { topLeft: '#f00', topRight: '#0f0', bottomLeft: '#00f', bottomRight: '#fff', bend: 1 }, seed: 2 } }] },
     { id: 'f', type: 'code', x: 0, y: 0, width: 20, height: 10, code: { version: 1, html: '<p>x</p>', css: '', js: '' }, paints: [{ type: 'image', image: 'data:image/png;base64,iVBORw0KGgo=' }] },
   ] }],
@@ -83,8 +92,13 @@ const seedProject = project({
 test('project texts: reading never throws, and what reads also saves, draws and prints', async () => {
   const rand = random(1);
   const text = JSON.stringify(seedProject);
+  const withPath = (d) => ({ ...seedProject, pages: [{ ...seedProject.pages[0], nodes: seedProject.pages[0].nodes.map((n) => (n.type === 'path' ? { ...n, path: d } : n)) }] });
+  const seedPath = seedProject.pages[0].nodes.find((n) => n.type === 'path').path;
   for (let i = 0; i < 1500; i += 1) {
-    const raw = i % 2 ? JSON.stringify(mutateJson(seedProject, rand)) : new TextDecoder().decode(mutateBytes(new TextEncoder().encode(text), rand));
+    // Every third input keeps the project whole and breaks its path's numbers,
+    // so the PDF writer meets arcs and curves no mutation of bytes would make.
+    const raw = i % 3 === 2 ? JSON.stringify(withPath(mutatePathNumbers(seedPath, rand)))
+      : i % 3 ? JSON.stringify(mutateJson(seedProject, rand)) : new TextDecoder().decode(mutateBytes(new TextEncoder().encode(text), rand));
     let result;
     try {
       result = parseProject(raw, counterIds());
@@ -278,7 +292,8 @@ test('path data and picture headers for the PDF: every input gives operators or 
   const paths = ['M0 0L10 10', 'm1 2 3 4h5v-1z', 'M0 0Q10 0 10 10T20 20', 'M0 0C1 1 2 2 3 3S5 5 6 6', 'M0 0A5 5 0 1110 0a1.5.5-20 0 1 3e1 4z'];
   const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0, 20, 0, 40, 3, 1, 0x22, 0, 0xff, 0xd9]);
   for (let i = 0; i < 3000; i += 1) {
-    const d = new TextDecoder().decode(mutateBytes(encoder.encode(paths[i % paths.length]), rand));
+    const base = paths[i % paths.length];
+    const d = i % 4 === 3 ? mutatePathNumbers(base, rand) : new TextDecoder().decode(mutateBytes(encoder.encode(base), rand));
     const bytes = mutateBytes(jpeg, rand);
     try {
       const ops = pathOps(d);

@@ -276,9 +276,15 @@ test('an animation export encodes the frames the caller draws and saves "<name>.
   const saved = [];
   const host = { save: async (name, data, base64) => { saved.push({ name, bytes: base64ToBytes(data), base64 }); return true; } };
   const drawn = [];
-  const frames = (page, motion, ids) => ({ width: 64, height: 32, frame: async (time) => { drawn.push([time, layersAt(page.nodes, motion, time)[0].x, ids.length]); return { kind: 'canvas' }; } });
+  const carried = [];
+  const frames = (page, motion, ids, { fontCss }) => {
+    carried.push(fontCss);
+    return { width: 64, height: 32, frame: async (time) => { drawn.push([time, layersAt(page.nodes, motion, time)[0].x, ids.length]); return { kind: 'canvas' }; } };
+  };
+  const fonts = { faceRules: async (nodes) => `@font-face{/* ${nodes.length} */}` };
   const { codecs } = fakeCodecs();
-  assert.equal(await exportAnimation({ editor, host, format: 'mp4', frames, codecs }), 'Exported Animated.mp4');
+  assert.equal(await exportAnimation({ editor, host, format: 'mp4', frames, codecs, fonts }), 'Exported Animated.mp4');
+  assert.deepEqual(carried, ['@font-face{/* 1 */}'], 'the frames carry the fonts of the page\'s layers');
   assert.equal(drawn.length, 12);
   assert.deepEqual(drawn[6], [0.25, 135, 0], 'frames of the page at each frame time');
   editor.selectAll();

@@ -114,8 +114,52 @@ test('path data becomes PDF path operators', () => {
     ['M0 0A5 5 0 0 1 10 0', '0 0 m\n0 -2.761 2.239 -5 5 -5 c\n7.761 -5 10 -2.761 10 0 c'],
     ['M0 0a5 5 0 1110 0', '0 0 m\n0 -2.761 2.239 -5 5 -5 c\n7.761 -5 10 -2.761 10 0 c'],
     ['M1 1L2 2 x 9 9', '1 1 m\n2 2 l'],
+    // Arcs that make no ellipse draw as the canvas draws them: a zero or
+    // vanishing radius is a line, and so are ends too far apart for the
+    // canvas's float arithmetic; meeting ends are nothing, and a number past
+    // the float range ends the path there.
+    ['M0 0L10 0a0 1 0 0 1 10 10', '0 0 m\n10 0 l\n10 0 20 10 20 10 c'],
+    ['M0 0L10 0a1e-300 1 0 0 1 10 10', '0 0 m\n10 0 l\n10 0 20 10 20 10 c'],
+    ['M0 0L10 0a5 5 0 0 1 0 0L20 20', '0 0 m\n10 0 l\n20 20 l'],
+    ['M0 0L10 0a1 1 0 0 1 1e300 0L20 20', '0 0 m\n10 0 l'],
+    ['M0 0L10 0a1 1 0 0 1 1e20 0', '0 0 m\n10 0 l\n10 0 1000000000 0 1000000000 0 c'],
+    ['M0 0L10 0l1e39 0', '0 0 m\n10 0 l'],
     ['L5 5', ''],
     ['', ''],
   ];
   for (const [d, ops] of cases) assert.equal(pathOps(d), ops, d);
+});
+
+test('a frame that does not clip: its children and strokes stay in the page\'s picture and PDF wherever they reach', async () => {
+  const spilling = {
+    id: 'spilling', name: 'Spilling', background: { color: '#ffffff' },
+    nodes: [
+      { id: 'card', type: 'frame', x: 0, y: 0, width: 200, height: 100, fill: '#ffff00' },
+      { id: 'spill', type: 'rectangle', parentId: 'card', x: 100, y: 20, width: 250, height: 60, fill: '#ff00ff' },
+      { id: 'window', type: 'frame', x: 0, y: 120, width: 100, height: 40, clip: true, fill: '#00ffff' },
+      { id: 'cut', type: 'rectangle', parentId: 'window', x: 50, y: 120, width: 400, height: 40, fill: '#0000ff' },
+      { id: 'outlined', type: 'rectangle', x: 20, y: 170, width: 40, height: 20, fill: '#ffffff', strokes: [{ paint: { color: '#000000' }, width: 10 }] },
+    ],
+  };
+  const svg = pageSvg(spilling);
+  // The rectangle's right edge, and the stroke's outer half below the last layer's box.
+  assert.deepEqual([svg.width, svg.height], [350, 195]);
+  writeFileSync(join(dir, 'spilling.svg'), svg.text);
+  const picture = readPpm(run('convert', ['png:-', 'ppm:-'], run('rsvg-convert', [join(dir, 'spilling.svg')])));
+  const pdf = join(dir, 'spilling.pdf');
+  writeFileSync(pdf, await documentPdf({ name: 'Spilling', pages: [spilling] }));
+  run('pdftoppm', ['-r', '72', '-singlefile', pdf, join(dir, 'spilling')]);
+  const printed = readPpm(readFileSync(join(dir, 'spilling.ppm')));
+  const samples = [
+    [300, 50, [255, 0, 255], 'the child beyond its frame'],
+    [150, 50, [255, 0, 255], 'the child inside its frame'],
+    [150, 10, [255, 255, 0], 'the frame'],
+    [75, 140, [0, 0, 255], 'the clipped child inside its frame'],
+    [300, 140, [255, 255, 255], 'the clipped child beyond its frame'],
+    [40, 192, [0, 0, 0], 'the stroke below its box'],
+  ];
+  for (const [name, drawn] of [['picture', picture], ['PDF', printed]]) {
+    assert.deepEqual([drawn.width, drawn.height], [350, 195], name);
+    for (const [x, y, expected, what] of samples) assert.ok(near(drawn.pixel(x, y), expected, 16), `${name}, ${what}: ${drawn.pixel(x, y)}`);
+  }
 });

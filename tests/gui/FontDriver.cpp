@@ -5,18 +5,26 @@
 // change within 2.5 s without the project being reopened, and the page's own
 // font list must agree. A text set in a family installed after the window
 // opened must be drawn in it (its width leaves the fallback's), and in the
-// fallback again once the family is gone. Exits 0 when it held, 3 when it
-// did not.
+// fallback again once the family is gone. The page's PNG and SVG exports
+// must draw that family too (they carry its font file), and a family that
+// comes with the editor, chosen from the Font family list, likewise. Exits 0
+// when it held, 3 when it did not.
 //   gui_font_driver changes
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 
 // Before GuiDriver.h: its X11 macros (Bool) would break Boost.JSON.
 #include "main/studio/Studio.h"
+#include "projectmodel/Base64.h"
 #include "tests/gui/GuiDriver.h"
 #include "tests/gui/GuiFixtures.h"
 #include "tests/support/ProbeFont.h"
@@ -44,6 +52,60 @@ return control ? control.title : '';)";
 const char* kWidth = R"(const drawn = document.querySelector('[data-node-id="t2"]');
 const text = drawn && (drawn.tagName === 'text' ? drawn : drawn.querySelector('text'));
 return text ? text.getBBox().width : -1;)";
+
+// The inked columns of each text's rows in a picture of the page drawn at
+// twice its size, as [[left, right] or null, ...]: the page's drawing starts
+// at the first text's top (y 10), so "Probe" has rows 0-80 and "Probe width"
+// rows 100-180. An SVG is drawn by the engine as an image, as a browser
+// showing the file would: it sees only the fonts the file carries.
+const char* kInk = R"(const image = new Image();
+image.src = url;
+await image.decode();
+const canvas = document.createElement('canvas');
+canvas.width = image.naturalWidth * scale;
+canvas.height = image.naturalHeight * scale;
+const context = canvas.getContext('2d');
+context.drawImage(image, 0, 0, canvas.width, canvas.height);
+const { data, width } = context.getImageData(0, 0, canvas.width, canvas.height);
+return [[0, 80], [100, 180]].map(([top, bottom]) => {
+  let left = Infinity;
+  let right = -1;
+  for (let y = top; y < Math.min(bottom, canvas.height); y++) {
+    for (let x = 0; x < width; x++) {
+      if (data[(y * width + x) * 4 + 3] > 128) { left = Math.min(left, x); right = Math.max(right, x); }
+    }
+  }
+  return right < 0 ? null : [left, right];
+});)";
+
+// Chooses a family for the layer from the Font family list as a person
+// would: the layer's row, then the list's option.
+const char* kChoose = R"(document.querySelector(`li[data-layer-id="${layer}"]`).click();
+let list = null;
+for (let i = 0; i < 200 && !(list = document.querySelector('select[aria-label="Font family"]')); i++) {
+  await new Promise((r) => setTimeout(r, 25));
+}
+if (!list || ![...list.options].some((o) => o.value === family)) {
+  throw new Error(`the Font family list does not offer ${family}`);
+}
+list.value = family;
+list.dispatchEvent(new Event('change', { bubbles: true }));
+return (await window.__studioState()) !== null;)";
+
+// What an export's pictures show: the inked span of each text, by row band.
+struct Ink {
+  std::optional<std::pair<double, double>> probe;
+  std::optional<std::pair<double, double>> width;
+};
+
+double extent(const std::optional<std::pair<double, double>>& span) {
+  return span ? span->second - span->first + 1 : -1;
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 fs::path scratch() { return zorla::gui::fixtureFolder("font-fixtures"); }
 
@@ -114,6 +176,89 @@ class Driver : public zorla::gui::GuiDriver {
 
   zorla::FontRegistry& fonts() { return studio().services().fonts; }
 
+  // Runs a page function in the project's window (not the first window the
+  // application opened); a failed script fails the run.
+  void inProject(const std::string& body, const json::Object& arguments, std::function<void(json::Value)> then) {
+    shown()->web().callAsync(body, arguments, [this, then](zorla::PageResult result) {
+      if (finished_) return;
+      if (!result) return finish(false, "page script failed: " + zorla::pageErrorMessage(result.error()));
+      then(result->value_or(json::Value(nullptr)));
+    });
+  }
+
+  // Exports the page with the menu's command (`export-png` or `export-svg`)
+  // through the save panel into `file`.
+  void exportPage(const std::string& command, const fs::path& file, std::function<void()> then) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    inProject("window.__studioCommand('" + command + "');return true;", {}, [this, file, then](json::Value) {
+      waitFor([] { return zorla::gui::shownFileChooser() != nullptr; }, "the save panel of " + file.filename().string(),
+              [this, file, then] {
+                saveAs(file, [this, file, then] {
+                  waitFor([file] {
+                    std::error_code ec;
+                    return fs::file_size(file, ec) > 0 && !ec;
+                  }, file.filename().string() + " is written", then);
+                });
+              });
+    });
+  }
+
+  // The texts' inked spans in a picture (`url`) drawn at `scale`.
+  void ink(const std::string& url, int scale, std::function<void(Ink)> then) {
+    inProject(kInk, json::Object{{"url", url}, {"scale", scale}}, [this, then](json::Value value) {
+      Ink found;
+      const auto* spans = value.if_array();
+      auto span = [&](std::size_t i) -> std::optional<std::pair<double, double>> {
+        if (!spans || spans->size() <= i || !(*spans)[i].is_array()) return std::nullopt;
+        const auto& pair = (*spans)[i].get_array();
+        auto left = pair.size() == 2 ? json::number(pair[0]) : std::nullopt;
+        auto right = pair.size() == 2 ? json::number(pair[1]) : std::nullopt;
+        if (!left || !right) return std::nullopt;
+        return std::pair{*left, *right};
+      };
+      found.probe = span(0);
+      found.width = span(1);
+      then(found);
+    });
+  }
+
+  // The page's PNG export (drawn at twice the size) and SVG export (drawn
+  // here at twice its size, as an image): their inks, once both agree. The
+  // SVG must carry the font file of `embedded` (a family and its file).
+  void exports(const std::string& label, const std::pair<std::string, std::string>& embedded,
+               std::function<void(Ink)> then) {
+    const fs::path png = scratch() / (label + ".png");
+    const fs::path svg = scratch() / (label + ".svg");
+    exportPage("export-png", png, [this, label, embedded, png, svg, then] {
+      const std::string url = "data:image/png;base64," + zorla::Base64::encode(readAll(png));
+      ink(url, 1, [this, label, embedded, svg, then](Ink drawn) {
+        exportPage("export-svg", svg, [this, label, embedded, svg, drawn, then] {
+          const std::string text = readAll(svg);
+          if (!embedded.first.empty()) {
+            const std::string rule = "font-family:&quot;" + embedded.first + "&quot;;src:url(data:font/";
+            const auto at = text.find(rule);
+            const auto data = at == std::string::npos ? std::string::npos : text.find(";base64,", at);
+            if (data == std::string::npos || text.compare(data + 8, embedded.second.size(), embedded.second) != 0) {
+              return finish(false, label + ": the SVG does not carry the font file of " + embedded.first);
+            }
+            std::printf("%s: the SVG carries the font file of %s\n", label.c_str(), embedded.first.c_str());
+          }
+          ink("data:image/svg+xml;base64," + zorla::Base64::encode(text), 2, [this, label, drawn, then](Ink shown) {
+            std::printf("%s: PNG ink %.0f and %.0f px wide, SVG %.0f and %.0f\n", label.c_str(), extent(drawn.probe),
+                        extent(drawn.width), extent(shown.probe), extent(shown.width));
+            if (!drawn.probe || !drawn.width) return finish(false, label + ": a text is not drawn in the PNG");
+            if (std::abs(extent(drawn.probe) - extent(shown.probe)) > 3 ||
+                std::abs(extent(drawn.width) - extent(shown.width)) > 3) {
+              return finish(false, label + ": the SVG draws the texts unlike the PNG");
+            }
+            then(drawn);
+          });
+        });
+      });
+    });
+  }
+
   void startsMissing() {
     marker(true, Clock::now(), "the control names the family nobody has", [this] {
       listed(false, [this] {
@@ -123,7 +268,10 @@ class Driver : public zorla::gui::GuiDriver {
           if (!drawn || *drawn <= 0) return finish(false, "the text in the family nobody has is not drawn");
           fallbackWidth_ = *drawn;
           std::printf("fallback width %.1f\n", fallbackWidth_);
-          registerForProcess();
+          exports("fallback", {}, [this](Ink pictured) {
+            fallbackInk_ = pictured;
+            registerForProcess();
+          });
         });
       });
     });
@@ -174,16 +322,40 @@ class Driver : public zorla::gui::GuiDriver {
     const auto since = Clock::now();
     marker(false, since, "a copy in the new user font folder clears it", [this, since] {
       width(true, since, "the text is drawn in the family installed after the window opened", [this] {
-        listed(true, [this] {
-          fs::remove(copy_);
-          fs::remove(copyMono_);
-          const auto gone = Clock::now();
-          marker(true, gone, "removing the copy names it again", [this, gone] {
-            width(false, gone, "the text is drawn in the fallback again", [this] {
-              listed(false, [this] { finish(true, "the page followed every font change without a reopen"); });
-            });
-          });
+        listed(true, [this] { exportsDrawFamilies([this] { removeCopies(); }); });
+      });
+    });
+  }
+
+  // The exports draw the family installed after the window opened, then a
+  // family that comes with the editor once it is chosen from the list.
+  void exportsDrawFamilies(std::function<void()> then) {
+    exports("installed", {kDrawnFamily, zorla::Base64::encode(readAll(copyMono_))}, [this, then](Ink late) {
+      if (std::abs(extent(late.width) - extent(fallbackInk_.width)) < 8) {
+        return finish(false, "the PNG draws the family installed after the window opened in the fallback");
+      }
+      inProject(kChoose, json::Object{{"layer", "t1"}, {"family", "Caveat"}}, [this, late, then](json::Value) {
+        const char* editor = std::getenv("ZORLA_EDITOR_DIR");
+        const fs::path file = fs::path(editor ? editor : "editor") / "fonts" / "caveat-0.ttf";
+        const std::string caveat = zorla::Base64::encode(readAll(file));
+        exports("bundled", {"Caveat", caveat}, [this, late, then](Ink bundled) {
+          if (std::abs(extent(bundled.probe) - extent(late.probe)) < 8) {
+            return finish(false, "the PNG does not draw the family chosen from the list");
+          }
+          // The text goes back to the family whose removal comes next.
+          inProject("window.__studioCommand('undo');return true;", {}, [then](json::Value) { then(); });
         });
+      });
+    });
+  }
+
+  void removeCopies() {
+    fs::remove(copy_);
+    fs::remove(copyMono_);
+    const auto gone = Clock::now();
+    marker(true, gone, "removing the copy names it again", [this, gone] {
+      width(false, gone, "the text is drawn in the fallback again", [this] {
+        listed(false, [this] { finish(true, "the page followed every font change without a reopen"); });
       });
     });
   }
@@ -194,6 +366,7 @@ class Driver : public zorla::gui::GuiDriver {
   fs::path copy_;
   fs::path copyMono_;
   double fallbackWidth_ = 0;
+  Ink fallbackInk_;
 };
 
 }  // namespace

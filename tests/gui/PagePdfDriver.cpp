@@ -2,7 +2,8 @@
 // pictures (a JPEG, a PNG with transparency and an SVG), a gradient, a
 // half-opaque layer and a clipping layer: the page's own picture decoding
 // and compression run in the web view. poppler must find the three pictures
-// and draw the colours the canvas shows at sample points.
+// and draw the colours the canvas shows at sample points, and the page's PNG
+// must reach a child that sticks out of a frame that does not clip.
 //   gui_page_pdf_driver
 // Prints what it saw; exits 0 when the behaviour held, 3 when it did not.
 #include <cairo.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // Before GuiDriver.h: its X11 macros (Bool) would break Boost.JSON.
 #include "main/studio/Studio.h"
@@ -76,7 +78,9 @@ std::string project() {
          R"({"id":"left","type":"rectangle","parentId":"faded","x":0,"y":100,"width":40,"height":30,"fill":"#000000"},)"
          R"({"id":"right","type":"rectangle","parentId":"faded","x":20,"y":100,"width":40,"height":30,"fill":"#000000"},)"
          R"({"id":"window","type":"frame","x":80,"y":100,"width":40,"height":30,"clip":true,"fill":"#ffff00"},)"
-         R"({"id":"spill","type":"rectangle","parentId":"window","x":100,"y":100,"width":60,"height":30,"fill":"#ff00ff"})"
+         R"({"id":"spill","type":"rectangle","parentId":"window","x":100,"y":100,"width":60,"height":30,"fill":"#ff00ff"},)"
+         R"({"id":"card","type":"frame","x":0,"y":140,"width":200,"height":100,"fill":"#00ffff"},)"
+         R"({"id":"reach","type":"rectangle","parentId":"card","x":100,"y":160,"width":250,"height":40,"fill":"#804000"})"
          R"(]}]})";
 }
 
@@ -96,7 +100,10 @@ constexpr Sample kSamples[] = {
     {30, 115, 128, 128, 128, "both children of the half-opaque layer, as one layer at half"},
     {110, 115, 255, 0, 255, "a child inside its clipping parent"},
     {140, 115, 255, 255, 255, "a child cut off by its parent"},
+    {300, 180, 0x80, 0x40, 0, "a child beyond its frame that does not clip"},
 };
+// The whole drawing is 350 wide: the child reaches past every other layer.
+constexpr double kDrawnWidth = 350;
 
 class Driver : public zorla::gui::GuiDriver {
  public:
@@ -146,11 +153,13 @@ class Driver : public zorla::gui::GuiDriver {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::printf("the page's PDF: %.0f x %.0f points, %u pictures\n", w, h, count);
-    bool ok = count == 3;
+    bool ok = count == 3 && w == kDrawnWidth;
     for (const Sample& s : kSamples) {
-      const unsigned char* row = cairo_image_surface_get_data(surface) + s.y * cairo_image_surface_get_stride(surface);
-      std::uint32_t argb;
-      std::memcpy(&argb, row + 4 * s.x, 4);
+      std::uint32_t argb = 0;
+      if (s.x < int(w) && s.y < int(h)) {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + s.y * cairo_image_surface_get_stride(surface);
+        std::memcpy(&argb, row + 4 * s.x, 4);
+      }
       const int r = int((argb >> 16) & 0xff), g = int((argb >> 8) & 0xff), b = int(argb & 0xff);
       const bool near = std::abs(r - s.r) <= 24 && std::abs(g - s.g) <= 24 && std::abs(b - s.b) <= 24;
       std::printf("%s %s: %d,%d,%d (the canvas shows %d,%d,%d)\n", near ? "ok" : "WRONG", s.what, r, g, b, s.r, s.g, s.b);
@@ -159,8 +168,46 @@ class Driver : public zorla::gui::GuiDriver {
     cairo_surface_destroy(surface);
     g_object_unref(page);
     g_object_unref(doc);
-    finish(ok, ok ? "the page's PDF shows its pictures and what the canvas shows"
-                  : "the page's PDF differs from the canvas");
+    if (!ok) return finish(false, "the page's PDF differs from the canvas");
+    askForPng();
+  }
+
+  // The page's PNG (drawn at twice the size, as Export Page as PNG draws it).
+  void askForPng() {
+    const char* script = "return (await window.__studioNative('delivery', 'share-png')).data;";
+    shown()->web().callAsync(script, {}, [this](zorla::PageResult result) {
+      if (finished_) return;
+      if (!result || !*result || !(*result)->is_string()) return finish(false, "the page drew no PNG");
+      auto bytes = zorla::Base64::decode(std::string((*result)->get_string()));
+      if (!bytes) return finish(false, "the PNG is not Base64");
+      std::string_view rest = *bytes;
+      cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+          [](void* closure, unsigned char* data, unsigned int length) {
+            auto* left = static_cast<std::string_view*>(closure);
+            if (left->size() < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, left->data(), length);
+            left->remove_prefix(length);
+            return CAIRO_STATUS_SUCCESS;
+          },
+          &rest);
+      if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return finish(false, "the page's PNG cannot be read");
+      }
+      const int width = cairo_image_surface_get_width(surface);
+      const Sample& s = kSamples[std::size(kSamples) - 1];
+      std::uint32_t argb = 0;
+      if (2 * s.x < width && 2 * s.y < cairo_image_surface_get_height(surface)) {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + 2 * s.y * cairo_image_surface_get_stride(surface);
+        std::memcpy(&argb, row + 4 * 2 * s.x, 4);
+      }
+      cairo_surface_destroy(surface);
+      const int r = int((argb >> 16) & 0xff), g = int((argb >> 8) & 0xff), b = int(argb & 0xff);
+      std::printf("the page's PNG: %d pixels wide; %s: %d,%d,%d\n", width, s.what, r, g, b);
+      const bool ok = width == 2 * kDrawnWidth && std::abs(r - s.r) <= 24 && std::abs(g - s.g) <= 24 && std::abs(b - s.b) <= 24;
+      finish(ok, ok ? "the page's PDF and PNG show its pictures and what the canvas shows"
+                    : "the page's PNG cuts what the canvas shows");
+    });
   }
 };
 

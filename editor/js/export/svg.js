@@ -1,8 +1,8 @@
 // SVG text of a page or of some layers, built from the same element
 // descriptions the canvas draws.
 
-import { pageBackground, pageDrawing } from '../model/shapes.js';
-import { layerBounds, layerTree, unionBounds } from '../model/geometry.js';
+import { pageBackground, pageDrawing, strokeOf } from '../model/shapes.js';
+import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree } from '../model/geometry.js';
 import { withDescendants } from '../model/edits.js';
 
 const MARKUP = /[&<>"']/;
@@ -25,10 +25,90 @@ export function elementText(shape) {
   return `${out}</${shape.tag}>`;
 }
 
-// The area worth showing: the visible top-level layers, or a default box.
+// `outer` after `inner`, as [a, b, c, d, tx, ty] matrices.
+function compose(outer, inner) {
+  const [a, b, c, d, e, f] = outer;
+  return [a * inner[0] + c * inner[1], b * inner[0] + d * inner[1], a * inner[2] + c * inner[3], b * inner[2] + d * inner[3],
+    a * inner[4] + c * inner[5] + e, b * inner[4] + d * inner[5] + f];
+}
+
+// The page rectangle around a local rectangle mapped by `m`: each edge is
+// where the matrix's terms take their least or greatest.
+function mappedRect(m, x0, y0, x1, y1) {
+  const [a, b, c, d, e, f] = m;
+  const x = Math.min(a * x0, a * x1) + Math.min(c * y0, c * y1) + e;
+  const y = Math.min(b * x0, b * x1) + Math.min(d * y0, d * y1) + f;
+  const width = Math.max(a * x0, a * x1) + Math.max(c * y0, c * y1) + e - x;
+  const height = Math.max(b * x0, b * x1) + Math.max(d * y0, d * y1) + f - y;
+  return { x, y, width, height };
+}
+
+function intersection(a, b) {
+  const x = Math.max(a.x, b.x);
+  const y = Math.max(a.y, b.y);
+  const width = Math.min(a.x + a.width, b.x + b.width) - x;
+  const height = Math.min(a.y + a.height, b.y + b.height) - y;
+  return width >= 0 && height >= 0 ? { x, y, width, height } : null;
+}
+
+const CORNERED = new Set(['polygon', 'star', 'path']);
+
+// How far a layer's stroke reaches out of its box, in its own units: half the
+// stroke, or up to the default miter limit's reach where sharp corners may be.
+function strokeReach(layer, box) {
+  if (layer.type === 'text') return 0;
+  const stroke = strokeOf(layer);
+  const width = stroke ? stroke.width : (layer.type === 'line' || layer.type === 'arrow' ? 1 : 0);
+  if (!width) return 0;
+  let scale = 1;
+  if (layer.type === 'path') {
+    // A path's stroke is scaled with its data.
+    const pw = layerNumber(layer.pathWidth);
+    const ph = layerNumber(layer.pathHeight);
+    scale = Math.max(pw > 0 ? box.width / pw : 1, ph > 0 ? box.height / ph : 1);
+  }
+  return (width / 2) * scale * (CORNERED.has(layer.type) ? 4 : 1);
+}
+
+// The area worth showing: everything the canvas draws, children included
+// wherever they reach (strokes too), except where a clipping layer cuts them;
+// null when nothing is drawn. Kept as running edges: a page may hold more
+// layers than a call may take arguments.
 export function drawingBounds(nodes) {
-  const roots = layerTree(nodes).map((item) => item.layer).filter((layer) => layer.visible !== false);
-  return unionBounds(roots.map(layerBounds));
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  const visit = (item, parent, outer, clip) => {
+    const layer = item.layer;
+    if (layer.visible === false) return;
+    const opacity = layerNumber(layer.opacity);
+    if (opacity !== null && opacity <= 0) return;
+    const local = layerMatrix(layer, parent);
+    if (!local) return;
+    const matrix = outer ? compose(outer, local) : local;
+    const box = layerBox(layer);
+    const clips = layer.clip === true && layer.type !== 'group';
+    // A clipping layer cuts its own stroke as well as its children.
+    const reach = clips ? 0 : strokeReach(layer, box);
+    const own = mappedRect(matrix, -reach, -reach, box.width + reach, drawnHeight(layer, box) + reach);
+    const shown = clip ? intersection(own, clip) : own;
+    if (shown) {
+      left = Math.min(left, shown.x);
+      top = Math.min(top, shown.y);
+      right = Math.max(right, shown.x + shown.width);
+      bottom = Math.max(bottom, shown.y + shown.height);
+    }
+    let inner = clip;
+    if (clips) {
+      const outline = mappedRect(matrix, 0, 0, box.width, box.height);
+      inner = clip ? intersection(outline, clip) : outline;
+      if (!inner) return;
+    }
+    for (const child of item.children) visit(child, layer, matrix, inner);
+  };
+  for (const item of layerTree(nodes)) visit(item, null, null, null);
+  return right < left ? null : { x: left, y: top, width: right - left, height: bottom - top };
 }
 
 function round(value) {

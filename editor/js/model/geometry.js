@@ -75,7 +75,7 @@ export function textLines(text, fontSize, width) {
 }
 
 // The height a layer draws in: a text's lines may reach below its box.
-function drawnHeight(layer, box) {
+export function drawnHeight(layer, box) {
   if (layer.type !== 'text' || typeof layer.text !== 'string' || layer.text === '') return box.height;
   const size = textSize(layer);
   const lines = textLines(layer.text, size, wrapWidth(layer, box.width)).length;

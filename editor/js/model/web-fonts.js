@@ -54,6 +54,10 @@ export class WebFonts {
   #installed = new Map();
   // family (lower case) -> @font-face rule text
   #rules = new Map();
+  // Installed families the page took in after it opened, which drawings
+  // turned into pictures cannot reach either: family (lower case) ->
+  // {faces: Promise of [{family, weight, style, bytes}], rules: Promise or null}.
+  #late = new Map();
 
   constructor({ read = fetchFont, fontSet = globalThis.document?.fonts ?? null, FontFace = globalThis.FontFace } = {}) {
     this.#read = read;
@@ -100,20 +104,58 @@ export class WebFonts {
     await face.load();
   }
 
-  // @font-face rules carrying, as data: URLs, the bundled fonts these layers
-  // are set in; empty when they use none.
+  // The faces of an installed family that joined the page after it opened
+  // (`faces` resolves to [{weight, style, bytes}]), embedded in exports from
+  // now on; `faces` null forgets the family again.
+  setLateFaces(family, faces) {
+    const key = String(family).trim().toLowerCase();
+    if (faces) this.#late.set(key, { family: String(family).trim(), faces, rules: null });
+    else this.#late.delete(key);
+  }
+
+  #lateRules(key) {
+    const late = this.#late.get(key);
+    late.rules ??= Promise.resolve(late.faces).then(
+      (faces) => (Array.isArray(faces) ? faces : []).map((face) => fontFaceRule({ ...face, family: late.family }, face.bytes)).join(''),
+      () => '',
+    );
+    return late.rules;
+  }
+
+  // @font-face rules carrying, as data: URLs, the bundled fonts and the fonts
+  // installed after the page opened that these layers are set in; empty when
+  // they use none.
   async faceRules(nodes) {
-    const fonts = bundledFontsOf(layerFamilies(nodes));
-    const rules = await Promise.all(fonts.map(async (font) => {
+    const families = layerFamilies(nodes);
+    const bundled = bundledFontsOf(families);
+    const rules = await Promise.all(bundled.map(async (font) => {
       const key = font.family.toLowerCase();
       if (!this.#rules.has(key)) this.#rules.set(key, fontFaceRule(font, await this.bytes(font)));
       return this.#rules.get(key);
     }));
-    return rules.join('');
+    const late = new Set([...families].map((family) => family.trim().toLowerCase()).filter((key) => this.#late.has(key) && !isBundledFamily(key)));
+    return rules.join('') + (await Promise.all([...late].map((key) => this.#lateRules(key)))).join('');
   }
 }
 
+// The CSS format of a font file, by its first bytes.
+function fontFormat(bytes) {
+  const tag = String.fromCharCode(...bytes.subarray(0, 4));
+  if (tag === 'OTTO') return { mime: 'font/otf', format: 'opentype' };
+  if (tag === 'wOFF') return { mime: 'font/woff', format: 'woff' };
+  if (tag === 'wOF2') return { mime: 'font/woff2', format: 'woff2' };
+  return { mime: 'font/ttf', format: 'truetype' };
+}
+
+// A CSS string of any family name: quotes, backslashes and controls escaped.
+function cssString(text) {
+  return `"${String(text).replace(/["\\\u0000-\u001f\u007f]/g, (c) => `\\${c.codePointAt(0).toString(16)} `)}"`;
+}
+
 export function fontFaceRule(font, bytes) {
-  return `@font-face{font-family:"${font.family}";src:url(data:font/ttf;base64,${bytesToBase64(bytes)}) format("truetype");`
-    + `font-weight:${font.weight};font-style:${font.style};}`;
+  const { mime, format } = fontFormat(bytes);
+  const weight = /^[1-9]\d{0,2}$|^1000$/.test(String(font.weight)) ? String(font.weight) : '400';
+  const style = font.style === 'italic' ? 'italic' : 'normal';
+  return `@font-face{font-family:${cssString(font.family)};src:url(data:${mime};base64,${bytesToBase64(bytes)}) format("${format}");`
+    + `font-weight:${weight};font-style:${style};}`;
 }

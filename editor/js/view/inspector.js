@@ -11,6 +11,7 @@ import { safeColor, swatchColor } from '../model/shapes.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
 import { fontChoices } from '../model/catalogs.js';
+import { BUNDLED_FONTS } from '../model/web-fonts.js';
 import { meshParamsOf, meshShaderOf, withMeshParam } from '../paint/shader-mesh.js';
 
 const CORNERS = [['Shader top left', 'topLeft'], ['Shader top right', 'topRight'], ['Shader bottom left', 'bottomLeft'], ['Shader bottom right', 'bottomRight']];
@@ -270,8 +271,13 @@ export class Inspector {
       })))));
   }
 
+  // The installed families with the editor's own among them, in the
+  // desktop's order (plain comparison), after the layer's own family.
   #fontOptions(current) {
-    const installed = [...new Set([current, ...this.#fonts].filter((f) => typeof f === 'string' && f))];
+    const have = new Set(this.#fonts.map((f) => f.toLowerCase()));
+    const own = BUNDLED_FONTS.map((font) => font.family).filter((family) => !have.has(family.toLowerCase()));
+    const families = [...this.#fonts, ...own].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    const installed = [...new Set([current, ...families].filter((f) => typeof f === 'string' && f))];
     const { catalog } = fontChoices(installed, this.#catalog);
     return catalog.length ? [...installed, { group: 'Google Fonts catalogue (not installed)', options: catalog }] : installed;
   }

@@ -8,6 +8,9 @@ import { num } from './file.js';
 const COMMAND = /[MmLlHhVvCcSsQqTtAaZz]/;
 const NUMBER = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
 const ARGS = { m: 2, l: 2, h: 1, v: 1, c: 6, s: 4, q: 4, t: 2, a: 7, z: 0 };
+// The canvas reads path numbers as single-precision floats: a number beyond
+// their range is an error there, which ends the path before its segment.
+const FLOAT_MAX = 3.4028234663852886e38;
 
 // [command, numbers] pairs, or as far as the data reads.
 function* segments(d) {
@@ -38,7 +41,9 @@ function* segments(d) {
       }
       const m = NUMBER.exec(d.slice(at, at + 64));
       if (!m) return;
-      values.push(Number(m[0]));
+      const value = Number(m[0]);
+      if (!(Math.abs(value) <= FLOAT_MAX)) return;
+      values.push(value);
       at += m[0].length;
     }
     yield [command, values];
@@ -49,11 +54,15 @@ function* segments(d) {
   }
 }
 
-// The cubic curves of an arc from (x1, y1) to (x2, y2), as SVG defines arcs.
-function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
+// The cubic curves of an arc from (x1, y1) to (x2, y2), as SVG defines arcs:
+// none when the ends meet, a line when a radius is zero or so far out of
+// scale with the ends that the ellipse cannot be worked out.
+export function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
+  if (x1 === x2 && y1 === y2) return [];
+  const line = [[x1, y1, x2, y2, x2, y2]];
   let rx = Math.abs(rxIn);
   let ry = Math.abs(ryIn);
-  if (rx === 0 || ry === 0 || (x1 === x2 && y1 === y2)) return [[x1, y1, x2, y2, x2, y2]];
+  if (rx === 0 || ry === 0) return line;
   const phi = (angle * Math.PI) / 180;
   const cos = Math.cos(phi);
   const sin = Math.sin(phi);
@@ -61,6 +70,9 @@ function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
   const dy = (y1 - y2) / 2;
   const px = cos * dx + sin * dy;
   const py = -sin * dx + cos * dy;
+  // The canvas works arcs out in floats: ends so far apart that their
+  // squares overflow make a line there.
+  if (px * px > FLOAT_MAX || py * py > FLOAT_MAX) return line;
   const scale = (px * px) / (rx * rx) + (py * py) / (ry * ry);
   if (scale > 1) {
     rx *= Math.sqrt(scale);
@@ -77,6 +89,7 @@ function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
   let delta = angleOf((-px - cxp) / rx, (-py - cyp) / ry) - start;
   if (sweep && delta < 0) delta += 2 * Math.PI;
   if (!sweep && delta > 0) delta -= 2 * Math.PI;
+  if (![rx, ry, cx, cy, delta].every(Number.isFinite)) return line;
   const parts = Math.max(1, Math.ceil(Math.abs(delta) / (Math.PI / 2) - 1e-9));
   const step = delta / parts;
   const k = (4 / 3) * Math.tan(step / 4);
@@ -92,6 +105,7 @@ function arcCurves(x1, y1, rxIn, ryIn, angle, large, sweep, x2, y2) {
     const [tbx, tby] = tangent(b);
     curves.push([ax + k * tax, ay + k * tay, bx - k * tbx, by - k * tby, bx, by]);
   }
+  if (!curves.every((c) => c.every(Number.isFinite))) return line;
   const last = curves[curves.length - 1];
   last[4] = x2;
   last[5] = y2;

@@ -13,15 +13,17 @@ import { svgFrameSource } from './svg-frames.js';
 
 const MUXERS = { mp4: muxMp4, webm: muxWebm };
 
-// Resolves to a status text; throws when nothing could be exported.
-export async function exportAnimation({ editor, host, format, frames = svgFrameSource, codecs = globalThis }) {
+// Resolves to a status text; throws when nothing could be exported. `fonts`
+// (the WebFonts registry) gives the frames the fonts they cannot reach.
+export async function exportAnimation({ editor, host, format, frames = svgFrameSource, codecs = globalThis, fonts = null }) {
   const mux = MUXERS[format];
   if (!mux) throw new Error(`Unknown video format: ${format}`);
   const page = editor.page;
   const motion = readMotion(page);
   if (!motion) throw new Error('This page has no motion to export');
   await startMediaStack(codecs);
-  const source = frames(page, motion, editor.selection);
+  const fontCss = fonts ? await fonts.faceRules(page.nodes) : '';
+  const source = frames(page, motion, editor.selection, { fontCss });
   const chunks = await encodeVp8({
     codecs, width: source.width, height: source.height, fps: motion.fps, times: frameTimes(motion), end: motion.duration, frame: source.frame,
   });

@@ -27,8 +27,8 @@ function motionArea(page, motion, ids) {
 const even = (value) => Math.max(2, 2 * Math.ceil(value / 2));
 
 // {width, height, frame(time) => canvas} for the selection `ids` (the whole
-// page when empty).
-export function svgFrameSource(page, motion, ids, { doc = globalThis.document } = {}) {
+// page when empty); `fontCss` travels in every frame's drawing.
+export function svgFrameSource(page, motion, ids, { doc = globalThis.document, fontCss = '' } = {}) {
   const found = motionArea(page, motion, ids);
   const box = found && found.width > 0 && found.height > 0 ? found : { x: 0, y: 0, width: 960, height: 600 };
   const scale = Math.min(1, MAX_SIDE / Math.max(box.width, box.height));
@@ -40,7 +40,7 @@ export function svgFrameSource(page, motion, ids, { doc = globalThis.document } 
   const context = canvas.getContext('2d');
   const frame = async (time) => {
     const moved = { ...page, nodes: layersAt(page.nodes, motion, time) };
-    const svg = ids.length ? layersSvg(moved, ids, { box }) : pageSvg(moved, { box });
+    const svg = ids.length ? layersSvg(moved, ids, { box, fontCss }) : pageSvg(moved, { box, fontCss });
     const url = URL.createObjectURL(new Blob([svg.text], { type: 'image/svg+xml' }));
     try {
       const image = new Image(width, height);
