@@ -84,14 +84,13 @@ json::Array files(const std::vector<FontMember>& members) {
   json::Array result;
   std::size_t total = 0;
   for (const Face& face : faces(members)) {
-    // A face inside a collection cannot be handed over on its own.
-    if (face.member->file.empty() || face.member->index != 0) continue;
+    if (face.member->file.empty() || face.member->index < 0) continue;
     const Error refused = Error::own("The font file is not a regular file or too large.", 1);
     auto bytes = BoundedFile::read(face.member->file, {kMaxFileBytes, refused, refused});
     if (!bytes || bytes->empty() || total + bytes->size() > kMaxFilesBytes) continue;
     total += bytes->size();
     result.emplace_back(json::Object{
-        {"weight", face.weight}, {"italic", face.italic}, {"data", Base64::encode(*bytes)}});
+        {"weight", face.weight}, {"italic", face.italic}, {"index", face.member->index}, {"data", Base64::encode(*bytes)}});
   }
   return result;
 }
