@@ -43,8 +43,8 @@ json::Array records(const std::vector<FontMember>& members);
 // The faces' font files for a page that cannot see them itself (fonts
 // installed after it started, and the PDF writer): weight, italic, the face's
 // index in its file (0 unless a collection) and the file's bytes in base64.
-// Unreadable files, files over kMaxFileBytes and files beyond kMaxFilesBytes
-// in all are left out.
+// Only OpenType and TrueType files count; unreadable files, files over
+// kMaxFileBytes and files beyond kMaxFilesBytes in all are left out.
 json::Array files(const std::vector<FontMember>& members);
 
 }  // namespace zorla::FontFaces

@@ -114,15 +114,9 @@ std::vector<FontMember> FontconfigRegistry::members(std::string_view family) {
   }
   // fontconfig lists in no promised order; this one reads Regular, Italic,
   // Bold, Bold Italic.
-  // Of one face in several files, the OpenType or TrueType file comes first
-  // (and is kept below): the page can load and shape those, not Type 1.
-  auto type1 = [](const FontMember& m) {
-    auto extension = m.file.extension().string();
-    return extension != ".otf" && extension != ".ttf" && extension != ".ttc" && extension != ".otc";
-  };
-  std::sort(found.begin(), found.end(), [&type1](const Found& a, const Found& b) {
-    return std::make_tuple(a.openTypeWeight, a.slant, a.member.style, a.member.postscript, type1(a.member)) <
-           std::make_tuple(b.openTypeWeight, b.slant, b.member.style, b.member.postscript, type1(b.member));
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.openTypeWeight, a.slant, a.member.style, a.member.postscript) <
+           std::tie(b.openTypeWeight, b.slant, b.member.style, b.member.postscript);
   });
   std::vector<FontMember> out;
   out.reserve(found.size());

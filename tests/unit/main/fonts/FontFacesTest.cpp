@@ -96,6 +96,7 @@ TEST(FontFaces, filesCarryTheBytesOfEachFaceWithinBounds) {
   // Two of these fit the family's bound, three do not.
   const auto big = FontFaces::kMaxFilesBytes / 3 + 1;
   auto files = FontFaces::files({
+      with(member("Type1", 0.0), file("Regular.pfb", 3, 't')),                      // not OpenType: left out
       with(member("Regular", 0.0), file("Regular.ttf", 3, 'r')),
       with(member("Regular2", 0.0), file("Regular2.ttf", 3, 'x')),                  // same pair: left out
       with(member("Italic", 0.0, true), file("Fonts.ttc", 3, 'c'), 1),               // inside a collection: with its index
