@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { documentPdf } from '../../editor/js/export/pdf.js';
 import { testFonts } from './font-files-fixture.mjs';
 
-const WORDS = 'Bühne – Ω € “q” ✓ Жук 中文 مرحبا بالعالم';
+const WORDS = 'Bühne – Ω € “q” ✓ Жук 中文 नमस्ते مرحبا بالعالم';
 // pdftotext marks right-to-left stretches with embedding controls.
 const BIDI_CONTROLS = /[\u202a-\u202e\u2066-\u2069]/g;
 const FONTS = [

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,16 @@ std::string withoutBidiMarks(std::string text) {
   return text;
 }
 
+// For a look by eye: a picture of the test display (ZORLA_GUI_SCREENSHOT names
+// the file) and the PDF itself (ZORLA_GUI_PDF).
+void keepForLooking(const std::string& pdf) {
+  if (const char* shot = std::getenv("ZORLA_GUI_SCREENSHOT")) {
+    std::string command = "import -window root '" + std::string(shot) + "'";
+    if (std::system(command.c_str()) != 0) std::printf("screenshot failed\n");
+  }
+  if (const char* file = std::getenv("ZORLA_GUI_PDF")) zorla::testing::writeFile(file, pdf);
+}
+
 class Driver : public zorla::gui::GuiDriver {
  public:
   explicit Driver(zorla::StudioApplication& app) : GuiDriver(app, kPatience) {}
@@ -107,6 +118,7 @@ class Driver : public zorla::gui::GuiDriver {
       for (const auto& w : answer.at("widths").as_array()) widths.push_back(w.is_number() ? w.to_number<double>() : 0);
       const auto bytes = zorla::Base64::decode(std::string(answer.at("data").as_string()));
       if (!bytes) return finish(false, "the PDF is not Base64");
+      keepForLooking(*bytes);
       check(*bytes, widths);
     });
   }

@@ -4,10 +4,11 @@
 // faces fontconfig falls back to on this desktop.
 //
 // The engine's fallback is fontconfig's sorted list for the family; the page
-// cannot ask fontconfig, so FALLBACK holds that list's head for the fonts
+// cannot ask fontconfig, so FALLBACK copies that list's order for the fonts
 // Debian installs (DejaVu for Latin, Greek, Cyrillic, Arabic, Hebrew and
-// symbols; Noto CJK for Chinese, Japanese and Korean; then the Noto and URW
-// families that cover the rest). A family that is not installed is skipped.
+// symbols; Lohit for Devanagari; Noto CJK for Chinese, Japanese and Korean;
+// then URW's symbol fonts and the Noto families that cover the rest). A
+// family that is not installed is skipped.
 
 import { BUNDLED_FONTS } from '../../model/web-fonts.js';
 import { base64ToBytes } from '../../model/base64.js';
@@ -25,9 +26,9 @@ const ALIASES = new Map([
 ]);
 
 export const FALLBACK = [
-  'DejaVu Sans', 'DejaVu Serif', 'Noto Sans CJK JP', 'Noto Sans CJK SC', 'Noto Sans', 'Noto Sans Arabic',
+  'DejaVu Sans', 'OpenSymbol', 'Lohit Devanagari', 'DejaVu Math TeX Gyre', 'DejaVu Sans Mono', 'DejaVu Serif',
+  'Noto Sans CJK JP', 'Noto Sans CJK SC', 'D050000L', 'Standard Symbols PS', 'Noto Sans', 'Noto Sans Arabic',
   'Noto Sans Hebrew', 'Noto Sans Devanagari', 'Noto Sans Thai', 'Noto Sans Symbols', 'Noto Sans Symbols2',
-  'Noto Sans Math', 'Standard Symbols PS', 'DejaVu Sans Mono',
 ];
 
 // OpenType and TrueType files and collections; the shaper reads no others.

@@ -9,7 +9,7 @@ import { DIRECTION_LTR, DIRECTION_RTL } from '../fonts/harfbuzz.js';
 import { deflate } from '../deflate.js';
 
 const RTL = /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Adlam}]/u;
-// Characters that take the direction and face of what precedes them.
+// Characters that take the direction of what precedes them.
 const NEUTRAL = /[\p{White_Space}\p{P}\p{S}]/u;
 const ATTACHED = /[\p{M}\u200c\u200d\ufe00-\ufe0f]/u;
 // The slant the engine gives a face that has no italic (14 degrees).
@@ -114,13 +114,15 @@ export class PdfText {
     for (const ch of text) {
       const codePoint = ch.codePointAt(0);
       const last = runs.at(-1);
-      const follows = last && (ATTACHED.test(ch) || (NEUTRAL.test(ch) && this.#shaper(last.face).glyph(codePoint)));
-      if (follows) {
+      // Marks and joiners belong to the character before them.
+      if (last && ATTACHED.test(ch)) {
         last.text += ch;
         continue;
       }
+      // Each character is set in the first face that has it, as the engine does.
       const face = (await this.#faceFor(chain, codePoint)) ?? first;
-      const rtl = RTL.test(ch);
+      // Spaces and punctuation go the way of the text before them.
+      const rtl = RTL.test(ch) || (NEUTRAL.test(ch) && last?.face === face && last.rtl);
       if (last && last.face === face && last.rtl === rtl) last.text += ch;
       else runs.push({ face, text: ch, rtl });
     }
