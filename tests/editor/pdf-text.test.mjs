@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -44,6 +44,8 @@ function inkWidth(png) {
 test('PDF text: every font is embedded and the words of each script copy back exactly', async () => {
   await withTemp(async (dir) => {
     const file = await writePdf(dir, FONTS.map((font, i) => textLayer(`t${i}`, i * 70, font.family, font.weight, WORDS)));
+    // Subsets: the two Chinese collection faces alone are some 40 MB.
+    assert.ok(statSync(file).size < 1_500_000, `${statSync(file).size} bytes`);
     const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
     assert.ok(fonts.length >= FONTS.length);
     for (const row of fonts) assert.match(row, /Identity-H\s+yes\s+yes\s+yes/, `embedded subset with a ToUnicode map: ${row}`);
@@ -87,4 +89,11 @@ test('PDF text: a bold line set in a face without bold is thickened, not left re
     assert.ok(regular > 0);
     assert.ok(bold > regular * 1.15, `bold ink ${bold}, regular ${regular}`);
   });
+});
+
+test('PDF text: a desktop that cannot hand over fonts fails the PDF in words instead of leaving the text out', async () => {
+  const layers = [textLayer('t', 0, 'DejaVu Sans', 400, 'Hallo')];
+  const refusing = async () => { throw new Error('The font file is not a regular file or too large.'); };
+  await assert.rejects(documentPdf({ name: 'Text', pages: [{ id: 'p', name: 'Page', nodes: layers }] },
+    { fonts: { bundled: testFonts.bundled, installed: refusing } }), /The fonts could not be read: The font file is not/);
 });

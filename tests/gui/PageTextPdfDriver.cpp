@@ -1,6 +1,6 @@
 // Drives the real application's page to write its PDF of three lines of
-// many scripts (Latin with accents, Greek, Cyrillic, Chinese, Arabic and
-// symbols), set in an installed family, the bundled web font and a bold
+// many scripts (Latin with accents, Greek, Cyrillic, Chinese, Devanagari,
+// Arabic and symbols), set in an installed family, the bundled web font and a bold
 // face. poppler must find every font embedded, read the very words back,
 // and draw each line about as wide as the canvas draws it.
 //   gui_page_text_pdf_driver
@@ -32,6 +32,7 @@ namespace json = zorla::json;
 constexpr auto kPatience = 60s;
 constexpr const char* kName = "Page Text PDF Check";
 constexpr const char* kWords = "B\u00fchne \u2013 \u03a9 \u20ac \u201cq\u201d \u2713 \u0416\u0443\u043a \u4e2d\u6587 "
+                               "\u0928\u092e\u0938\u094d\u0924\u0947 "
                                "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
 constexpr int kLineGap = 80;
 

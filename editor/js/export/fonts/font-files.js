@@ -75,6 +75,7 @@ export class FontFiles {
   // lower-cased family -> Promise of [{family, weight, italic, bytes, index, key}]
   #families = new Map();
   #nextKey = 1;
+  #failure = null;
 
   // `bundled(font)` reads a bundled font's bytes (an entry of BUNDLED_FONTS);
   // `installed(family)` answers as the desktop's fontFiles does: [{weight,
@@ -83,6 +84,9 @@ export class FontFiles {
     this.#bundled = bundled;
     this.#installed = installed;
   }
+
+  // Why the desktop could not hand over a family's files, when it could not.
+  get failure() { return this.#failure; }
 
   // The usable faces of one family; none when it is neither bundled nor installed.
   faces(family) {
@@ -107,7 +111,8 @@ export class FontFiles {
       let files = [];
       try {
         files = await this.#installed(family);
-      } catch {
+      } catch (error) {
+        this.#failure = error instanceof Error ? error : new Error(String(error));
         files = [];
       }
       for (const file of Array.isArray(files) ? files : []) {

@@ -110,7 +110,12 @@ export class PdfText {
     const runs = [];
     let first = null;
     for (let i = 0; i < chain.length && !first; i += 1) [first = null] = await chain.at(i);
-    if (!first) return runs;
+    if (!first) {
+      // A PDF without the words would look done but not be.
+      const failure = this.#fonts.failure;
+      if (failure) throw new Error(`The fonts could not be read: ${failure.message}`);
+      return runs;
+    }
     for (const ch of text) {
       const codePoint = ch.codePointAt(0);
       const last = runs.at(-1);
