@@ -59,6 +59,21 @@ function baseName(face) {
   return `${family}-${face.weight}${face.italic ? 'Italic' : ''}`;
 }
 
+// The text each shaped glyph copies as: a cluster's characters go with the
+// first of its glyphs in reading order, the others copy as nothing.
+function clusterTexts(glyphs, text, rtl) {
+  const starts = [...new Set(glyphs.map((g) => g.cluster))].sort((a, b) => a - b);
+  const ends = new Map(starts.map((start, i) => [start, starts[i + 1] ?? text.length]));
+  const texts = new Map();
+  const seen = new Set();
+  for (const g of rtl ? [...glyphs].reverse() : glyphs) {
+    if (seen.has(g.cluster)) continue;
+    seen.add(g.cluster);
+    texts.set(g, text.slice(g.cluster, ends.get(g.cluster)));
+  }
+  return texts;
+}
+
 export class PdfText {
   #file;
   #fonts;
@@ -161,33 +176,22 @@ export class PdfText {
     const ops = [`q 1 0 0 -1 ${num(x)} ${num(y)} cm`, 'BT'];
     const bold = Number(weight) >= 600 || weight === 'bold';
     let pen = 0;
-    let mode = -1;
+    let stroking = null;
     for (const run of runs) {
       const entry = this.#entry(run.face);
       const { shaper } = entry;
       const scale = size / shaper.upem;
       const skew = italic && !run.face.italic ? OBLIQUE : 0;
       // A face lighter than the weight asked for is thickened, as the engine does.
-      const thicken = bold && run.face.weight < 600 ? 2 : 0;
-      if (thicken !== mode) {
-        ops.push(thicken ? `${num(Math.max(size / 24, 0.5))} w ${thicken} Tr` : '0 Tr');
-        mode = thicken;
+      const thicken = bold && run.face.weight < 600;
+      if (thicken !== stroking) {
+        // Render mode 2 fills and strokes the outlines; 0 only fills.
+        ops.push(thicken ? `${num(Math.max(size / 24, 0.5))} w 2 Tr` : '0 Tr');
+        stroking = thicken;
       }
       ops.push(`${entry.name} ${num(size)} Tf`);
       const glyphs = shaper.shape(run.text, run.rtl ? DIRECTION_RTL : DIRECTION_LTR);
-      // Which glyph of a cluster carries its text: the first drawn in reading order.
-      const clusterText = new Map();
-      const starts = [...new Set(glyphs.map((g) => g.cluster))].sort((a, b) => a - b);
-      starts.forEach((start, i) => clusterText.set(start, run.text.slice(start, starts[i + 1] ?? run.text.length)));
-      const readingOrder = run.rtl ? [...glyphs].reverse() : glyphs;
-      const carrier = new Set();
-      const seenCluster = new Set();
-      for (const g of readingOrder) {
-        if (!seenCluster.has(g.cluster)) {
-          seenCluster.add(g.cluster);
-          carrier.add(g);
-        }
-      }
+      const texts = clusterTexts(glyphs, run.text, run.rtl);
       let shown = null;
       const flush = () => {
         if (shown) ops.push(`[${shown.join('')}] TJ`);
@@ -195,8 +199,8 @@ export class PdfText {
       };
       for (const g of glyphs) {
         // The missing glyph stands for any character: it copies as none.
-        const text = carrier.has(g) && g.glyph !== 0 ? clusterText.get(g.cluster) : '';
-        if (!entry.glyphs.has(g.glyph) || (text && !entry.glyphs.get(g.glyph))) entry.glyphs.set(g.glyph, text);
+        const copied = g.glyph !== 0 ? (texts.get(g) ?? '') : '';
+        if (!entry.glyphs.has(g.glyph) || (copied && !entry.glyphs.get(g.glyph))) entry.glyphs.set(g.glyph, copied);
         const offset = g.xOffset || g.yOffset;
         if (offset || !shown) {
           flush();
