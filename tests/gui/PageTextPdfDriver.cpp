@@ -86,19 +86,11 @@ class Driver : public zorla::gui::GuiDriver {
 
   void start() {
     const auto file = zorla::testing::writeFile(zorla::gui::fixtureFolder("page-text-pdf") / "Page Text PDF Check.ixa", project());
-    waitFor([this] { return studio().started(); }, "the application has started", [this, file] {
-      studio().openFiles({file});
-      waitFor([this] { return shown() != nullptr; }, "the project shows", [this] { askForPdf(); });
-    });
+    openProject(file, kName, [this] { askForPdf(); });
   }
 
  private:
-  DocumentWindow* shown() {
-    for (const auto& w : studio().documents()) {
-      if (w->ready() && w->state() && w->state()->name == kName) return w.get();
-    }
-    return nullptr;
-  }
+  DocumentWindow* shown() { return shownProject(kName); }
 
   // The canvas's width of each line once its fonts are in, then the PDF a share makes.
   void askForPdf() {
