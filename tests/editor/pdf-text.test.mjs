@@ -97,3 +97,28 @@ test('PDF text: a desktop that cannot hand over fonts fails the PDF in words ins
   await assert.rejects(documentPdf({ name: 'Text', pages: [{ id: 'p', name: 'Page', nodes: layers }] },
     { fonts: { bundled: testFonts.bundled, installed: refusing } }), /The fonts could not be read: The font file is not/);
 });
+
+test('PDF text: odd texts still give a PDF that reads, with the letters they hold', async () => {
+  // Only DejaVu Sans is installed here: every character falls back to it or to nothing.
+  const fonts = { bundled: testFonts.bundled, installed: async (family) => (family === 'DejaVu Sans' ? testFonts.installed(family) : []) };
+  const cases = [
+    ['a lone surrogate', 'abc\ud800def', 'abc'],
+    ['a mark with nothing before it', '\u0301abc', 'abc'],
+    ['control characters', 'abc\u0000\u0007def', 'abc'],
+    ['an override of direction', '\u202eabc\u202c', 'abc'],
+    ['a joined emoji sequence', 'abc \ud83d\udc69\u200d\ud83d\udc69\u200d\ud83d\udc67', 'abc'],
+    ['Arabic only', '\u0645\u0631\u062d\u0628\u0627', '\u0645\u0631\u062d\u0628\u0627'],
+    ['spaces only', '     ', ''],
+    ['a very long line', 'abc '.repeat(3000), 'abc abc abc'],
+    ['a family that is nowhere', 'abc', 'abc', 'No Such Family 12'],
+  ];
+  await withTemp(async (dir) => {
+    for (const [what, text, expected, family = 'DejaVu Sans'] of cases) {
+      const file = join(dir, 'odd.pdf');
+      const layer = { ...textLayer('t', 0, family, 400, text), width: 0 };
+      writeFileSync(file, await documentPdf({ name: 'Odd', pages: [{ id: 'p', name: 'Page', nodes: [layer] }] }, { fonts }));
+      const read = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+      assert.ok(read.includes(expected), `${what}: read ${JSON.stringify(read.slice(0, 60))}`);
+    }
+  });
+});

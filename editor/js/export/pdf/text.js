@@ -19,6 +19,8 @@ const ROMAN = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
 const hex4 = (value) => value.toString(16).toUpperCase().padStart(4, '0');
 const utf16Hex = (text) => [...text].map((ch) => {
   const c = ch.codePointAt(0);
+  // A lone surrogate is no character; it copies as the replacement character.
+  if (c >= 0xd800 && c <= 0xdfff) return 'FFFD';
   if (c < 0x10000) return hex4(c);
   const v = c - 0x10000;
   return hex4(0xd800 + (v >> 10)) + hex4(0xdc00 + (v & 0x3ff));
