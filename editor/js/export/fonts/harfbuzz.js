@@ -14,6 +14,7 @@ export const DIRECTION_LTR = 4;
 export const DIRECTION_RTL = 5;
 const SUBSET_FLAGS_RETAIN_GIDS = 2;
 const INFO_SIZE = 20;
+const HEAD_TAG = 0x68656164;
 
 async function readWasm(url) {
   if (url.protocol === 'file:') {
@@ -66,6 +67,31 @@ class ShapingFace {
 
   advance(glyph) {
     return this.#hb.hb_font_get_glyph_h_advance(this.#font, glyph);
+  }
+
+  // The face's box around all its glyphs [xMin, yMin, xMax, yMax] (from its
+  // head table) and its ascender and descender, in font units.
+  metrics() {
+    const hb = this.#hb;
+    const extents = hb.malloc(48);
+    const lengthAt = hb.malloc(4);
+    try {
+      hb.hb_font_get_h_extents(this.#font, extents);
+      const [ascender, descender] = new Int32Array(hb.memory.buffer, extents, 2);
+      const head = hb.hb_face_reference_table(this.#face, HEAD_TAG);
+      const data = hb.hb_blob_get_data(head, lengthAt);
+      const length = new Uint32Array(hb.memory.buffer, lengthAt, 1)[0];
+      let box = [0, descender, this.upem, ascender];
+      if (data && length >= 44) {
+        const view = new DataView(hb.memory.buffer, data, length);
+        box = [36, 38, 40, 42].map((at) => view.getInt16(at));
+      }
+      hb.hb_blob_destroy(head);
+      return { box, ascender, descender };
+    } finally {
+      hb.free(extents);
+      hb.free(lengthAt);
+    }
   }
 
   // The glyphs of `text` in visual order: {glyph, cluster (an index into

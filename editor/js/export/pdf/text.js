@@ -247,8 +247,12 @@ export class PdfText {
       ? `${cff ? '/FontFile3' : '/FontFile2'} ${file.stream(`${cff ? '/Subtype /OpenType ' : ''}/Filter /FlateDecode`, await deflate(program))} 0 R`
       : '';
     const flags = 4 | (face.italic ? 64 : 0);
-    const descriptor = file.add(`<< /Type /FontDescriptor /FontName /${name} /Flags ${flags} /FontBBox [-1000 -300 2000 1000] `
-      + `/ItalicAngle ${face.italic ? -12 : 0} /Ascent 900 /Descent -250 /CapHeight 700 /StemV ${face.weight >= 600 ? 120 : 80} ${embedded} >>`);
+    const metrics = shaper.metrics();
+    const box = metrics.box.map((value) => num(value * unit)).join(' ');
+    const ascent = num(metrics.ascender * unit);
+    const descriptor = file.add(`<< /Type /FontDescriptor /FontName /${name} /Flags ${flags} /FontBBox [${box}] `
+      + `/ItalicAngle ${face.italic ? -12 : 0} /Ascent ${ascent} /Descent ${num(metrics.descender * unit)} /CapHeight ${ascent} `
+      + `/StemV ${face.weight >= 600 ? 120 : 80} ${embedded} >>`);
     const cid = file.add(`<< /Type /Font /Subtype /${cff ? 'CIDFontType0' : 'CIDFontType2'} /BaseFont /${name} `
       + '/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> '
       + `/FontDescriptor ${descriptor} 0 R /DW 0 /W [${widths}]${cff ? '' : ' /CIDToGIDMap /Identity'} >>`);
