@@ -26,7 +26,7 @@ export async function documentPdf(doc, { title = doc.name, pixels, fonts = {} } 
   const resources = file.reserve();
   const webFonts = fonts.bundled ? null : new WebFonts();
   const fontFiles = new FontFiles({ bundled: fonts.bundled ?? ((font) => webFonts.bytes(font)), installed: fonts.installed ?? null });
-  const text = new PdfText(file, fontFiles, await harfBuzz());
+  const text = new PdfText(file, fontFiles, harfBuzz);
   const drawing = new PageDrawing(file, new Pictures(file, pixels ? { pixels } : {}), text, resources);
   const kids = [];
   for (const page of doc.pages) {

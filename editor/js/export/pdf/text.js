@@ -79,7 +79,8 @@ function clusterTexts(glyphs, text, rtl) {
 export class PdfText {
   #file;
   #fonts;
-  #hb;
+  #loadHarfBuzz;
+  #hb = null;
   // face key -> the face's shaper, for every face looked at
   #shapers = new Map();
   // face key -> {face, shaper, name, ref, glyphs: Map glyph -> text}, for the faces drawn with
@@ -87,11 +88,12 @@ export class PdfText {
   // chain key -> FaceChain
   #chains = new Map();
 
-  // `fonts` is a FontFiles; `hb` the loaded HarfBuzz.
-  constructor(file, fonts, hb) {
+  // `fonts` is a FontFiles; `loadHarfBuzz()` gives the engine, asked for
+  // with the first text (a PDF of shapes alone never loads it).
+  constructor(file, fonts, loadHarfBuzz) {
     this.#file = file;
     this.#fonts = fonts;
-    this.#hb = hb;
+    this.#loadHarfBuzz = loadHarfBuzz;
   }
 
   #chain(family, weight, italic) {
@@ -172,6 +174,7 @@ export class PdfText {
   // Content operators of one line set at `size`, its baseline at x, y of
   // the drawing's (y downward) space.
   async line(text, { x, y, size, family, weight, italic }) {
+    this.#hb ??= await this.#loadHarfBuzz();
     const chain = this.#chain(family, weight, italic);
     const runs = PdfText.visualOrder(await this.#runs(text, chain));
     if (runs.length === 0) return [];
