@@ -1,6 +1,7 @@
 #include "main/fonts/FontFaces.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -81,17 +82,25 @@ json::Array records(const std::vector<FontMember>& members) {
 }
 
 json::Array files(const std::vector<FontMember>& members) {
+  // The page loads and shapes OpenType and TrueType files only; a family
+  // installed as Type 1 files too (URW's) lists those beside them, often
+  // first and at a weight of their own.
+  std::vector<FontMember> openType;
+  for (const auto& member : members) {
+    std::string extension = member.file.extension().string();
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".otf" || extension == ".ttf" || extension == ".ttc" || extension == ".otc") openType.push_back(member);
+  }
   json::Array result;
   std::size_t total = 0;
-  for (const Face& face : faces(members)) {
-    // A face inside a collection cannot be handed over on its own.
-    if (face.member->file.empty() || face.member->index != 0) continue;
+  for (const Face& face : faces(openType)) {
+    if (face.member->file.empty() || face.member->index < 0) continue;
     const Error refused = Error::own("The font file is not a regular file or too large.", 1);
     auto bytes = BoundedFile::read(face.member->file, {kMaxFileBytes, refused, refused});
     if (!bytes || bytes->empty() || total + bytes->size() > kMaxFilesBytes) continue;
     total += bytes->size();
     result.emplace_back(json::Object{
-        {"weight", face.weight}, {"italic", face.italic}, {"data", Base64::encode(*bytes)}});
+        {"weight", face.weight}, {"italic", face.italic}, {"index", face.member->index}, {"data", Base64::encode(*bytes)}});
   }
   return result;
 }

@@ -13,9 +13,10 @@ inline constexpr std::size_t kMaxFaces = 64;
 // Faces at least this far from normal width are condensed or expanded.
 inline constexpr double kWidthLimit = 0.05;
 inline constexpr double kSlantLimit = 0.02;
-// The most of one font file, and of all files of one family, handed to the page.
-inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
-inline constexpr std::size_t kMaxFilesBytes = 32 * 1024 * 1024;
+// The most of one font file, and of all files of one family, handed to the
+// page: room for a CJK collection (about 20 MB), which PDFs embed subsets of.
+inline constexpr std::size_t kMaxFileBytes = 24 * 1024 * 1024;
+inline constexpr std::size_t kMaxFilesBytes = 48 * 1024 * 1024;
 
 // A member that is a face of its family, with its CSS weight and italic.
 struct Face {
@@ -40,9 +41,10 @@ std::vector<Face> faces(const std::vector<FontMember>& members);
 json::Array records(const std::vector<FontMember>& members);
 
 // The faces' font files for a page that cannot see them itself (fonts
-// installed after it started): weight, italic and the file's bytes in base64.
-// Faces inside collections, unreadable files, files over kMaxFileBytes and
-// files beyond kMaxFilesBytes in all are left out.
+// installed after it started, and the PDF writer): weight, italic, the face's
+// index in its file (0 unless a collection) and the file's bytes in base64.
+// Only OpenType and TrueType files count; unreadable files, files over
+// kMaxFileBytes and files beyond kMaxFilesBytes in all are left out.
 json::Array files(const std::vector<FontMember>& members);
 
 }  // namespace zorla::FontFaces

@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { testFonts } from './font-files-fixture.mjs';
 import { documentPdf, rgbOf } from '../../editor/js/export/pdf.js';
 import { pageSvg } from '../../editor/js/export/svg.js';
 import { newDocument } from '../../editor/js/model/document.js';
@@ -21,7 +22,7 @@ test('the PDF has one page per document page, sized to its drawing, and its text
   doc.name = 'Café (draft)';
   doc.pages.push({ id: 'empty', name: 'Empty', nodes: [] });
   doc.pages.push({ id: 'two', name: 'Two', nodes: [rect('r', -50, 10, { width: 300, height: 200, rotation: 90 })] });
-  const bytes = await documentPdf(doc);
+  const bytes = await documentPdf(doc, { fonts: testFonts });
   withTemp((dir) => {
     const file = join(dir, 'out.pdf');
     writeFileSync(file, bytes);

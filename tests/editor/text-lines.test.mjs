@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installDom } from './mini-dom.mjs';
 import { connectedPage, readPpm } from './helpers.mjs';
+import { testFonts } from './font-files-fixture.mjs';
 import { documentPdf } from '../../editor/js/export/pdf.js';
 import { textLines } from '../../editor/js/model/geometry.js';
 import { counterIds } from '../../editor/js/model/ids.js';
@@ -96,7 +97,7 @@ test('the PDF shows the six lines', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'zorla-text-lines-'));
   try {
     const file = join(dir, 'text.pdf');
-    writeFileSync(file, await documentPdf(doc));
+    writeFileSync(file, await documentPdf(doc, { fonts: testFonts }));
     const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
     assert.deepEqual(text.split('\n').map((line) => line.trim()).filter(Boolean), LINES);
   } finally {

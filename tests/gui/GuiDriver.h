@@ -139,6 +139,23 @@ class GuiDriver {
   // The first document window; callers wait for one before asking.
   DocumentWindow& window() { return *studio().documents().front(); }
 
+  // The ready document window of the project named `name`, if one shows.
+  DocumentWindow* shownProject(std::string_view name) {
+    for (const auto& w : studio().documents()) {
+      if (w->ready() && w->state() && w->state()->name == name) return w.get();
+    }
+    return nullptr;
+  }
+
+  // Once the application has started, opens the project `file` and runs
+  // `then` when its window (the project is named `name`) is ready.
+  void openProject(std::filesystem::path file, std::string name, std::function<void()> then) {
+    waitFor([this] { return studio().started(); }, "the application has started", [this, file, name, then] {
+      studio().openFiles({file});
+      waitFor([this, name] { return shownProject(name) != nullptr; }, "the project shows", then);
+    });
+  }
+
   // Polls `condition` until it holds, then runs `then`; fails the run when
   // it has not held within the driver's patience.
   void waitFor(std::function<bool()> condition, std::string what, std::function<void()> then,

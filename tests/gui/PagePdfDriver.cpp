@@ -111,19 +111,11 @@ class Driver : public zorla::gui::GuiDriver {
 
   void start() {
     const auto file = zorla::testing::writeFile(zorla::gui::fixtureFolder("page-pdf") / "Page PDF Check.ixa", project());
-    waitFor([this] { return studio().started(); }, "the application has started", [this, file] {
-      studio().openFiles({file});
-      waitFor([this] { return shown() != nullptr; }, "the project shows", [this] { askForPdf(); });
-    });
+    openProject(file, kName, [this] { askForPdf(); });
   }
 
  private:
-  DocumentWindow* shown() {
-    for (const auto& w : studio().documents()) {
-      if (w->ready() && w->state() && w->state()->name == kName) return w.get();
-    }
-    return nullptr;
-  }
+  DocumentWindow* shown() { return shownProject(kName); }
 
   void askForPdf() {
     const char* script = "return (await window.__studioNative('delivery', 'share-pdf')).data;";

@@ -10,8 +10,9 @@ import { pageSvg, scopedNodes, svgDocument } from '../export/svg.js';
 import { WebFonts } from '../model/web-fonts.js';
 
 export // The PDF writer loads on the first PDF asked for, not with the page.
-async function documentPdf(doc) {
-  return (await import('../export/pdf.js')).documentPdf(doc);
+// `fonts` hands it the font files: bundled ones and the desktop's installed ones.
+async function documentPdf(doc, fonts = {}) {
+  return (await import('../export/pdf.js')).documentPdf(doc, { fonts });
 }
 
 const PROJECT_MIME = 'application/vnd.zorla.project+json';
@@ -43,6 +44,16 @@ export class Files {
   }
 
   get saving() { return this.#saving; }
+
+  // Where the PDF writer reads font files: the bundle, and the desktop for
+  // installed families (those installed after the page opened included).
+  #pdfFonts() {
+    const host = this.#host;
+    return {
+      bundled: (font) => this.#fonts.bytes(font),
+      installed: typeof host?.fontFiles === 'function' ? (family) => host.fontFiles(family) : null,
+    };
+  }
 
   // Resolves true once the project is written and the window has been told
   // the document is clean; false when nothing was saved.
@@ -128,7 +139,7 @@ export class Files {
       case 'svg':
         return this.scopedData(format, null, { scale: 2 });
       case 'pdf':
-        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf(doc)) };
+        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf(doc, this.#pdfFonts())) };
       case 'project':
         return { name: `${base}.ixa`, mime: PROJECT_MIME, base64: textToBase64(serializeProject(doc)) };
       default:
@@ -152,7 +163,7 @@ export class Files {
         const doc = this.#editor.doc;
         const page = this.#editor.page;
         const shown = ids ? { id: page.id, name: page.name, nodes: scopedNodes(page, ids) } : page;
-        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf({ ...doc, pages: [shown] })) };
+        return { name: `${base}.pdf`, mime: 'application/pdf', base64: bytesToBase64(await documentPdf({ ...doc, pages: [shown] }, this.#pdfFonts())) };
       }
       default:
         throw new Error(`Unknown export format: ${format}`);
@@ -226,7 +237,7 @@ export class Files {
   async delivery(kind) {
     const editor = this.#editor;
     const base = fileBaseName(editor.doc.name);
-    const pdf = async (doc) => ({ name: base, mime: 'application/pdf', data: bytesToBase64(await documentPdf(doc)) });
+    const pdf = async (doc) => ({ name: base, mime: 'application/pdf', data: bytesToBase64(await documentPdf(doc, this.#pdfFonts())) });
     switch (kind) {
       case 'print':
       case 'share-pdf':

@@ -1,7 +1,9 @@
 // Standard Base64 (RFC 4648 alphabet, padded, no line breaks), strict on input:
 // the native side refuses anything else, so the page does the same.
 
-const STRICT = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+// Checked as a length and a plain run of letters: a repeated group overflows
+// the regular expression engine's stack on texts of some megabytes (fonts).
+const LETTERS = /^[A-Za-z0-9+/]*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
 
 export function bytesToBase64(bytes) {
   let binary = '';
@@ -13,7 +15,7 @@ export function bytesToBase64(bytes) {
 }
 
 export function base64ToBytes(text) {
-  if (typeof text !== 'string' || !STRICT.test(text)) {
+  if (typeof text !== 'string' || text.length % 4 !== 0 || !LETTERS.test(text)) {
     throw new Error('Invalid base64 data');
   }
   const binary = atob(text);

@@ -72,6 +72,8 @@ export class LateFonts {
     }
     const faces = [];
     for (const file of Array.isArray(files) ? files : []) {
+      // A font face reads only the first face of a collection.
+      if (Number(file?.index) > 0) continue;
       try {
         const bytes = base64ToBytes(file.data);
         const described = { weight: String(file.weight), style: file.italic === true ? 'italic' : 'normal' };

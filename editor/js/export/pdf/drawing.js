@@ -1,10 +1,10 @@
 // The canvas's drawing of a page (the element descriptions of
 // model/shapes.js) as PDF content: shapes and paths with their fills and
-// strokes, gradients as shadings, pictures, text in Helvetica, layer
-// opacity as transparency groups and clipping of children. Gradient stops'
+// strokes, gradients as shadings, pictures, text in its own fonts
+// (pdf/text.js), layer opacity as transparency groups and clipping of children. Gradient stops'
 // own opacity is not shown.
 
-import { fine, num, pdfString } from './file.js';
+import { fine, num } from './file.js';
 import { pathOps } from './path-data.js';
 
 const NAMED = {
@@ -110,24 +110,27 @@ function stopsFunction(stops) {
 export class PageDrawing {
   #file;
   #pictures;
+  #text;
   #resources;
   #defs = new Map();
   #states = new Map();
   #shadings = new Map();
   #forms = new Map();
 
-  // `resources` is the reference every content stream names its resources by.
-  constructor(file, pictures, resources) {
+  // `resources` is the reference every content stream names its resources
+  // by; `text` sets the texts (a PdfText).
+  constructor(file, pictures, text, resources) {
     this.#file = file;
     this.#pictures = pictures;
+    this.#text = text;
     this.#resources = resources;
   }
 
   // The resource dictionary's entries for what the drawings used.
-  resourceEntries(font) {
+  resourceEntries() {
     const names = (map) => [...map].map(([name, ref]) => `${name} ${ref} 0 R`).join(' ');
     const xobjects = new Map([...this.#pictures.names, ...this.#forms]);
-    return `<< /Font << /F1 ${font} 0 R >> /ExtGState << ${names(this.#states)} >> /Shading << ${names(this.#shadings)} >> /XObject << ${names(xobjects)} >> >>`;
+    return `<< /Font << ${this.#text.resourceEntries()} >> /ExtGState << ${names(this.#states)} >> /Shading << ${names(this.#shadings)} >> /XObject << ${names(xobjects)} >> >>`;
   }
 
   // Content operators for a page's drawing.
@@ -190,12 +193,19 @@ export class PageDrawing {
     if (stroke && width > 0) ops.push(`${stroke.map(num).join(' ')} RG`, `${num(width)} w`, outline, 'S');
   }
 
-  #text(shape, ops) {
+  async #setText(shape, ops) {
     const size = attr(shape, 'font-size', 16);
     const rgb = rgbOf(shape.attrs.fill) ?? [0, 0, 0];
-    ops.push(`${rgb.map(num).join(' ')} rg`);
+    // Thickened faces are stroked too, in the same colour.
+    ops.push(`${rgb.map(num).join(' ')} rg ${rgb.map(num).join(' ')} RG`);
     for (const line of shape.children ?? []) {
-      ops.push(`q 1 0 0 -1 ${num(attr(line, 'x'))} ${num(attr(line, 'y'))} cm BT /F1 ${num(size)} Tf 0 0 Td ${pdfString(line.text ?? '')} Tj ET Q`);
+      if (!line.text) continue;
+      ops.push(...(await this.#text.line(line.text, {
+        x: attr(line, 'x'), y: attr(line, 'y'), size: attr(line, 'font-size', size),
+        family: shape.attrs['font-family'] ?? 'sans-serif',
+        weight: line.attrs?.['font-weight'] ?? shape.attrs['font-weight'] ?? 400,
+        italic: shape.attrs['font-style'] === 'italic',
+      })));
     }
   }
 
@@ -229,7 +239,7 @@ export class PageDrawing {
       case 'desc':
         return;
       case 'text':
-        this.#text(shape, ops);
+        await this.#setText(shape, ops);
         return;
       case 'image':
         await this.#image(shape, ops);

@@ -17,17 +17,13 @@ export function fine(value) {
   return decimal(value, 9);
 }
 
-// A literal string in the standard encoding: Latin-1, other characters as "?".
+// A text string: a literal in the standard encoding for plain ASCII, else
+// UTF-16 with its byte order mark, so any title reads back as written.
 export function pdfString(text) {
-  let out = '';
-  for (const ch of text) {
-    const c = ch.codePointAt(0);
-    const byte = c <= 0xff ? c : 0x3f;
-    if (byte === 0x28 || byte === 0x29 || byte === 0x5c) out += `\\${String.fromCharCode(byte)}`;
-    else if (byte < 0x20) out += ' ';
-    else out += String.fromCharCode(byte);
-  }
-  return `(${out})`;
+  if (!/[^\x20-\x7e]/.test(text)) return `(${text.replace(/[()\\]/g, (c) => `\\${c}`)})`;
+  let hex = 'FEFF';
+  for (let i = 0; i < text.length; i += 1) hex += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, '0');
+  return `<${hex}>`;
 }
 
 function latin1(text) {

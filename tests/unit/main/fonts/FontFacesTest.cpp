@@ -96,9 +96,10 @@ TEST(FontFaces, filesCarryTheBytesOfEachFaceWithinBounds) {
   // Two of these fit the family's bound, three do not.
   const auto big = FontFaces::kMaxFilesBytes / 3 + 1;
   auto files = FontFaces::files({
+      with(member("Type1", 0.0), file("Regular.pfb", 3, 't')),                      // not OpenType: left out
       with(member("Regular", 0.0), file("Regular.ttf", 3, 'r')),
       with(member("Regular2", 0.0), file("Regular2.ttf", 3, 'x')),                  // same pair: left out
-      with(member("Italic", 0.0, true), file("Fonts.ttc", 3, 'c'), 1),               // inside a collection
+      with(member("Italic", 0.0, true), file("Fonts.ttc", 3, 'c'), 1),               // inside a collection: with its index
       with(member("Bold", 0.4), dir / "missing.ttf"),                                 // unreadable
       with(member("Light", -0.4), file("Huge.ttf", FontFaces::kMaxFileBytes + 1, 'h')),  // over the file bound
       with(member("Medium", 0.23), file("A.ttf", big, 'a')),
@@ -106,13 +107,18 @@ TEST(FontFaces, filesCarryTheBytesOfEachFaceWithinBounds) {
       with(member("Heavy", 0.62), file("C.ttf", big, 'c')),                           // over the family bound
       member("Black", 0.56),                                                          // no file
   });
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 4u);
   const auto& first = files[0].as_object();
   EXPECT_EQ(first.at("weight"), json::Value(400));
   EXPECT_EQ(first.at("italic"), json::Value(false));
+  EXPECT_EQ(first.at("index"), json::Value(0));
   EXPECT_EQ(first.at("data"), json::Value(Base64::encode("rrr")));
-  EXPECT_EQ(files[1].as_object().at("weight"), json::Value(500));
-  EXPECT_EQ(files[2].as_object().at("weight"), json::Value(600));
+  const auto& collected = files[1].as_object();
+  EXPECT_EQ(collected.at("italic"), json::Value(true));
+  EXPECT_EQ(collected.at("index"), json::Value(1));
+  EXPECT_EQ(collected.at("data"), json::Value(Base64::encode("ccc")));
+  EXPECT_EQ(files[2].as_object().at("weight"), json::Value(500));
+  EXPECT_EQ(files[3].as_object().at("weight"), json::Value(600));
 }
 
 }  // namespace
