@@ -95,7 +95,7 @@ TEST_F(FontChanges, bridgeHandsOverTheFilesOfAFamily) {
   regular.file = testing::writeFile(dir / "Probe.ttf", "font");
   f.fonts.familyMembers["Probe Sans"] = {regular};
   auto files = f.post(json::Object{{"type", "fontFiles"}, {"family", "Probe Sans"}});
-  EXPECT_EQ(files->value, json::Value(json::Array{json::Object{{"weight", 400}, {"italic", false}, {"data", "Zm9udA=="}}}));
+  EXPECT_EQ(files->value, json::Value(json::Array{json::Object{{"weight", 400}, {"italic", false}, {"index", 0}, {"data", "Zm9udA=="}}}));
   EXPECT_EQ(f.post(json::Object{{"type", "fontFiles"}, {"family", "Other"}})->value, json::Value(json::Array{}));
   auto nameless = f.post(json::Object{{"type", "fontFiles"}});
   EXPECT_FALSE(nameless->value);
