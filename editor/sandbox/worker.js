@@ -1,9 +1,12 @@
 // Runs the code of one local package (plug-in or widget) as a dedicated
-// worker: there is no DOM here, the server's policy header refuses every
-// connection, and the network and script-loading globals are replaced below
-// by stubs that refuse as well, so the code can only reach the editor
-// through `zorla`, whose every call is a message the page checks against
-// the grants the user gave.
+// worker started from a blob: inside an opaque frame
+// (editor/sandbox/worker-host.html): there is no DOM here, the origin is
+// opaque, so the browser gives the code no storage, caches or channels of
+// the editor's origin, the frame's policy refuses every connection, and the
+// network and script-loading globals are replaced below by stubs that
+// refuse as well, so that a refusal reads the same everywhere. The code can
+// only reach the editor through `zorla`, whose every call is a message the
+// page checks against the grants the user gave.
 'use strict';
 
 (() => {
@@ -29,13 +32,6 @@
       Object.defineProperty(scope, name, { value: stub, writable: false, configurable: false, enumerable: false });
     } catch {
       // A global the engine will not let go of stays refused by the policy header.
-    }
-  }
-  for (const name of ['indexedDB', 'caches']) {
-    try {
-      Object.defineProperty(scope, name, { value: undefined, writable: false, configurable: false });
-    } catch {
-      // As above.
     }
   }
 

@@ -69,10 +69,12 @@ std::optional<std::string> resolvePath(std::string_view root, std::string_view d
 std::string_view contentType(std::string_view path);
 
 // The Content-Security-Policy of pages under sandbox/: they run guest code
-// (previews, plug-ins, widgets) that may reach nothing outside the page.
+// (previews, plug-ins, widgets) that may reach nothing outside the page. A
+// package's worker is made from a blob: inside its opaque frame, so that it
+// shares the frame's opaque origin and this policy.
 inline constexpr std::string_view kSandboxPolicy =
     "default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'; "
-    "img-src data: blob:; connect-src 'none'";
+    "img-src data: blob:; connect-src 'none'; worker-src blob:";
 
 // The full response head: status line, Content-Type, Content-Length,
 // X-Content-Type-Options, for a `relative` path under sandbox/ the

@@ -15,6 +15,7 @@ const { WidgetOverlay } = await import('../../editor/js/widgets/widget-overlay.j
 const { readWidgetPackage } = await import('../../editor/js/widgets/widget-package.js');
 const { insertWidget } = await import('../../editor/js/widgets/widget-runtime.js');
 const { MemoryStorage } = await import('../../editor/js/model/recovery.js');
+const { frameWorker, HOST_URL } = await import('../../editor/js/sandbox/sandbox-run.js');
 
 const control = (name) => [...document.querySelectorAll('button, select, input')].find((e) => e.getAttribute('aria-label') === name || e.textContent.trim() === name);
 const consoleText = () => document.querySelector('[aria-label="Plugin console"]').textContent;
@@ -113,4 +114,51 @@ test('a widget package is reviewed and installed before it can be inserted, and 
   await until(() => editor.page.nodes.length === 1, 'inserted');
   assert.deepEqual(editor.page.nodes[0].widget.state, { count: 0, note: '' });
   assert.deepEqual(notes, []);
+});
+
+test("package code's worker lives in a hidden opaque frame, and only that frame's wrapped messages reach the page", async () => {
+  const realFetch = globalThis.fetch;
+  globalThis.fetch = async () => ({ ok: true, text: async () => 'the worker script' });
+  try {
+    const worker = frameWorker();
+    const frame = document.querySelector('iframe[title="Package sandbox"]');
+    assert.equal(frame.getAttribute('sandbox'), 'allow-scripts');
+    assert.equal(frame.src, HOST_URL.href);
+    assert.equal(frame.hidden, true);
+    const sent = [];
+    frame.contentWindow.postMessage = (data) => sent.push(data);
+    const got = [];
+    const errors = [];
+    worker.addEventListener('message', (event) => got.push(event.data));
+    worker.addEventListener('error', (event) => errors.push(event.message));
+    const from = (source, data) => window.dispatchEvent(new window.MessageEvent('message', { data, source }));
+
+    from(window, { host: 'ready' });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.deepEqual(sent, [], 'another window cannot start it');
+    from(frame.contentWindow, { host: 'ready' });
+    await until(() => sent.length === 1, 'the worker script sent to the frame');
+    from(frame.contentWindow, { host: 'ready' });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.deepEqual(sent, [{ host: 'start', source: 'the worker script' }], 'one start, only for its own frame');
+
+    for (const data of [{ type: 'finished' }, [{ host: 'message', data: 1 }], { host: 'message' }, { host: 'other', data: 1 }, null, 'text']) {
+      from(frame.contentWindow, data);
+    }
+    from(window, { host: 'message', data: { type: 'ready' } });
+    from(frame.contentWindow, { host: 'message', data: { type: 'ready' } });
+    from(frame.contentWindow, { host: 'error', message: 7 });
+    assert.deepEqual(got, [{ type: 'ready' }]);
+    assert.deepEqual(errors, ['The sandbox stopped with an error']);
+
+    worker.postMessage({ type: 'run', code: 'x' });
+    assert.deepEqual(sent.at(-1), { host: 'post', data: { type: 'run', code: 'x' } });
+    const contentWindow = frame.contentWindow;
+    worker.terminate();
+    assert.equal(frame.isConnected, false);
+    from(contentWindow, { host: 'message', data: { type: 'finished' } });
+    assert.deepEqual(got, [{ type: 'ready' }]);
+  } finally {
+    globalThis.fetch = realFetch;
+  }
 });

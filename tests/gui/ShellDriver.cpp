@@ -116,37 +116,30 @@ class Driver : public zorla::gui::GuiDriver {
   void sandboxedIframe() {
     // Four senders: a sandboxed iframe and a plain one, each posting bare and
     // with a made-up token; the main frame posting bare; and the main frame
-    // through window.desktop. The navigation policy loads no srcdoc or data
-    // document into a frame, so each frame is an empty one that its script is
-    // written into; the sandboxed one keeps the page's origin
-    // (allow-same-origin) only so that it can be written into.
+    // through window.desktop. The page's policy runs no inline script in a
+    // frame it makes, so each frame's post goes through that frame's own
+    // handler object, which speaks for the frame; the sandboxed one keeps the
+    // page's origin (allow-same-origin) only so that it can be reached.
     const std::string body = R"JS(
       const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
-      const postFromFrame = (sandbox) => new Promise((resolve) => {
+      const postFromFrame = async (sandbox) => {
         const frame = document.createElement('iframe');
         frame.style.display = 'none';
         if (sandbox) frame.setAttribute('sandbox', sandbox);
-        const script = `<script>
-          const settle = (p) => p.then((v) => 'resolved:' + JSON.stringify(v), (e) => 'rejected:' + e.message);
-          let posts;
-          try {
-            const studio = window.webkit.messageHandlers.studio;
-            posts = Promise.all([
-              settle(studio.postMessage({ type: 'openDocumentIds' })),
-              settle(studio.postMessage({ token: '0'.repeat(64), body: { type: 'openDocumentIds' } })),
-            ]);
-          } catch (error) {
-            posts = Promise.resolve(['unreachable:' + error.message]);
-          }
-          posts.then((answers) => parent.postMessage(answers, '*'));
-        <\/script>`;
-        window.addEventListener('message', (event) => { if (event.source === frame.contentWindow) resolve(event.data); });
-        setTimeout(() => resolve(['timeout']), 15000);
         document.body.appendChild(frame);
-        frame.contentDocument.open();
-        frame.contentDocument.write(script);
-        frame.contentDocument.close();
-      });
+        try {
+          const studio = frame.contentWindow.webkit.messageHandlers.studio;
+          const posts = Promise.all([
+            settle(studio.postMessage({ type: 'openDocumentIds' })),
+            settle(studio.postMessage({ token: '0'.repeat(64), body: { type: 'openDocumentIds' } })),
+          ]);
+          return await Promise.race([posts, new Promise((resolve) => setTimeout(() => resolve(['timeout']), 15000))]);
+        } catch (error) {
+          return ['unreachable:' + error.message];
+        } finally {
+          frame.remove();
+        }
+      };
       const sandboxed = await postFromFrame('allow-scripts allow-same-origin');
       const plain = await postFromFrame(null);
       const bare = await settle(window.webkit.messageHandlers.studio.postMessage({ type: 'openDocumentIds' }));

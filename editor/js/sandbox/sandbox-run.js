@@ -1,7 +1,9 @@
 // One run of a local package's code in the sandbox worker
 // (editor/sandbox/worker.js). The worker is untrusted: each message it sends
 // is checked on arrival, and each call is answered only when the method is
-// one this kind of package has and the permission it needs was granted.
+// one this kind of package has and the permission it needs was granted. It
+// runs inside an opaque frame (editor/sandbox/worker-host.html), never as a
+// worker of the editor's own origin, whose storage holds the user's work.
 
 export const PERMISSIONS = ['selection:read', 'document:read', 'document:write', 'ui:show'];
 
@@ -10,8 +12,81 @@ const MAX_MESSAGE_CHARS = 1 << 20;
 const MAX_ARGS = 4;
 
 export const WORKER_URL = new URL('../../sandbox/worker.js', import.meta.url);
+export const HOST_URL = new URL('../../sandbox/worker-host.html', import.meta.url);
 
-const defaultWorker = () => new Worker(WORKER_URL);
+let workerSource = null;
+
+// The worker's script, read once from our own server: the opaque frame may
+// not read it itself.
+function loadWorkerSource() {
+  workerSource ??= fetch(WORKER_URL).then((response) => {
+    if (!response.ok) throw new Error(`the worker script answered ${response.status}`);
+    return response.text();
+  });
+  workerSource.catch(() => { workerSource = null; });
+  return workerSource;
+}
+
+// A message from the worker's host frame in one of its shapes, or null.
+export function hostMessage(data) {
+  if (!data || typeof data !== 'object' || Array.isArray(data)) return null;
+  if (data.host === 'ready') return { host: 'ready' };
+  if (data.host === 'message' && Object.hasOwn(data, 'data')) return { host: 'message', data: data.data };
+  if (data.host === 'error') return { host: 'error', message: typeof data.message === 'string' && data.message ? data.message.slice(0, 500) : 'The sandbox stopped with an error' };
+  return null;
+}
+
+// Starts the sandbox worker inside a new hidden opaque frame appended to
+// `container`; returns what startSandbox needs of a Worker (addEventListener
+// for "message" and "error", postMessage, terminate). Ending it removes the
+// frame, which ends the worker with it.
+export function frameWorker({ container = document.body } = {}) {
+  const listeners = { message: [], error: [] };
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-scripts');
+  frame.setAttribute('referrerpolicy', 'no-referrer');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.title = 'Package sandbox';
+  frame.hidden = true;
+  let started = false;
+  let ended = false;
+  const fail = (message) => {
+    if (!ended) for (const listener of listeners.error) listener({ message, preventDefault() {} });
+  };
+  const listen = (event) => {
+    if (ended || event.source !== frame.contentWindow) return;
+    const message = hostMessage(event.data);
+    if (!message) return;
+    if (message.host === 'message') {
+      for (const listener of listeners.message) listener({ data: message.data });
+    } else if (message.host === 'error') {
+      fail(message.message);
+    } else if (!started) {
+      started = true;
+      loadWorkerSource().then(
+        (source) => { if (!ended) frame.contentWindow.postMessage({ host: 'start', source }, '*'); },
+        (error) => fail(`The sandbox did not start: ${error.message}`),
+      );
+    }
+  };
+  window.addEventListener('message', listen);
+  frame.src = HOST_URL.href;
+  container.append(frame);
+  return {
+    addEventListener: (type, listener) => listeners[type]?.push(listener),
+    postMessage(data) {
+      if (!ended) frame.contentWindow?.postMessage({ host: 'post', data }, '*');
+    },
+    terminate() {
+      if (ended) return;
+      ended = true;
+      window.removeEventListener('message', listen);
+      frame.remove();
+    },
+  };
+}
+
+const defaultWorker = () => frameWorker();
 
 // The size of a value as JSON, or -1 when it is not plain data.
 export function plainSize(value) {

@@ -166,7 +166,7 @@ TEST(HttpRequest, responseHeadHasFixedHeadersInFixedOrder) {
 TEST(HttpRequest, onlyPagesUnderSandboxCarryTheContentSecurityPolicy) {
   const std::string policy =
       "Content-Security-Policy: default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
-      "style-src 'unsafe-inline'; img-src data: blob:; connect-src 'none'\r\n";
+      "style-src 'unsafe-inline'; img-src data: blob:; connect-src 'none'; worker-src blob:\r\n";
   EXPECT_EQ(responseHead(true, "text/html; charset=utf-8", 10, "sandbox/site-preview.html"),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 10\r\n"
             "X-Content-Type-Options: nosniff\r\n" +
