@@ -69,7 +69,13 @@ bool readHost(std::string_view lines, std::optional<std::string>& host) {
     std::string_view name = line.substr(0, colon);
     if (!equalsIgnoringAsciiCase(trimBlanks(name), "host")) continue;
     if (name.size() != 4 || host) return false;
-    host = std::string(trimBlanks(line.substr(colon + 1)));
+    std::string_view value = trimBlanks(line.substr(colon + 1));
+    // A bare CR or LF, or any other control, would end the line for some
+    // readers and not for others.
+    if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      return false;
+    }
+    host = std::string(value);
     afterHost = true;
   }
   return true;

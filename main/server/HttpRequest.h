@@ -49,7 +49,8 @@ struct HeadParse {
 // the first "GET" or "HEAD"; of the header lines only Host is read, and
 // anything after the head is ignored. A decoded path holding NUL or a
 // backslash is refused, and so is a Host header that could be read two ways:
-// a second one, blanks around its name, or a line folded onto it.
+// a second one, blanks around its name, a control character in its value,
+// or a line folded onto it.
 HeadParse parseHead(std::string_view received);
 
 // Whether a request is meant for the server on 127.0.0.1:`port`: it names

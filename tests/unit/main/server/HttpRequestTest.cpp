@@ -110,6 +110,10 @@ TEST(HttpRequest, aHostHeaderReadableTwoWaysIsRefused) {
            "GET / HTTP/1.1\r\nHost\t: evil.example\r\n\r\n",
            "GET / HTTP/1.1\r\nX: y\r\n Host: evil.example\r\n\r\n",
            "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\n\tevil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\rHost: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\nHost: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\x7f\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: \x01" "127.0.0.1:51981\r\n\r\n",
        }) {
     EXPECT_EQ(parseHead(head).outcome, Outcome::refuse) << head;
   }
