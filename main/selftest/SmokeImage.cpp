@@ -18,7 +18,7 @@ namespace {
 
 bool withinBounds(std::uint64_t width, std::uint64_t height, std::uint64_t rowBytes) {
   return width >= 1 && height >= 1 && width <= kSmokeImageMaxSide && height <= kSmokeImageMaxSide &&
-         rowBytes * height <= kSmokeImageMaxBytes;
+         rowBytes <= kSmokeImageMaxBytes / height;
 }
 
 // Rows are added as they decode, so a short file that claims a large image
@@ -66,17 +66,11 @@ void runPng(png_structp png, png_infop info, PngJob& job) {
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
+  auto layout = smokeImageLayout(png_get_image_width(png, info), png_get_image_height(png, info),
+                                 png_get_bit_depth(png, info), png_get_channels(png, info), png_get_rowbytes(png, info));
+  if (!layout) return;
   SmokeImage& image = job.image;
-  image.width = static_cast<int>(png_get_image_width(png, info));
-  image.height = static_cast<int>(png_get_image_height(png, info));
-  image.bitDepth = png_get_bit_depth(png, info);
-  image.channels = png_get_channels(png, info);
-  image.bitsPerPixel = image.bitDepth * image.channels;
-  image.bytesPerRow = png_get_rowbytes(png, info);
-  if (!withinBounds(png_get_image_width(png, info), png_get_image_height(png, info), image.bytesPerRow) ||
-      image.bytesPerRow != std::size_t(image.width) * std::size_t(image.bitsPerPixel) / 8) {
-    return;
-  }
+  image = std::move(*layout);
 
   png_charp name = nullptr;
   int compression = 0;
@@ -159,15 +153,13 @@ void runJpeg(jpeg_decompress_struct& cinfo, jpegguard::Guard& guard, JpegJob& jo
   }
   if (!withinBounds(cinfo.image_width, cinfo.image_height, std::uint64_t{cinfo.image_width} * channels)) return;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != channels) return;
-
+  // A progressive file has been read whole by now.
+  if (cinfo.output_components != channels || cinfo.err->num_warnings != 0) return;
+  auto layout = smokeImageLayout(cinfo.output_width, cinfo.output_height, 8, channels,
+                                 std::uint64_t{cinfo.output_width} * channels);
+  if (!layout) return;
   SmokeImage& image = job.image;
-  image.width = static_cast<int>(cinfo.output_width);
-  image.height = static_cast<int>(cinfo.output_height);
-  image.bitDepth = 8;
-  image.channels = channels;
-  image.bitsPerPixel = 8 * channels;
-  image.bytesPerRow = std::size_t{cinfo.output_width} * channels;
+  image = std::move(*layout);
 
   JOCTET* profile = nullptr;
   unsigned int profileLength = 0;
@@ -176,12 +168,14 @@ void runJpeg(jpeg_decompress_struct& cinfo, jpegguard::Guard& guard, JpegJob& jo
   }
   std::free(profile);
 
+  // A file that ends early or holds damaged data only warns, and libjpeg
+  // makes up the rows it lacks: a few bytes that claim a large image would
+  // be decoded whole before failing, so the first warning ends it.
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row[1] = {nextRow(image, cinfo.output_scanline)};
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1 || cinfo.err->num_warnings != 0) return;
   }
   jpeg_finish_decompress(&cinfo);
-  // A file that ends early or holds damaged data only warns.
   job.done = cinfo.err->num_warnings == 0;
 }
 
@@ -198,6 +192,23 @@ std::optional<SmokeImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+std::optional<SmokeImage> smokeImageLayout(std::uint64_t width, std::uint64_t height, int bitDepth, int channels,
+                                           std::uint64_t bytesPerRow) {
+  if ((bitDepth != 8 && bitDepth != 16) || channels < 1 || channels > 4) return std::nullopt;
+  // Both sides are small once the width is in bounds, so neither overflows.
+  if (!withinBounds(width, height, bytesPerRow) || bytesPerRow * 8 != width * std::uint64_t(bitDepth * channels)) {
+    return std::nullopt;
+  }
+  SmokeImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.bitDepth = bitDepth;
+  image.channels = channels;
+  image.bitsPerPixel = bitDepth * channels;
+  image.bytesPerRow = static_cast<std::size_t>(bytesPerRow);
+  return image;
+}
 
 std::optional<SmokeImage> decodeSmokeImage(std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

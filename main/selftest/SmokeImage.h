@@ -38,6 +38,13 @@ inline constexpr std::size_t kSmokeImageMaxBytes = std::size_t{256} << 20;
 // file, or one past the bounds above.
 std::optional<SmokeImage> decodeSmokeImage(std::span<const std::uint8_t> bytes);
 
+// The image a decoder is about to deliver, laid out from what the decoder
+// reports: its size, bits per component (8 or 16), components per pixel
+// (1 to 4) and bytes per row, with no pixels yet. None when the report is
+// past the bounds above or does not add up.
+std::optional<SmokeImage> smokeImageLayout(std::uint64_t width, std::uint64_t height, int bitDepth, int channels,
+                                           std::uint64_t bytesPerRow);
+
 // The first three stored bytes of the pixel at column x, row y. An image that
 // is not 8 bits per component fails "8-bit image data expected", a point off
 // the image "pixel (x, y) outside W×H image".

@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -34,6 +36,49 @@ std::vector<std::string_view> splitSpaces(std::string_view line, std::size_t atM
     if (i > start) pieces.push_back(line.substr(start, i - start));
   }
   return pieces;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Reads the Host header from the header lines (the head after its request
+// line, without the blank line). False when the head must be refused.
+bool readHost(std::string_view lines, std::optional<std::string>& host) {
+  bool afterHost = false;
+  while (!lines.empty()) {
+    std::size_t end = lines.find("\r\n");
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
+    // A folded line continues the one before it; joined to Host it would
+    // name a host this reading never saw.
+    if (afterHost && !line.empty() && isBlank(line.front())) return false;
+    afterHost = false;
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, colon);
+    if (!equalsIgnoringAsciiCase(trimBlanks(name), "host")) continue;
+    if (name.size() != 4 || host) return false;
+    std::string_view value = trimBlanks(line.substr(colon + 1));
+    // A bare CR or LF, or any other control, would end the line for some
+    // readers and not for others.
+    if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      return false;
+    }
+    host = std::string(value);
+    afterHost = true;
+  }
+  return true;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -131,7 +176,8 @@ HeadParse parseHead(std::string_view received) {
   // between two reads), so it waits like an unfinished one.
   if (received.find("\r\n\r\n") == std::string_view::npos || !utf8::isValid(received)) return result;
 
-  std::string_view line = received.substr(0, received.find("\r\n"));
+  std::size_t lineEnd = received.find("\r\n");
+  std::string_view line = received.substr(0, lineEnd);
   std::vector<std::string_view> pieces = splitSpaces(line, 3);
   result.outcome = HeadParse::Outcome::refuse;
   if (pieces.size() != 3) return result;
@@ -144,9 +190,19 @@ HeadParse parseHead(std::string_view received) {
   }
   std::string path = decodeTarget(pieces[1]);
   if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) return result;
+  std::size_t headEnd = received.find("\r\n\r\n");
+  std::string_view lines = headEnd == lineEnd ? std::string_view() : received.substr(lineEnd + 2, headEnd - lineEnd - 2);
+  if (!readHost(lines, result.request.host)) return result;
   result.outcome = HeadParse::Outcome::request;
   result.request.path = std::move(path);
   return result;
+}
+
+bool isForServer(const Request& request, std::uint16_t port) {
+  if (!request.host) return true;
+  // Only the address the application itself loads from: the server listens
+  // on nothing else, so any other name reached it by rebinding or by mistake.
+  return equalsIgnoringAsciiCase(*request.host, "127.0.0.1:" + std::to_string(port));
 }
 
 std::string standardize(std::string_view absolutePath) {

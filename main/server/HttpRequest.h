@@ -27,6 +27,9 @@ struct Request {
   // The target without its query, percent-decoded; may be empty when the
   // target could not be decoded.
   std::string path;
+  // The Host header's value without surrounding blanks; none when the head
+  // has no Host header.
+  std::optional<std::string> host;
 };
 
 // What the bytes received so far on a connection amount to.
@@ -43,9 +46,18 @@ struct HeadParse {
 // Looks at everything received so far. The head counts only once the bytes
 // are valid UTF-8 and hold "\r\n\r\n"; more than kMaxHeadBytes is refused.
 // The request line must be exactly three pieces separated by runs of spaces,
-// the first "GET" or "HEAD"; header lines and anything after the head are
-// ignored. A decoded path holding NUL or a backslash is refused.
+// the first "GET" or "HEAD"; of the header lines only Host is read, and
+// anything after the head is ignored. A decoded path holding NUL or a
+// backslash is refused, and so is a Host header that could be read two ways:
+// a second one, blanks around its name, a control character in its value,
+// or a line folded onto it.
 HeadParse parseHead(std::string_view received);
+
+// Whether a request is meant for the server on 127.0.0.1:`port`: it names
+// exactly that authority in its Host header, or has no Host header at all.
+// Any other name for the machine ("localhost", another port, no port) is
+// another host: a page that reached the port through a rebound name shows it.
+bool isForServer(const Request& request, std::uint16_t port);
 
 // Cuts the target at the first "?" and percent-decodes the rest; a malformed
 // escape, or bytes that do not decode as UTF-8, give the empty text.

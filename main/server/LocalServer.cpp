@@ -50,7 +50,11 @@ struct Connection {
   std::uint64_t fileRemaining = 0;
   std::size_t drained = 0;
   std::uint32_t watched = 0;
+  // Accepted order: the lowest unfinished head is the first to give way.
+  std::uint64_t serial = 0;
   Clock::time_point lastProgress;
+  // When the head's first byte came; unset until it does.
+  std::optional<Clock::time_point> headStarted;
 
   ~Connection() {
     if (file >= 0) ::close(file);
@@ -65,6 +69,7 @@ struct LocalServer::Impl {
   std::string rootText;
   std::uint16_t port = 0;
   std::chrono::milliseconds idleTimeout = kDefaultIdleTimeout;
+  std::chrono::milliseconds headDeadline = kDefaultHeadDeadline;
   int epollFd = -1;
   int wakeFd = -1;
   bool started = false;
@@ -77,6 +82,7 @@ struct LocalServer::Impl {
   bool accepting = false;
   bool stopping = false;
   std::unordered_map<int, std::unique_ptr<Connection>> connections;
+  std::uint64_t accepted = 0;
   Clock::time_point nextSweep;
 
   ~Impl() {
@@ -149,7 +155,8 @@ struct LocalServer::Impl {
   }
 
   std::chrono::milliseconds sweepInterval() const {
-    return std::clamp(idleTimeout / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+    return std::clamp(std::min(idleTimeout, headDeadline) / 4, std::chrono::milliseconds(10),
+                      std::chrono::milliseconds(1000));
   }
 
   void setAccepting(bool on) {
@@ -160,8 +167,24 @@ struct LocalServer::Impl {
     if (::epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev) == 0) accepting = on;
   }
 
+  // The connection that has waited longest for its request head; none when
+  // every connection is being answered.
+  Connection* oldestUnfinishedHead() {
+    Connection* oldest = nullptr;
+    for (const auto& [fd, connection] : connections) {
+      if (connection->phase == Phase::head && (!oldest || connection->serial < oldest->serial)) {
+        oldest = connection.get();
+      }
+    }
+    return oldest;
+  }
+
   void acceptClients() {
-    for (int i = 0; i < kAcceptsPerWake && connections.size() < kMaxConnections; ++i) {
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
+      // A full table must not shut out new clients: clients that hold a slot
+      // without finishing their head would otherwise starve every reload.
+      Connection* displaced = connections.size() >= kMaxConnections ? oldestUnfinishedHead() : nullptr;
+      if (connections.size() >= kMaxConnections && !displaced) break;
       int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -173,8 +196,10 @@ struct LocalServer::Impl {
         }
         break;
       }
+      if (displaced) connections.erase(displaced->fd);
       auto connection = std::make_unique<Connection>();
       connection->fd = fd;
+      connection->serial = ++accepted;
       connection->lastProgress = Clock::now();
       Connection& added = *connections.emplace(fd, std::move(connection)).first->second;
       // On loopback the request has usually arrived with the connection, and
@@ -184,7 +209,7 @@ struct LocalServer::Impl {
         watch(*it->second, EPOLLIN | EPOLLRDHUP);
       }
     }
-    if (connections.size() >= kMaxConnections) setAccepting(false);
+    setAccepting(connections.size() < kMaxConnections || oldestUnfinishedHead() != nullptr);
   }
 
   void close(Connection& connection) {
@@ -218,6 +243,7 @@ struct LocalServer::Impl {
     // An error, or the peer finished before its head did.
     if (n <= 0) return close(connection);
     connection.lastProgress = Clock::now();
+    if (!connection.headStarted) connection.headStarted = connection.lastProgress;
     connection.in.append(buffer, static_cast<std::size_t>(n));
     http::HeadParse parsed = http::parseHead(connection.in);
     switch (parsed.outcome) {
@@ -225,6 +251,7 @@ struct LocalServer::Impl {
       case http::HeadParse::Outcome::refuse: return close(connection);
       case http::HeadParse::Outcome::request: break;
     }
+    if (!http::isForServer(parsed.request, port)) return close(connection);
     std::optional<std::string> relative = http::resolvePath(rootText, parsed.request.path);
     if (!relative) return close(connection);
     std::string().swap(connection.in);
@@ -338,7 +365,11 @@ struct LocalServer::Impl {
     std::vector<int> expired;
     for (const auto& [fd, connection] : connections) {
       auto limit = connection->phase == Phase::draining ? drainTimeout : idleTimeout;
-      if (now - connection->lastProgress >= limit) expired.push_back(fd);
+      // Each byte of a head counts as progress, so only its own deadline
+      // bounds a head that trickles in.
+      bool headLate = connection->phase == Phase::head && connection->headStarted &&
+                      now - *connection->headStarted >= headDeadline;
+      if (headLate || now - connection->lastProgress >= limit) expired.push_back(fd);
     }
     for (int fd : expired) close(*connections.at(fd));
   }
@@ -384,6 +415,10 @@ void LocalServer::start(std::function<void(std::optional<Error>)> completion) {
 
 void LocalServer::setIdleTimeout(std::chrono::milliseconds timeout) {
   if (!impl_->started) impl_->idleTimeout = std::max(timeout, std::chrono::milliseconds(1));
+}
+
+void LocalServer::setHeadDeadline(std::chrono::milliseconds deadline) {
+  if (!impl_->started) impl_->headDeadline = std::max(deadline, std::chrono::milliseconds(1));
 }
 
 const std::filesystem::path& LocalServer::root() const { return impl_->root; }

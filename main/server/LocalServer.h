@@ -19,10 +19,15 @@ namespace zorla {
 class LocalServer {
  public:
   static constexpr std::uint16_t kDefaultPort = 51981;
-  // Connections held at once; further clients wait in the listen backlog.
+  // Connections held at once. With every one held, a new client takes the
+  // place of the oldest that has not finished its request head; when all are
+  // being answered, it waits in the listen backlog.
   static constexpr std::size_t kMaxConnections = 256;
   // A connection that moves no byte for this long is closed.
   static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
+  // A request head must be complete this long after its first byte, however
+  // its bytes trickle in; otherwise the connection is closed unanswered.
+  static constexpr std::chrono::milliseconds kDefaultHeadDeadline{5'000};
 
   // root is standardised lexically (no symlinks resolved; a relative root is
   // taken from the working directory); creation errors come back as values,
@@ -43,6 +48,7 @@ class LocalServer {
 
   // Call before start.
   void setIdleTimeout(std::chrono::milliseconds timeout);
+  void setHeadDeadline(std::chrono::milliseconds deadline);
 
   const std::filesystem::path& root() const;
   std::uint16_t port() const;

@@ -1,6 +1,7 @@
 // Request heads and request paths as a local client could send them: the
-// parser must never crash, and whatever it lets through must resolve to a
-// file strictly inside the served folder.
+// parser must never crash, whatever it lets through must resolve to a file
+// strictly inside the served folder, and only the server's own address may
+// pass as its host.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(zorla::utf8::isValid(path));
     checkResolved("/srv/editor", path);
     checkResolved("/", path);
+    // A Host header names one authority, read whole from its own line.
+    if (const std::optional<std::string>& host = parsed.request.host) {
+      require(host->find_first_of("\r\n") == std::string::npos);
+      require(host->empty() || (host->front() != ' ' && host->back() != ' '));
+      require(!(isForServer(parsed.request, 51981) && isForServer(parsed.request, 40000)));
+      if (isForServer(parsed.request, 51981)) require(*host == "127.0.0.1:51981");
+    } else {
+      require(isForServer(parsed.request, 51981));
+    }
   }
 
   // The resolver and decoder on raw input, as if any bytes had got through.

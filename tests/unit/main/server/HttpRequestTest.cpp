@@ -67,6 +67,58 @@ TEST(HttpRequest, parsesRequestLinesAsTheServerReadsThem) {
   }
 }
 
+TEST(HttpRequest, onlyTheServersOwnAddressIsItsHost) {
+  const struct {
+    std::string head;
+    bool forServer;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n\r\n", true},
+      {"GET / HTTP/1.0\r\nAccept: */*\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nhOST:127.0.0.1:51981 \t\r\nX: y\r\n\r\n", true},
+      // Header names that merely contain the word are other headers.
+      {"GET / HTTP/1.1\r\nX-Forwarded-Host: evil.example\r\nHostname: evil\r\n\r\n", true},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: evil.example:51981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: localhost:51981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:80\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:051981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:51981.\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:51981@evil.example\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 2130706433:51981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: [::1]:51981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.2:51981\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nHost:\r\n\r\n", false},
+  };
+  for (const auto& c : cases) {
+    HeadParse parsed = parseHead(c.head);
+    ASSERT_EQ(parsed.outcome, Outcome::request) << c.head;
+    EXPECT_EQ(isForServer(parsed.request, 51981), c.forServer) << c.head;
+  }
+  // The port compared is the server's own.
+  HeadParse other = parseHead("GET / HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n");
+  EXPECT_TRUE(isForServer(other.request, 40000));
+  EXPECT_FALSE(isForServer(other.request, 51981));
+}
+
+TEST(HttpRequest, aHostHeaderReadableTwoWaysIsRefused) {
+  for (const char* head : {
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\nHost: 127.0.0.1:51981\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\nhost: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost : 127.0.0.1:51981\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost\t: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nX: y\r\n Host: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\n\tevil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\rHost: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\nHost: evil.example\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\x7f\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: \x01" "127.0.0.1:51981\r\n\r\n",
+       }) {
+    EXPECT_EQ(parseHead(head).outcome, Outcome::refuse) << head;
+  }
+}
+
 TEST(HttpRequest, headLimitIsSixteenKibibytes) {
   std::string line = "GET / HTTP/1.1\r\nX: ";
   std::string exact = line + std::string(kMaxHeadBytes - line.size() - 4, 'a') + "\r\n\r\n";

@@ -34,8 +34,10 @@ void writeFile(const std::filesystem::path& p, const std::string& text) {
 // A blocking client socket with a receive deadline.
 class Client {
  public:
-  explicit Client(std::uint16_t port) {
+  // A small receiveBuffer keeps a client that never reads from holding much.
+  explicit Client(std::uint16_t port, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -123,7 +125,8 @@ class LocalServerTest : public ::testing::Test {
   }
 
   // Starts a server on a free high port (never the application's own).
-  std::unique_ptr<LocalServer> startServer(std::chrono::milliseconds idle = LocalServer::kDefaultIdleTimeout) {
+  std::unique_ptr<LocalServer> startServer(std::chrono::milliseconds idle = LocalServer::kDefaultIdleTimeout,
+                                           std::chrono::milliseconds headDeadline = LocalServer::kDefaultHeadDeadline) {
     std::random_device rd;
     std::uniform_int_distribution<int> ports(20000, 60999);
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -134,6 +137,7 @@ class LocalServerTest : public ::testing::Test {
       if (!created.ok()) return nullptr;
       std::unique_ptr<LocalServer> server = std::move(created).value();
       server->setIdleTimeout(idle);
+      server->setHeadDeadline(headDeadline);
       std::optional<Error> failure = startAndWait(*server);
       if (!failure) return server;
       EXPECT_TRUE(failure->isPosix(EADDRINUSE)) << failure->localizedDescription();
@@ -164,6 +168,8 @@ class LocalServerTest : public ::testing::Test {
   }
 
   std::string bigFile() const { return fileText(root_ / "big.bin"); }
+  std::string indexResponse() const { return http::responseHead(true, "text/html; charset=utf-8", index_.size()) + index_; }
+  std::string ownHost() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n"; }
 
   std::filesystem::path base_, root_;
   std::string index_;
@@ -179,10 +185,12 @@ TEST_F(LocalServerTest, answersGetAndHeadWithExactBytes) {
   const std::string notFound(http::kNotFoundBody);
   const std::string jsText = "export const v = 3;\n";
   const struct {
-    const char* request;
+    std::string request;
     std::string response;
   } cases[] = {
-      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\n\r\n", http::responseHead(true, html, index_.size()) + index_},
+      {"GET / HTTP/1.1\r\n" + ownHost() + "\r\n", http::responseHead(true, html, index_.size()) + index_},
+      {"GET /app.js HTTP/1.1\r\nhost:127.0.0.1:" + std::to_string(server_->port()) + "  \r\n\r\n",
+       http::responseHead(true, js, jsText.size()) + jsText},
       {"HEAD /index.html HTTP/1.1\r\n\r\n", http::responseHead(true, html, index_.size())},
       {"GET /app.js?v=3 HTTP/1.1\r\n\r\n", http::responseHead(true, js, jsText.size()) + jsText},
       {"GET  /app.js   HTTP/1.0\r\n\r\n", http::responseHead(true, js, jsText.size()) + jsText},
@@ -225,6 +233,19 @@ TEST_F(LocalServerTest, theSitePreviewPageIsServedUnderTheSandboxPolicy) {
 TEST_F(LocalServerTest, refusedRequestsEndWithoutAnyResponse) {
   server_ = startServer();
   ASSERT_TRUE(server_);
+  const std::string port = std::to_string(server_->port());
+  const std::vector<std::string> otherHosts = {
+           // Other hosts, including other names and ports of this machine;
+           // the port compared is the one the server is bound to.
+           "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", "GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n", "GET / HTTP/1.1\r\nHost: 127.0.0.1:51981\r\n\r\n",
+           "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+           "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n\r\n"};
+  for (const std::string& request : otherHosts) {
+    Client::Reply reply = exchange(request);
+    EXPECT_TRUE(reply.ended) << request;
+    EXPECT_EQ(reply.bytes, "") << request;
+  }
   for (const char* request : {"POST / HTTP/1.1\r\n\r\n", "get / HTTP/1.1\r\n\r\n", "GET /index.html\r\n\r\n",
                               "GET /%2e%2e/secret.txt HTTP/1.1\r\n\r\n", "GET /..%2Fsecret.txt HTTP/1.1\r\n\r\n",
                               "GET /../secret.txt HTTP/1.1\r\n\r\n", "GET /index.html%00.js HTTP/1.1\r\n\r\n",
@@ -237,12 +258,13 @@ TEST_F(LocalServerTest, refusedRequestsEndWithoutAnyResponse) {
 }
 
 TEST_F(LocalServerTest, headArrivingInPiecesIsAnsweredOnceComplete) {
-  server_ = startServer();
+  server_ = startServer(LocalServer::kDefaultIdleTimeout, 2000ms);
   ASSERT_TRUE(server_);
   Client client(server_->port());
-  for (std::string_view piece : {"GE", "T /app.js HT", "TP/1.1\r\nHost: x\r\n", "\r"}) {
+  // Pieces spread over a good part of the head's deadline.
+  for (const std::string& piece : {std::string("GE"), std::string("T /app.js HT"), "TP/1.1\r\n" + ownHost(), std::string("\r")}) {
     ASSERT_TRUE(client.send(piece));
-    EXPECT_FALSE(client.readable(50ms)) << piece;
+    EXPECT_FALSE(client.readable(200ms)) << piece;
   }
   client.send("\n");
   Client::Reply reply = client.readToEnd();
@@ -369,15 +391,67 @@ TEST_F(LocalServerTest, idleConnectionsAreClosedAfterTheTimeout) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
 }
 
-TEST_F(LocalServerTest, clientsBeyondTheConnectionLimitWaitForAFreeSlot) {
+TEST_F(LocalServerTest, headTrickledPastItsDeadlineIsClosedUnanswered) {
+  // The idle limit is far off and every byte would reset it; only the head's
+  // own deadline can end this connection.
+  server_ = startServer(LocalServer::kDefaultIdleTimeout, 300ms);
+  ASSERT_TRUE(server_);
+  Client client(server_->port());
+  ASSERT_TRUE(client.send("GET / HTTP/1.1\r\n"));
+  auto started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - started < 3s && !client.readable(50ms)) client.send("X");
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  Client::Reply reply = client.readToEnd(1s);
+  EXPECT_TRUE(reply.ended);
+  EXPECT_EQ(reply.bytes, "");
+  EXPECT_GE(elapsed, 250ms);
+  EXPECT_LT(elapsed, 3s);
+}
+
+TEST_F(LocalServerTest, tricklingClientsBeyondTheLimitDoNotStarveTheEditor) {
   server_ = startServer();
   ASSERT_TRUE(server_);
+  std::vector<std::unique_ptr<Client>> tricklers;
+  for (int i = 0; i < 300; ++i) {
+    tricklers.push_back(std::make_unique<Client>(server_->port()));
+    ASSERT_TRUE(tricklers.back()->connected());
+    tricklers.back()->send("GET / HTTP/1.1\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      for (auto& client : tricklers) client->send("X");
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  auto started = std::chrono::steady_clock::now();
+  Client::Reply reply = exchange("GET / HTTP/1.1\r\n" + ownHost() + "\r\n");
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(reply.ended);
+  EXPECT_EQ(reply.bytes, indexResponse());
+  EXPECT_LT(elapsed, 1s);
+  // The ones that gave way were the first to connect, closed unanswered.
+  Client::Reply first = tricklers.front()->readToEnd(1s);
+  EXPECT_TRUE(first.ended);
+  EXPECT_EQ(first.bytes, "");
+  EXPECT_FALSE(tricklers.back()->readable(0ms));
+}
+
+TEST_F(LocalServerTest, clientsBeyondTheLimitWaitWhileEverySlotIsBeingAnswered) {
+  server_ = startServer();
+  ASSERT_TRUE(server_);
+  // Each asks for a file larger than the socket buffers hold and never
+  // reads, so every slot stays busy sending.
   std::vector<std::unique_ptr<Client>> holders;
   for (std::size_t i = 0; i < LocalServer::kMaxConnections; ++i) {
-    holders.push_back(std::make_unique<Client>(server_->port()));
+    holders.push_back(std::make_unique<Client>(server_->port(), 4096));
     ASSERT_TRUE(holders.back()->connected());
+    holders.back()->send("GET /big.bin HTTP/1.1\r\n\r\n");
   }
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(200ms);
   Client waiting(server_->port());
   ASSERT_TRUE(waiting.connected());  // sits in the listen backlog
   waiting.send("GET /app.js HTTP/1.1\r\n\r\n");
