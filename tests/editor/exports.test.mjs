@@ -70,6 +70,24 @@ test('the page SVG frames the visible layers and escapes what it carries', () =>
   assert.doesNotMatch(svg.text, /data-node-id="hidden"/);
 });
 
+test('the page SVG is well-formed XML whatever characters its texts hold', () => {
+  const texts = ['end\uFFFF', 'bell\u0007 and nul\u0000', 'lone \uD800 surrogate', 'keeps \u{1F600} and tab\there', '\uFFFE'];
+  const page = {
+    id: 'p', name: 'P\uFFFF',
+    nodes: texts.map((text, i) => ({ id: `t${i}`, type: 'text', name: text, text, x: 0, y: i * 30, width: 200, height: 24 })),
+  };
+  const svg = pageSvg(page);
+  const dir = mkdtempSync(join(tmpdir(), 'svg-xml-'));
+  try {
+    writeFileSync(join(dir, 'page.svg'), svg.text);
+    execFileSync('xmllint', ['--noout', join(dir, 'page.svg')], { stdio: 'pipe' });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  assert.match(svg.text, /keeps \u{1F600} and tab\there/u, 'what XML allows is kept as it is');
+  assert.match(svg.text, />end</);
+});
+
 test('deliveries answer each kind with the matching file', async () => {
   const page = await connectedPage({ kind: 'new', command: 'sample' });
   const cases = [

@@ -5,12 +5,15 @@ import { pageBackground, pageDrawing, strokeOf } from '../model/shapes.js';
 import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree } from '../model/geometry.js';
 import { withDescendants } from '../model/edits.js';
 
-const MARKUP = /[&<>"']/;
+// Markup, and what XML 1.0 cannot carry at all (controls, noncharacters
+// U+FFFE/U+FFFF, lone surrogates): a text may hold them, the file may not.
+const MARKUP = /[&<>"']|[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/u;
+const MARKUP_ALL = new RegExp(MARKUP.source, 'gu');
 const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 
 export function escapeXml(text) {
   const value = String(text);
-  return MARKUP.test(value) ? value.replace(/[&<>"']/g, (c) => ENTITIES[c]) : value;
+  return MARKUP.test(value) ? value.replace(MARKUP_ALL, (c) => ENTITIES[c] ?? '') : value;
 }
 
 // Built with plain loops: a large page is hundreds of thousands of these.
