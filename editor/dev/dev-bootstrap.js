@@ -14,6 +14,7 @@ for (const [key, value] of query) {
 
 const native = new FakeNative({ bootstrap });
 native.nonce = installBridge(window, (message) => native.handle(message)).nonce;
+native.page = window;
 window.fakeNative = native;
 
 const KEYS = { '←': 'arrowleft', '→': 'arrowright', '↑': 'arrowup', '↓': 'arrowdown', '⌫': 'backspace', '+': '=', '−': '-', '–': '-' };

@@ -95,7 +95,8 @@ function validState(state) {
 }
 
 // The desktop's answers, kept in memory. `files` maps saved names to their
-// content; `saveAnswers` lets a test script the answers of save requests.
+// content; `saveAnswers` lets a test script the answers of save requests
+// (values, errors, or functions of the request).
 export class FakeNative {
   constructor({ bootstrap = { kind: 'new', command: 'new' }, nonce = null, fonts = ['DejaVu Sans', 'DejaVu Serif'] } = {}) {
     this.bootstrapValue = bootstrap;
@@ -112,6 +113,9 @@ export class FakeNative {
     this.clipboard = { kind: 'empty' };
     this.grant = null;
     this.windows = [];
+    // The window whose page this desktop serves; set, it is told the name of
+    // each file written, as the desktop tells it.
+    this.page = null;
   }
 
   async handle(message) {
@@ -172,7 +176,10 @@ export class FakeNative {
     if (typeof message.name !== 'string' || typeof message.data !== 'string') throw new Error('Another save is in progress or export is invalid');
     const name = message.name.split('/').pop();
     if (this.saveAnswers.length) {
+      // A function answers in the desktop's place, and may first send the
+      // page native requests as the desktop does while it saves.
       const answer = this.saveAnswers.shift();
+      if (typeof answer === 'function') return answer(message);
       if (answer instanceof Error) throw answer;
       if (answer !== true) return answer;
     }
@@ -182,6 +189,7 @@ export class FakeNative {
       this.boundFile = this.boundFile ?? name;
     }
     this.files.set(name, { data: message.data, base64: message.base64 === true });
+    if (this.page) await this.page.__studioNative('saved-file', { name, saved: true });
     return true;
   }
 

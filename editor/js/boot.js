@@ -9,7 +9,7 @@ import { Editor } from './model/editor.js';
 import { randomIds } from './model/ids.js';
 import { serializeProject } from './model/document.js';
 import { placeholderDocument, resolveBootstrap } from './model/bootstrap.js';
-import { RecoveryStore } from './model/recovery.js';
+import { LargeCopies, RecoveryStore } from './model/recovery.js';
 import { CrashJournal, replayJournal } from './model/crash-journal.js';
 import { keepRecovery, RECOVERED_EDITS } from './model/autosave.js';
 import { StartGuard } from './model/start-guard.js';
@@ -55,7 +55,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   const shell = mountShell(root);
   const notices = new Notices(shell.notices);
   const desktop = new Desktop(bridge);
-  const recovery = new RecoveryStore(storage);
+  const recovery = new RecoveryStore(storage, { large: globalThis.indexedDB ? new LargeCopies(globalThis.indexedDB) : null });
   const journal = new CrashJournal(storage);
   const guard = new StartGuard(storage);
   let editor = null;

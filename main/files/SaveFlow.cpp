@@ -1,6 +1,7 @@
 #include "main/files/SaveFlow.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/Base64.h"
+#include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
@@ -50,6 +52,26 @@ Result<std::filesystem::path> SaveFlow::resolve(const std::filesystem::path& pat
   auto resolved = std::filesystem::weakly_canonical(absolute.lexically_normal(), ec);
   if (ec) return Error::posix(ec.value());
   return resolved;
+}
+
+std::string SaveFlow::failureNotice(std::string_view fileName, const Error& error, bool project) {
+  std::string text = "\u201C" + std::string(fileName) + "\u201D " + (project ? "was not saved" : "was not exported");
+  if (error.domain != Error::posixDomain) return text + ". " + ErrorWords::reason(error);
+  switch (error.code) {
+    case EACCES:
+    case EPERM:
+      return text + " because that folder does not let you write in it. Choose a folder you can write to, such as "
+                    "your home folder.";
+    case EROFS: return text + " because that disk can only be read. Choose a folder on another disk.";
+    case ENOSPC:
+    case EDQUOT:
+      return text + " because the disk is full. Free some space on it, or choose a folder on another disk.";
+    case ENOENT:
+    case ENOTDIR: return text + " because its folder no longer exists. Choose a folder that exists.";
+    default: break;
+  }
+  // The system's own words help with the rarer failures.
+  return text + ". Try again, or choose another folder: " + error.detail;
 }
 
 SaveFlow::SaveFlow(std::weak_ptr<DocumentWindow> window, std::string fileName, std::string format, std::string bytes,
@@ -148,7 +170,7 @@ void SaveFlow::nameAfter(const std::filesystem::path& destination) {
   auto window = openWindow();
   if (!window) return finish(false);
   if (!projectId_) return write(destination, std::nullopt, false);
-  window->web().callAsync(DocumentWindow::kFileNameCall, json::Object{{"value", destination.filename().string()}},
+  window->web().callAsync(kSaveNameCall, json::Object{{"value", destination.filename().string()}},
                           [self = shared_from_this(), destination](PageResult result) {
                             // Any other answer leaves the text as the save gave it.
                             const json::Value* text = result && *result ? &**result : nullptr;
@@ -156,7 +178,10 @@ void SaveFlow::nameAfter(const std::filesystem::path& destination) {
                             if (open && text && text->is_string()) {
                               std::string renamed(text->get_string());
                               auto project = open->studio().project(renamed);
-                              if (project && project->id == *self->projectId_) self->bytes_ = std::move(renamed);
+                              if (project && project->id == *self->projectId_) {
+                                self->bytes_ = std::move(renamed);
+                                self->namedAfter_ = destination.filename().string();
+                              }
                             }
                             self->write(destination, std::nullopt, false);
                           });
@@ -175,7 +200,12 @@ void SaveFlow::write(const std::filesystem::path& destination, const std::option
   if (!studio.smoke()) {
     studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
   }
-  fail(result.error());
+  std::string name = destination.filename().string();
+  json::Object outcome{{"name", name},
+                       {"saved", false},
+                       {"notice", failureNotice(name, result.error(), projectId_.has_value())}};
+  tellPage(*window, kSavedFileCall, std::move(outcome),
+           [self = shared_from_this(), error = result.error()] { self->fail(error); });
 }
 
 // Fails with the error to reply; a conflict or a success has been handled
@@ -197,7 +227,10 @@ Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesyste
 
   if (!projectId_) {
     if (auto w = AtomicFile::write(bytes_, target); !w) return w.error();
-    finish(true);
+    // The name the user gave, which may differ from the one the page proposed.
+    tellPage(window, kSavedFileCall,
+             json::Object{{"name", destination.filename().string()}, {"saved", true}},
+             [self = shared_from_this()] { self->finish(true); });
     return {};
   }
 
@@ -233,7 +266,16 @@ void SaveFlow::written(DocumentWindow& window, const std::filesystem::path& dest
   Studio& studio = window.studio();
   if (!studio.smoke()) studio.services().recents.note(destination);
   studio.persistSessions();
-  finish(true);
+  if (!namedAfter_) return finish(true);
+  // The page takes the file's name now that the file holds it.
+  tellPage(window, DocumentWindow::kFileNameCall, json::Value(*namedAfter_),
+           [self = shared_from_this()] { self->finish(true); });
+}
+
+void SaveFlow::tellPage(DocumentWindow& window, std::string_view call, json::Value value, std::function<void()> then) {
+  // Whatever the page answers, the save's own reply follows.
+  window.web().callAsync(call, json::Object{{"value", std::move(value)}},
+                         [then = std::move(then)](PageResult) { then(); });
 }
 
 void SaveFlow::askAboutConflict(DocumentWindow& window, std::filesystem::path destination,

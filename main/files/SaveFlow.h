@@ -10,6 +10,7 @@
 // that set it clears it right before the reply.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,15 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   static constexpr std::string_view kUnsupportedFormat = "Unsupported format";
   static constexpr std::string_view kInvalidData = "Invalid file data";
   static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
+
+  // Asks the page for its project's text as it would be named after the file
+  // `value`, without taking the name: a save names the document
+  // (DocumentWindow::kFileNameCall) only once the file is written. The
+  // answer is that text, or null.
+  static constexpr std::string_view kSaveNameCall = "return await window.__studioNative('save-name',value);";
+  // Tells the page how a save or export it asked for ended at its file:
+  // {name, saved} and, when it failed, the notice that says why in plain words.
+  static constexpr std::string_view kSavedFileCall = "return await window.__studioNative('saved-file',value);";
 
   // Alerts for a write that failed at its destination.
   static constexpr std::string_view kSaveTitle = "Unable to save project";
@@ -64,6 +74,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   // An absolute path with "." and ".." removed, then symbolic links resolved
   // as far as the path exists.
   static Result<std::filesystem::path> resolve(const std::filesystem::path& path);
+  // The page's notice for a save or export of `fileName` that failed with
+  // `error`: what failed, with the file's name, and what the user can do.
+  static std::string failureNotice(std::string_view fileName, const Error& error, bool project);
 
   // Checks `request` for `window` and, when it passes, starts the save. The
   // reply comes now for a refused request, later otherwise.
@@ -76,9 +89,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void chooseDestination();
   void panelEnded(const std::optional<std::filesystem::path>& fixed, const std::vector<std::filesystem::path>& files,
                   bool ok);
-  // A project saved to a file it was not saved to before: the page names a
-  // document without a name of its own after the file first, and that text
-  // is written.
+  // A project saved to a file it was not saved to before: the text written
+  // names a document without a name of its own after the file; the page
+  // takes that name only once the write succeeded.
   void nameAfter(const std::filesystem::path& destination);
   void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
              bool checkRevision);
@@ -88,6 +101,9 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void askAboutConflict(DocumentWindow& window, std::filesystem::path destination, std::optional<std::string> revision);
   void conflictAnswered(int button, const std::filesystem::path& destination,
                         const std::optional<std::string>& revision);
+  // Tells the page how the write to `destination` ended, then answers it:
+  // the page's notices name the file the user chose and say why it failed.
+  void tellPage(DocumentWindow& window, std::string_view call, json::Value value, std::function<void()> then);
   // Clears the window's saveInFlight and answers the page.
   void finish(json::Value value);
   void fail(const Error& error);
@@ -100,6 +116,8 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   std::string bytes_;
   // Present for a project save: the id the bytes carry.
   std::optional<std::string> projectId_;
+  // The name of the chosen file the bytes were named after (nameAfter).
+  std::optional<std::string> namedAfter_;
   BridgeReply reply_;
 };
 

@@ -3,9 +3,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { resolveBootstrap } from '../../editor/js/model/bootstrap.js';
-import { RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js';
+import { LargeCopies, RecoveryStore, MemoryStorage } from '../../editor/js/model/recovery.js';
+import { FakeIndexedDB } from './fake-indexeddb.mjs';
 import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/model/crash-journal.js';
-import { keepRecovery, REFUSED_COPY, REFUSED_JOURNAL } from '../../editor/js/model/autosave.js';
+import { keepRecovery, REFUSED_COPY, REFUSED_JOURNAL, tooLargeForRecovery } from '../../editor/js/model/autosave.js';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { parseProject, serializeProject } from '../../editor/js/model/document.js';
 import { Editor } from '../../editor/js/model/editor.js';
@@ -231,4 +232,87 @@ test('a placeholder document leaves the copy and the journal of the document it 
   clock.run();
   assert.equal(storage.getItem(KEY), null);
   assert.equal(JSON.parse(store.read('project-1').raw).name, 'Plan');
+});
+
+// Storage that refuses what would take it past `quota` characters, as a
+// browser's local storage does at a few megabytes.
+class QuotaStorage extends MemoryStorage {
+  #sizes = new Map();
+  constructor(quota) { super(); this.quota = quota; }
+  setItem(key, value) {
+    const used = [...this.#sizes].reduce((n, [k, size]) => (k === key ? n : n + size), 0);
+    if (used + key.length + String(value).length > this.quota) throw new Error('QuotaExceededError');
+    this.#sizes.set(key, key.length + String(value).length);
+    super.setItem(key, value);
+  }
+  removeItem(key) { this.#sizes.delete(key); super.removeItem(key); }
+}
+
+// Waits for the background writes of the fake IndexedDB (timers) until `done`.
+async function until(done) {
+  for (let i = 0; i < 500 && !done(); i += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+  assert.ok(done(), 'the background write ended');
+}
+const picture = (id, chars) => ({ id, type: 'image', name: id, x: 0, y: 0, width: 10, height: 10, image: `data:image/png;base64,${'A'.repeat(chars)}` });
+
+function largeSession() {
+  const storage = new QuotaStorage(6000);
+  const idb = new FakeIndexedDB();
+  const stores = () => ({
+    store: new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 }),
+    journal: new CrashJournal(storage),
+  });
+  const clock = manual();
+  const notices = [];
+  const editor = new Editor(shown(project({ pages: [{ id: 'p1', name: 'One', nodes: [] }] })), { ids: counterIds() });
+  const { store, journal } = stores();
+  keepRecovery(editor, { store, journal, serialize: serializeProject, timer: clock, idle: clock.idle, notify: (text) => notices.push(text) });
+  const recoverLarge = async () => {
+    const start = await resolveBootstrap({ kind: 'recovery', documentId: 'project-1', dirty: true }, { ids: counterIds(500), recovery: stores().store, journal: stores().journal });
+    const recovered = new Editor(start.doc, { dirty: start.dirty, ids: counterIds(900), history: start.history });
+    replayJournal(recovered, start.journal ?? []);
+    return recovered;
+  };
+  const kept = () => idb.databases.get('zorla-recovery')?.get('copies')?.records.get('project-1') ?? null;
+  return { storage, kept, clock, notices, editor, recoverLarge, idb };
+}
+
+test('a copy too large for local storage is kept in IndexedDB, edits made while it is written stay in the journal, and a crash loses none', async () => {
+  const { storage, kept, clock, notices, editor, recoverLarge } = largeSession();
+  // A picture the journal cannot hold: the copy is written at once instead.
+  editor.commit({ ...editor.doc, pages: [{ ...editor.doc.pages[0], nodes: [picture('big', 8000)] }] });
+  await until(() => storage.getItem('zorla.recovery.project-1')?.includes('"large":true'));
+  assert.equal(storage.getItem(KEY), null, 'the copy holds the edit, so no journal is left');
+  assert.ok(storage.getItem('zorla.recovery.project-1').length < 100, 'local storage holds only a marker');
+  let recovered = await recoverLarge();
+  assert.equal(recovered.doc.pages[0].nodes[0].image.length, 8022);
+  assert.equal(recovered.dirty, true);
+
+  // An edit made while the next copy is being written is not cleared with it.
+  editor.commit({ ...editor.doc, name: 'While writing 1' });
+  clock.run();
+  editor.commit({ ...editor.doc, name: 'While writing 2' });
+  const journalled = () => JSON.parse(storage.getItem(KEY) ?? '[]').length;
+  // Until the copy with the first edit is kept and the journal cleared after it.
+  await until(() => kept().raw.includes('While writing 1') && journalled() !== 2);
+  assert.equal(journalled(), 1, 'the later edit stays in the journal');
+  recovered = await recoverLarge();
+  assert.deepEqual([recovered.doc.name, recovered.doc.pages[0].nodes.length], ['While writing 2', 1]);
+  assert.deepEqual(notices, []);
+});
+
+test('when IndexedDB refuses the large copy too, the user is told once that recovery is off for this document', async () => {
+  const { idb, clock, notices, editor, recoverLarge } = largeSession();
+  editor.commit({ ...editor.doc, name: 'Small and kept' });
+  clock.run();
+  idb.refusePuts = true;
+  editor.commit({ ...editor.doc, pages: [{ ...editor.doc.pages[0], nodes: [picture('big', 8000)] }] });
+  await until(() => notices.length > 0);
+  editor.commit({ ...editor.doc, name: 'Later' });
+  clock.run();
+  await until(() => idb.refused === 2);
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.deepEqual(notices, [tooLargeForRecovery(serializeProject(editor.doc).length)]);
+  assert.match(notices[0], /^Recovery is off for this document: at about 1 MB it is more than this computer lets the editor keep for crash recovery\. Save the project to keep your work\.$/);
+  assert.equal((await recoverLarge()).doc.name, 'Small and kept', 'the last copy kept is still there');
 });

@@ -118,3 +118,64 @@ test('refusals of the desktop read as their sentence or system text', async () =
   ];
   for (const [text, plain] of cases) assert.equal(plainMessage(text), plain, text);
 });
+
+// A project the desktop would refuse for its size is not sent: the notice
+// says which file, how large it is against the limit and what to do.
+test('a project over the file limit is not sent to be saved, and the notice says why', async () => {
+  const { PROJECT_FILE_LIMIT } = await import('../../editor/js/actions/files.js');
+  const page = await connectedPage();
+  const picture = (id, chars, letter) => ({ id, type: 'image', name: id, x: 0, y: 0, width: 10, height: 10, image: `data:image/png;base64,${letter.repeat(chars)}` });
+  const cases = [
+    ['small', [picture('a', 1000, 'A')], true],
+    ['over', [picture('a', PROJECT_FILE_LIMIT / 2, 'A'), picture('b', PROJECT_FILE_LIMIT / 2, 'A')], false],
+    // Three bytes a character: a third of the limit in characters, over it in bytes.
+    ['over in UTF-8 bytes', [picture('a', PROJECT_FILE_LIMIT / 3, '\u20ac')], false],
+  ];
+  for (const [label, nodes, sent] of cases) {
+    page.native.files.clear();
+    page.notices.length = 0;
+    page.editor.commit({ ...page.editor.doc, name: 'bigpaste', pages: [{ ...page.editor.doc.pages[0], nodes }] });
+    assert.equal(await page.window.__studioSave(), sent, label);
+    assert.equal(page.native.files.size, sent ? 1 : 0, label);
+    if (sent) continue;
+    assert.equal(page.notices.length, 1, label);
+    assert.match(page.notices[0].text,
+      /^\u201Cbigpaste\.ixa\u201D was not saved: at 5\d\.\d MB it is over the 50 MB a project file can hold\. Remove some pictures or use smaller ones, then save again\.$/, label);
+    assert.equal(page.notices[0].error, true);
+    assert.equal(page.editor.dirty, true, label);
+  }
+});
+
+// The desktop names the file chosen and says how the write ended before it
+// answers; the document takes that name only once the file is written, and
+// a failed write's notice is the desktop's sentence about it.
+test('a save takes the file\'s name only when it succeeded; a failed one says why, naming the file', async () => {
+  const page = await connectedPage();
+  await page.window.__studioCommand('page');
+  const chosen = (written) => async () => {
+    const text = await page.window.__studioNative('save-name', 'new.ixa');
+    assert.equal(JSON.parse(text).name, 'new', 'the text to write is named after the file');
+    assert.equal(page.editor.doc.name, 'Untitled', 'asking for it does not rename the document');
+    if (!written) {
+      const notice = '\u201Cnew.ixa\u201D was not saved because that folder does not let you write in it. Choose a folder you can write to, such as your home folder.';
+      await page.window.__studioNative('saved-file', { name: 'new.ixa', saved: false, notice });
+      throw new Error('The operation couldn\u2019t be completed. Operation not permitted');
+    }
+    await page.window.__studioNative('file-name', 'new.ixa');
+    return true;
+  };
+  page.native.saveAnswers = [chosen(false)];
+  assert.equal(await page.window.__studioSave(), false);
+  await page.settle();
+  assert.deepEqual([page.editor.doc.name, page.native.state.name, page.native.state.dirty], ['Untitled', 'Untitled', true]);
+  assert.equal(page.notices.at(-1).text,
+    '\u201Cnew.ixa\u201D was not saved because that folder does not let you write in it. Choose a folder you can write to, such as your home folder.');
+  assert.doesNotMatch(page.notices.at(-1).text, /Operation not permitted/);
+
+  // The next save proposes the old name still.
+  page.native.saveAnswers = [chosen(true)];
+  assert.equal(await page.window.__studioSave(), true);
+  await page.settle();
+  assert.equal(page.native.messages.filter((m) => m.type === 'save').at(-1).name, 'Untitled.ixa');
+  assert.deepEqual([page.editor.doc.name, page.native.state.name, page.native.state.dirty], ['new', 'new', false]);
+});

@@ -206,3 +206,25 @@ test('exports carry the bundled fonts they use, and only those', async () => {
   const text = new TextDecoder().decode(base64ToBytes(plain.native.files.get('Exports.svg').data));
   assert.doesNotMatch(text, /@font-face|data:font/, 'Inter does not come with the editor');
 });
+
+// The notice names the file the desktop says it wrote, which the person may
+// have renamed in the save panel; without that word it names none.
+test('the dialog says which file was written, or only that it was exported', async () => {
+  const page = await exportPage();
+  const status = () => dialogs()[0].querySelector('.export-result').textContent;
+  const cases = [
+    ['renamed in the panel', { name: 'dialog.png', saved: true }, 'Exported dialog.png.'],
+    ['the desktop named none', null, 'Exported.'],
+  ];
+  for (const [label, outcome, expected] of cases) {
+    page.native.saveAnswers = [async () => {
+      if (outcome) await page.window.__studioNative('saved-file', outcome);
+      return true;
+    }];
+    await page.window.__studioCommand('export');
+    control('Export PNG', dialogs()[0]).click();
+    for (let i = 0; i < 50 && !status(); i += 1) await settle();
+    assert.equal(status(), expected, label);
+    closeAll();
+  }
+});

@@ -135,6 +135,7 @@ export async function connectedPage(bootstrap = { kind: 'new', command: 'new' },
   };
   const window = {};
   native.nonce = installBridge(window, post).nonce;
+  native.page = window;
   const notices = [];
   const ui = {
     notify: (text, options = {}) => notices.push({ text, error: options.error === true }),
@@ -204,6 +205,7 @@ export async function bootedWindow(storage, bootstrap = { kind: 'new', command: 
   const native = new FakeNative({ bootstrap });
   const target = {};
   installBridge(target, (message) => native.handle(message));
+  native.page = target;
   const root = document.createElement('div');
   document.body.replaceChildren(root);
   const page = { native, root, target, lifetime: null };

@@ -33,6 +33,11 @@ struct World : testing::FakeStudio {
     scratch = pattern;
     std::ofstream(scratch / "Board.ixa") << kProject;
     std::ofstream(scratch / "Design.fig") << "fig-kiwi";
+    // The page answers what the save asks or tells it, as a page that keeps
+    // its own name does.
+    windows.onWebCall = [this](const FakeWebPort::Call& call) {
+      if (call.done) queue.post([done = call.done] { done(std::optional<json::Value>(json::Value(nullptr))); });
+    };
     if (!launchStudio()) std::abort();
     auto& w = window();
     auto session = w.session();

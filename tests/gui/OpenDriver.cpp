@@ -13,6 +13,10 @@
 //   gui_open_driver tabs-second     the next launch regroups them as tabs
 //   gui_open_driver crash           the page's web process is killed; the
 //                                   same window loads the page again
+//   gui_open_driver large-first     drops pictures too large for the page's
+//                                   local storage into a project, waits for
+//                                   their recovery copy and kills itself (SIGKILL)
+//   gui_open_driver large-second    the next launch shows the pictures again
 //   gui_open_driver delegates       confirm and prompt answer at once, frames
 //                                   and links stay on the page, an alert is a
 //                                   sheet, the helper archive saves through a
@@ -63,6 +67,10 @@ const Fixture kFirst{"First.ixa", "gui-restore-1", "First Restored"};
 const Fixture kSecond{"Second.ixa", "gui-restore-2", "Second Restored"};
 const Fixture kLeft{"Left Tab.ixa", "gui-tab-1", "Left Tab"};
 const Fixture kRight{"Right Tab.ixa", "gui-tab-2", "Right Tab"};
+const Fixture kLarge{"Big Paste.ixa", "gui-large-1", "Big Paste"};
+// Three pictures of noise, about 4.4 MB each as PNG: more than a page may
+// keep in its local storage, under the limit of a project file.
+constexpr int kLargePictures = 3;
 
 // Pids of this process's descendants that run the program `program`. (By the
 // program, not the process name, which a web-process extension may change.)
@@ -112,6 +120,8 @@ class Driver : public zorla::gui::GuiDriver {
     if (mode_ == "tabs-second") return tabsSecond();
     if (mode_ == "crash") return crash();
     if (mode_ == "delegates") return delegates();
+    if (mode_ == "large-first") return largeFirst();
+    if (mode_ == "large-second") return largeSecond();
     finish(false, "unknown mode " + mode_);
   }
  private:
@@ -296,6 +306,77 @@ class Driver : public zorla::gui::GuiDriver {
             });
   }
 
+  void largeFirst() {
+    waitFor([this] { return windows().size() == 1 && shows(*windows()[0], kLarge.name); }, "the project shows", [this] {
+      const std::string body = R"JS(
+        const noise = () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = 1100;
+          canvas.height = 1000;
+          const context = canvas.getContext('2d');
+          const pixels = context.createImageData(canvas.width, canvas.height);
+          for (let i = 0; i < pixels.data.length; i += 1) pixels.data[i] = (i % 4 === 3) ? 255 : Math.random() * 256;
+          context.putImageData(pixels, 0, 0);
+          return canvas.toDataURL('image/png').slice('data:image/png;base64,'.length);
+        };
+        const files = [];
+        for (let i = 0; i < count; i += 1) files.push({ name: `noise-${i}.png`, type: 'image/png', data: noise() });
+        const added = await window.__studioNative('drop-files', { files, x: 100, y: 100 });
+        const started = Date.now();
+        while (Date.now() - started < 30000) {
+          if (localStorage.getItem(`zorla.recovery.${id}`)?.includes('"large":true')) break;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        return { added, chars: files.reduce((n, f) => n + f.data.length, 0),
+                 marker: localStorage.getItem(`zorla.recovery.${id}`),
+                 notices: [...document.querySelectorAll('.notice-text')].map((n) => n.textContent) };
+      )JS";
+      page(body, json::Object{{"count", kLargePictures}, {"id", kLarge.id}}, [this](json::Value v) {
+        std::printf("page saw: %s\n", zorla::Studio::json(v).c_str());
+        const auto* seen = v.if_object();
+        const auto* marker = seen ? seen->if_contains("marker") : nullptr;
+        if (!marker || !marker->is_string() || std::string_view(marker->get_string()).find("\"large\":true") == std::string_view::npos) {
+          return finish(false, "the large recovery copy was not kept");
+        }
+        std::printf("killing this whole application with SIGKILL\n");
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+      });
+    });
+  }
+
+  void largeSecond() {
+    waitFor([this] { return windows().size() == 1 && windows()[0]->ready() && windows()[0]->state() &&
+                            windows()[0]->state()->name == kLarge.name; },
+            "the project comes back", [this] {
+              const std::string body = R"JS(
+                const started = Date.now();
+                let images = [];
+                while (Date.now() - started < 20000) {
+                  images = [...document.querySelectorAll('image')].map((i) => (i.getAttribute('href') ?? '').length);
+                  if (images.length >= count) break;
+                  await new Promise((resolve) => setTimeout(resolve, 100));
+                }
+                return { images, state: await window.__studioState() };
+              )JS";
+              page(body, json::Object{{"count", kLargePictures}}, [this](json::Value v) {
+                const auto* seen = v.if_object();
+                const auto* images = seen ? seen->if_contains("images") : nullptr;
+                const auto* state = seen ? seen->if_contains("state") : nullptr;
+                std::size_t large = 0;
+                if (images && images->is_array()) {
+                  for (const auto& n : images->get_array()) large += n.is_int64() && n.get_int64() > 1'000'000;
+                }
+                bool dirty = state && state->is_object() && json::boolMember(state->get_object(), "dirty") == true;
+                std::printf("pictures over 1 MB: %zu; dirty: %d; title \"%s\"\n", large, dirty,
+                            shownTitle(*windows()[0]).c_str());
+                bool ok = large == kLargePictures && dirty;
+                finish(ok, ok ? "the pictures of a killed application came back from its recovery copy"
+                              : "the pictures did not come back after the application was killed");
+              });
+            });
+  }
+
   void delegates() {
     waitFor([this] { return windows().size() == 1 && windows()[0]->ready(); }, "the page is ready", [this] {
       const std::string body = R"JS(
@@ -397,6 +478,7 @@ int main(int argc, char** argv) {
     args.push_back(writeProject(kLeft.fileName, kLeft.id, kLeft.name));
     args.push_back(writeProject(kRight.fileName, kRight.id, kRight.name));
   }
+  if (mode == "large-first") args.push_back(writeProject(kLarge.fileName, kLarge.id, kLarge.name));
   if (mode == "restore-first") {
     args.push_back(writeProject(kFirst.fileName, kFirst.id, kFirst.name));
     args.push_back(writeProject(kSecond.fileName, kSecond.id, kSecond.name));

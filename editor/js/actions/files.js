@@ -2,7 +2,7 @@
 // request: the desktop decides where the bytes go.
 
 import { parseProject, serializeProject } from '../model/document.js';
-import { fileBaseName } from '../model/text.js';
+import { fileBaseName, utf8Length } from '../model/text.js';
 import { base64ToBytes, bytesToBase64, textToBase64 } from '../model/base64.js';
 import { assetFileNames, assetManifest } from '../model/brand-assets.js';
 import { colorSpaceOf } from '../model/shapes.js';
@@ -16,6 +16,17 @@ async function documentPdf(doc, fonts = {}) {
 }
 
 const PROJECT_MIME = 'application/vnd.zorla.project+json';
+
+// The desktop takes project files shorter than this many UTF-8 bytes.
+export const PROJECT_FILE_LIMIT = 50_000_000;
+
+const megabytes = (bytes) => `${(bytes / 1_000_000).toFixed(1)} MB`;
+
+// What the user reads when a project is too large to be saved.
+export function tooLargeNotice(fileName, bytes) {
+  return `\u201C${fileName}\u201D was not saved: at ${megabytes(bytes)} it is over the ${PROJECT_FILE_LIMIT / 1_000_000} MB `
+    + 'a project file can hold. Remove some pictures or use smaller ones, then save again.';
+}
 
 // The desktop's refusals come in its generic form, "The operation couldn’t
 // be completed. (SENTENCE error CODE.)" or "… completed. SYSTEM TEXT"; a
@@ -35,6 +46,9 @@ export class Files {
   #ui;
   #fonts;
   #saving = false;
+  // What the desktop said of the file of the save or export under way:
+  // {name, saved, notice?}, null until it says.
+  #outcome = null;
 
   constructor({ editor, host, ui, fonts = new WebFonts() }) {
     this.#editor = editor;
@@ -55,22 +69,46 @@ export class Files {
     };
   }
 
+  // The desktop's word on how the current save or export ended at its file.
+  noteSaved(value) {
+    if (!value || typeof value.name !== 'string' || typeof value.saved !== 'boolean') throw new Error('Invalid save outcome');
+    this.#outcome = { name: value.name, saved: value.saved, notice: typeof value.notice === 'string' ? value.notice : null };
+    return true;
+  }
+
+  // The name of the file the last export wrote, once the desktop named it.
+  get exportedName() { return this.#outcome?.saved ? this.#outcome.name : null; }
+
+  // The notice for a refused save or export: the desktop's sentence about
+  // the file when it gave one, else its reason in plain words after `what`.
+  #failureNotice(what, error) {
+    return this.#outcome?.notice ?? `${what}: ${messageOf(error)}`;
+  }
+
   // Resolves true once the project is written and the window has been told
   // the document is clean; false when nothing was saved.
   async saveProject({ saveAs = false } = {}) {
     const editor = this.#editor;
     if (this.#saving || editor.placeholder) return false;
     this.#saving = true;
+    this.#outcome = null;
     const version = editor.version;
     const raw = serializeProject(editor.doc);
+    const fileName = `${fileBaseName(editor.doc.name)}.ixa`;
     try {
-      const saved = await this.#host.save(`${fileBaseName(editor.doc.name)}.ixa`, raw, false, saveAs);
+      // The desktop would refuse it only as an invalid project.
+      const bytes = raw.length < PROJECT_FILE_LIMIT / 3 ? raw.length : utf8Length(raw);
+      if (bytes >= PROJECT_FILE_LIMIT) {
+        this.#ui.notify(tooLargeNotice(fileName, bytes), { error: true });
+        return false;
+      }
+      const saved = await this.#host.save(fileName, raw, false, saveAs);
       if (saved !== true) return false;
       editor.markSaved(version);
       await this.#host.report(editor.documentState());
       return true;
     } catch (error) {
-      this.#ui.notify(`The project was not saved: ${messageOf(error)}`, { error: true });
+      this.#ui.notify(this.#failureNotice('The project was not saved', error), { error: true });
       return false;
     } finally {
       this.#saving = false;
@@ -201,15 +239,11 @@ export class Files {
     return this.#saveExport(() => this.deckData());
   }
 
-  // Resolves to the archive's name once saved, else null.
+  // Resolves to the name of the archive written once saved ("" when the
+  // desktop did not name it), else null.
   async exportAssets(assets) {
-    let name = null;
-    const saved = await this.#saveExport(async () => {
-      const file = await this.assetsData(assets);
-      name = file.name;
-      return file;
-    });
-    return saved ? name : null;
+    const saved = await this.#saveExport(() => this.assetsData(assets));
+    return saved ? (this.exportedName ?? '') : null;
   }
 
   exportFile(format) {
@@ -220,13 +254,15 @@ export class Files {
     return this.#saveExport(() => this.scopedData(format, ids));
   }
 
-  // Resolves true once the desktop has saved the file.
+  // Resolves true once the desktop has saved the file (`exportedName`
+  // names it when the desktop said which).
   async #saveExport(make) {
+    this.#outcome = null;
     try {
       const file = await make();
       return (await this.#host.save(file.name, file.base64, true, false)) === true;
     } catch (error) {
-      this.#ui.notify(`The export failed: ${messageOf(error)}`, { error: true });
+      this.#ui.notify(this.#failureNotice('The export failed', error), { error: true });
       return false;
     }
   }

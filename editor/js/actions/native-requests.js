@@ -1,6 +1,6 @@
 // Answers to the requests the desktop sends the page by name.
 
-import { parseProject, serializeProject } from '../model/document.js';
+import { namedAfterFile, parseProject, serializeProject } from '../model/document.js';
 import { liveContextSnapshot } from '../model/live-context.js';
 import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
@@ -115,6 +115,17 @@ export function nativeRequests({ editor, files, ui }) {
     // The window's file, when the document is opened from it or first saved
     // to it: the renamed project's text, or null when the name stays.
     'file-name': (fileName) => (editor.adoptFileName(String(fileName)) ? serializeProject(editor.doc) : null),
+
+    // A save to a file chosen for it: the project's text as it would be
+    // named after that file, or null when the name stays. The document takes
+    // the name only once the file is written ('file-name').
+    'save-name': (fileName) => {
+      const named = editor.placeholder ? editor.doc : namedAfterFile(editor.doc, String(fileName));
+      return named === editor.doc ? null : serializeProject(named);
+    },
+
+    // How the save or export under way ended at its file.
+    'saved-file': (outcome) => files.noteSaved(outcome),
 
     // A dragged export preview is named as its export: the selected layer's
     // name, else the document's.

@@ -4,13 +4,19 @@
 // latest undo steps as the recovery copy and removes the journal. A long
 // document's copy is written when the page is idle, never while an edit is
 // handled, and a burst of edits asks for one write. A copy the storage
-// refuses leaves the journal in place, and the user is told.
+// refuses leaves the journal in place, and the user is told. An edit the
+// journal cannot hold (a large picture) has the copy written at once; a
+// large copy is written in the background, one at a time.
 
 import { patchToJson } from './patch.js';
 
 export const RECOVERED_EDITS = 'Recovered edits from the interrupted session';
 export const REFUSED_COPY = 'This computer refused the local recovery copy; recent edits are kept in the crash journal until it can be written.';
 export const REFUSED_JOURNAL = 'This computer refused to keep recent edits for crash recovery; save the project to keep them.';
+export function tooLargeForRecovery(chars) {
+  return `Recovery is off for this document: at about ${Math.ceil(chars / 1_000_000)} MB it is more than this computer `
+    + 'lets the editor keep for crash recovery. Save the project to keep your work.';
+}
 
 const timers = { set: (fn, ms) => setTimeout(fn, ms), clear: (handle) => clearTimeout(handle) };
 
@@ -23,31 +29,53 @@ export function keepRecovery(editor, {
   let due = null;
   let firstEdit = null;
   let idleAsked = false;
+  // A background write under way; edits meanwhile wait for the next.
+  let writing = false;
+  // The journal refused an edit since the last kept copy.
+  let journalRefused = false;
   let told = new Set();
-  const tell = (text) => {
-    if (told.has(text)) return;
-    told.add(text);
+  // Each kind of notice once, until a copy is kept again.
+  const tell = (kind, text) => {
+    if (told.has(kind)) return;
+    told.add(kind);
     notify(text);
+  };
+
+  const kept = (ok, id, mark, chars) => {
+    if (ok) {
+      journal.clear(id, mark);
+      journalRefused = false;
+      told = new Set();
+    } else if (store.isLarge(chars)) {
+      tell('large', tooLargeForRecovery(chars));
+    } else if (journalRefused) {
+      tell('journal', REFUSED_JOURNAL);
+    } else {
+      tell('copy', REFUSED_COPY);
+    }
   };
 
   const write = () => {
     if (due !== null) timer.clear(due);
     due = null;
     firstEdit = null;
-    if (!stale) return;
+    if (!stale || writing) return;
     stale = false;
     if (editor.placeholder) return;
     const id = editor.doc.id;
+    const mark = journal.mark(id);
     const raw = serialize(editor.doc);
     lastSize = raw.length;
-    const kept = editor.undoSteps(steps);
-    const history = { steps: kept.steps.map(patchToJson), savedAt: kept.savedAt };
-    if (store.write(id, raw, editor.dirty, history)) {
-      journal.clear(id);
-      told = new Set();
-    } else {
-      tell(REFUSED_COPY);
-    }
+    const undo = editor.undoSteps(steps);
+    const history = { steps: undo.steps.map(patchToJson), savedAt: undo.savedAt };
+    const result = store.write(id, raw, editor.dirty, history);
+    if (typeof result?.then !== 'function') return kept(result, id, mark, raw.length);
+    writing = true;
+    result.then((ok) => {
+      writing = false;
+      kept(ok, id, mark, raw.length);
+      if (stale) soon(false);
+    });
   };
   // A long document waits for the page to be idle as well.
   const run = () => {
@@ -74,8 +102,12 @@ export function keepRecovery(editor, {
   const unsubscribe = editor.subscribe((change) => {
     if (editor.placeholder) return;
     if (change.loaded) return soon(true);
-    if (change.edit && editor.lastChange) {
-      if (!journal.append(editor.doc.id, change.edit, editor.lastChange, change.merge)) tell(REFUSED_JOURNAL);
+    if (change.edit && editor.lastChange && !journal.append(editor.doc.id, change.edit, editor.lastChange, change.merge)) {
+      // The copy has to hold this edit, and soon: the journal holds nothing
+      // more until a copy is kept.
+      const first = !journalRefused;
+      journalRefused = true;
+      if (first) return soon(true);
     }
     if (change.document) soon(false);
   });

@@ -78,7 +78,7 @@ export async function resolveBootstrap(boot, { ids, recovery, journal = null, be
       return placeholderDocument(ids, `This project cannot be shown: ${parsed.error}`);
     }
     if (typeof boot.documentId === 'string' && boot.documentId !== '') {
-      const copy = recovery.read(boot.documentId);
+      const copy = await recovery.read(boot.documentId);
       const restored = copy && await fromRecoveryCopy(copy, parse, boot.dirty, journal);
       if (restored && restored.doc.id === boot.documentId) return restored;
       // Keep the window's identity even though its content is gone.
@@ -89,7 +89,7 @@ export async function resolveBootstrap(boot, { ids, recovery, journal = null, be
     // work; a saved one is opened from its file instead.
     if (boot.restoreActive === true) {
       const id = recovery.latest();
-      const copy = id && recovery.read(id);
+      const copy = id && await recovery.read(id);
       const restored = copy && copy.dirty && await fromRecoveryCopy(copy, parse, false, journal);
       if (restored) return restored;
     }

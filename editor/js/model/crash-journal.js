@@ -12,6 +12,10 @@ export class CrashJournal {
   #storage;
   // Document id -> the JSON texts of the entries written since the last clear.
   #entries = new Map();
+  // Document id -> how many entries the storage refused. Once it refuses
+  // one, later ones are not written either (they would not replay without
+  // it) until a recovery copy holds them all.
+  #refused = new Map();
 
   constructor(storage) {
     this.#storage = storage;
@@ -20,6 +24,10 @@ export class CrashJournal {
   // Adds the editor's last history step ('commit', 'undo' or 'redo'). Returns
   // false when the storage refused it.
   append(id, edit, patch, merge = null) {
+    if (this.#refused.has(id)) {
+      this.#refused.set(id, this.#refused.get(id) + 1);
+      return false;
+    }
     const entry = { e: edit, p: patchToJson(patch) };
     if (typeof merge === 'string') entry.m = merge;
     // Entries a page before this one left (not yet in a copy) stay first.
@@ -30,8 +38,15 @@ export class CrashJournal {
       this.#storage.setItem(JOURNAL_PREFIX + id, `[${list.join(',')}]`);
       return true;
     } catch {
+      list.pop();
+      this.#refused.set(id, 1);
       return false;
     }
+  }
+
+  // Where the journal stands now, for `clear` once a copy taken now is kept.
+  mark(id) {
+    return { stored: (this.#entries.get(id) ?? this.read(id)).length, refused: this.#refused.get(id) ?? 0 };
   }
 
   // The stored entries of a document, oldest first; [] when there are none
@@ -45,7 +60,21 @@ export class CrashJournal {
     }
   }
 
-  clear(id) {
+  // Removes the entries a recovery copy now holds: all of them, or those
+  // written before `mark` when the copy was taken then (a copy written in
+  // the background must not take the entries of later edits with it).
+  clear(id, mark = null) {
+    const later = mark ? (this.#entries.get(id) ?? this.read(id).map((stored) => JSON.stringify(stored))).slice(mark.stored) : [];
+    if (!mark || (this.#refused.get(id) ?? 0) === mark.refused) this.#refused.delete(id);
+    if (later.length) {
+      this.#entries.set(id, later);
+      try {
+        this.#storage.setItem(JOURNAL_PREFIX + id, `[${later.join(',')}]`);
+      } catch {
+        // A smaller list than the one stored before: kept, or the next copy clears it.
+      }
+      return;
+    }
     this.#entries.delete(id);
     try {
       this.#storage.removeItem(JOURNAL_PREFIX + id);

@@ -29,7 +29,7 @@ export function openAssetsDialog({ editor, files }) {
     result.textContent = '';
     try {
       const name = await files.exportAssets(assets);
-      if (name) result.textContent = `Exported ${name}.`;
+      if (name !== null) result.textContent = name ? `Exported ${name}.` : 'Exported.';
     } finally {
       busy = false;
       follow();

@@ -106,22 +106,23 @@ export class ExportDialog {
 
     // What is exported is what is selected at the click.
     const buttons = [exportButton, pdfButton, deckButton];
-    const running = async (name, save) => {
+    const running = async (save) => {
       for (const button of buttons) button.disabled = true;
       result.textContent = '';
       try {
-        if (await save()) result.textContent = `Exported ${name}.`;
+        // The name the desktop wrote; the one proposed may have been changed.
+        if (await save()) result.textContent = files.exportedName ? `Exported ${files.exportedName}.` : 'Exported.';
       } finally {
         for (const button of buttons) button.disabled = false;
       }
     };
     const exportAs = (chosen) => {
       const { ids } = exportScope(editor);
-      return running(`${files.exportBaseName(ids)}.${chosen}`, () => files.exportScoped(chosen, ids));
+      return running(() => files.exportScoped(chosen, ids));
     };
     exportButton.addEventListener('click', () => exportAs(format.value));
     pdfButton.addEventListener('click', () => exportAs('pdf'));
-    deckButton.addEventListener('click', () => running(`${fileBaseName(editor.doc.name)}.pptx`, () => files.exportDeck()));
+    deckButton.addEventListener('click', () => running(() => files.exportDeck()));
 
     const unsubscribe = editor.subscribe((change) => {
       if (change.selection || change.page || change.document) refreshSoon();

@@ -1,6 +1,7 @@
 #include "main/files/SaveFlow.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <string>
@@ -40,9 +41,20 @@ class SaveWorld {
   explicit SaveWorld(std::vector<std::string> args = {"zorla"}) : f(std::move(args)) {
     // Pages keep their names unless a test answers otherwise (`renameTo`).
     f.windows.onWebCall = [this](const FakeWebPort::Call& call) {
-      if (call.body != DocumentWindow::kFileNameCall) return;
-      fileNames.emplace_back(json::stringMember(call.arguments, "value").value_or(""));
-      json::Value answer = renameTo ? json::Value(*renameTo) : json::Value(nullptr);
+      json::Value answer = nullptr;
+      const json::Value* value = json::member(call.arguments, "value");
+      if (call.body == DocumentWindow::kFileNameCall) {
+        fileNames.emplace_back(json::stringMember(call.arguments, "value").value_or(""));
+      } else if (call.body == SaveFlow::kSaveNameCall) {
+        namingAsks.emplace_back(json::stringMember(call.arguments, "value").value_or(""));
+        if (renameTo) answer = json::Value(*renameTo);
+      } else if (call.body == SaveFlow::kSavedFileCall) {
+        outcomes.push_back(value ? *value : json::Value(nullptr));
+        outcomeBeforeReply.push_back(!watched || !watched->answered);
+        answer = true;
+      } else {
+        return;
+      }
       if (call.done) f.queue.post([done = call.done, answer] { done(std::optional<json::Value>(answer)); });
     };
     f.launch();
@@ -66,15 +78,23 @@ class SaveWorld {
 
   std::shared_ptr<PageAnswer> save(DocumentWindow& w, json::Object body) {
     auto answer = f.post(w, std::move(body));
+    watched = answer;
     f.queue.runUntilIdle();
     return answer;
   }
 
   StudioFixture f;
   TempFolder dir;
-  // The file names the pages were offered, and the project text they answer.
+  // The file names the pages were told to take, and the project text they
+  // answer when a save asks for the text named after its file.
   std::vector<std::string> fileNames;
+  std::vector<std::string> namingAsks;
   std::optional<std::string> renameTo;
+  // What the pages were told about their saves' files, and whether each
+  // came before the save's reply.
+  std::vector<json::Value> outcomes;
+  std::vector<bool> outcomeBeforeReply;
+  std::shared_ptr<PageAnswer> watched;
 };
 
 void expectResolved(const PageAnswer& a, bool value) {
@@ -257,6 +277,7 @@ TEST(SaveFlowTest, cancelledPanelAnswersFalseAndWritesNothing) {
   world.f.panels.cancelNext();
   world.f.queue.runUntilIdle();
   expectResolved(*answer, false);
+  EXPECT_TRUE(world.outcomes.empty()) << "the page is told of no file";
   EXPECT_FALSE(w.saveInFlight());
   EXPECT_TRUE(world.dir.entries().empty());
   // The window can save again.
@@ -496,13 +517,16 @@ TEST(SaveFlowTest, projectSaveThroughALinkWritesTheFileItPointsToAndBindsThat) {
   SaveWorld world;
   writeFile(world.dir / "Real.ixa", "old");
   fs::create_symlink(world.dir / "Real.ixa", world.dir / "Alias.ixa");
+  world.renameTo = projectText("doc-1", "Alias");
   auto& w = world.ready();
-  auto answer = world.save(w, saveBody("Board.ixa", projectText("doc-1")));
+  auto answer = world.save(w, saveBody("Untitled.ixa", projectText("doc-1", "Untitled")));
   world.f.panels.choose(world.dir / "Alias.ixa");
   world.f.queue.runUntilIdle();
   expectResolved(*answer, true);
   EXPECT_TRUE(fs::is_symlink(world.dir / "Alias.ixa"));
-  EXPECT_EQ(readFile(world.dir / "Real.ixa"), projectText("doc-1"));
+  EXPECT_EQ(readFile(world.dir / "Real.ixa"), projectText("doc-1", "Alias"));
+  // The page takes the name the written text carries: the one chosen.
+  EXPECT_EQ(world.fileNames, std::vector<std::string>{"Alias.ixa"});
   EXPECT_EQ(w.session().file, fs::canonical(world.dir / "Real.ixa"));
 }
 
@@ -671,11 +695,14 @@ TEST(SaveFlowTest, aProjectSavedToANewFileIsWrittenAsThePageNamedItAfterTheFile)
     auto& w = world.ready();
     const std::string sent = projectText("doc-1", "Untitled");
     auto answer = world.save(w, saveBody("Untitled.ixa", sent));
-    EXPECT_TRUE(world.fileNames.empty()) << c.label << ": nothing is offered before a file is chosen";
+    EXPECT_TRUE(world.namingAsks.empty()) << c.label << ": nothing is asked before a file is chosen";
     world.f.panels.choose(world.dir / "Chosen.ixa");
     world.f.queue.runUntilIdle();
     expectResolved(*answer, true);
-    EXPECT_EQ(world.fileNames, std::vector<std::string>{"Chosen.ixa"}) << c.label;
+    EXPECT_EQ(world.namingAsks, std::vector<std::string>{"Chosen.ixa"}) << c.label;
+    // Only a page whose text was renamed is told to take the name, once written.
+    EXPECT_EQ(world.fileNames, c.taken ? std::vector<std::string>{"Chosen.ixa"} : std::vector<std::string>{})
+        << c.label;
     const std::string written = c.taken ? *c.answer : sent;
     EXPECT_EQ(readFile(world.dir / "Chosen.ixa"), written) << c.label;
     EXPECT_EQ(w.session().fingerprint, ProjectFileSafety::fingerprint(written)) << c.label;
@@ -695,6 +722,89 @@ TEST(SaveFlowTest, exportsAndSavesToTheBoundFileOfferNoName) {
   world.f.queue.runUntilIdle();
   expectResolved(*exported, true);
   EXPECT_TRUE(world.fileNames.empty());
+  EXPECT_TRUE(world.namingAsks.empty());
+}
+
+// A failed first save must leave the document's name alone: the page is
+// asked for the named text, but told to take the name only after a write
+// that succeeded.
+TEST(SaveFlowTest, aFailedSaveLeavesThePageItsNameAndASuccessfulOneGivesItTheFiles) {
+  SaveWorld world;
+  world.renameTo = projectText("doc-1", "new");
+  auto& w = world.ready();
+  auto failed = world.save(w, saveBody("Untitled.ixa", projectText("doc-1", "Untitled")));
+  world.f.panels.choose(world.dir / "gone" / "new.ixa");
+  world.f.queue.runUntilIdle();
+  expectRejected(*failed, rejection(Error::posix(ENOENT)));
+  EXPECT_EQ(world.namingAsks, std::vector<std::string>{"new.ixa"});
+  EXPECT_TRUE(world.fileNames.empty()) << "the page was told to take the name of a file that was not written";
+  EXPECT_FALSE(w.session().file);
+  ASSERT_EQ(world.outcomes.size(), 1u);
+  EXPECT_EQ(json::boolMember(world.outcomes[0].as_object(), "saved"), false);
+
+  auto saved = world.save(w, saveBody("Untitled.ixa", projectText("doc-1", "Untitled")));
+  world.f.panels.choose(world.dir / "new.ixa");
+  world.f.queue.runUntilIdle();
+  expectResolved(*saved, true);
+  EXPECT_EQ(world.fileNames, std::vector<std::string>{"new.ixa"});
+  EXPECT_EQ(readFile(world.dir / "new.ixa"), projectText("doc-1", "new"));
+}
+
+// The page hears the name of the file an export wrote, which may not be the
+// name it proposed, before the export's reply; a failed one why it failed,
+// naming the chosen file. (A cancelled one tells it nothing: above.)
+TEST(SaveFlowTest, anExportTellsThePageTheFileItWroteOrWhyItFailed) {
+  SaveWorld world;
+  auto& w = world.ready();
+  auto written = world.save(w, saveBody("Untitled.png", "bytes"));
+  world.f.panels.choose(world.dir / "dialog.png");
+  world.f.queue.runUntilIdle();
+  expectResolved(*written, true);
+  ASSERT_EQ(world.outcomes.size(), 1u);
+  EXPECT_EQ(world.outcomes[0], json::Value(json::Object{{"name", "dialog.png"}, {"saved", true}}));
+  EXPECT_TRUE(world.outcomeBeforeReply[0]);
+
+  auto failed = world.save(w, saveBody("Untitled.png", "bytes"));
+  world.f.panels.choose(world.dir / "gone" / "dialog.png");
+  world.f.queue.runUntilIdle();
+  expectRejected(*failed, rejection(Error::posix(ENOENT)));
+  ASSERT_EQ(world.outcomes.size(), 2u);
+  EXPECT_EQ(world.outcomes[1],
+            json::Value(json::Object{{"name", "dialog.png"},
+                                     {"saved", false},
+                                     {"notice", SaveFlow::failureNotice("dialog.png", Error::posix(ENOENT), false)}}));
+  EXPECT_TRUE(world.outcomeBeforeReply[1]);
+}
+
+TEST(SaveFlowTest, failureNoticesSayWhatFailedWithTheFileAndWhatToDo) {
+  struct Case {
+    Error error;
+    bool project;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {Error::posix(EACCES), true,
+       "\u201Cnew.ixa\u201D was not saved because that folder does not let you write in it. Choose a folder you can "
+       "write to, such as your home folder."},
+      {Error::posix(EPERM), false,
+       "\u201Cnew.ixa\u201D was not exported because that folder does not let you write in it. Choose a folder you "
+       "can write to, such as your home folder."},
+      {Error::posix(EROFS), true,
+       "\u201Cnew.ixa\u201D was not saved because that disk can only be read. Choose a folder on another disk."},
+      {Error::posix(ENOSPC), true,
+       "\u201Cnew.ixa\u201D was not saved because the disk is full. Free some space on it, or choose a folder on "
+       "another disk."},
+      {Error::posix(ENOENT), true,
+       "\u201Cnew.ixa\u201D was not saved because its folder no longer exists. Choose a folder that exists."},
+      {Error::posix(EIO), true,
+       "\u201Cnew.ixa\u201D was not saved. Try again, or choose another folder: Input/output error"},
+      {SaveFlow::openElsewhereError(), true,
+       "\u201Cnew.ixa\u201D was not saved. This file is already open in another window. Choose a different "
+       "filename."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SaveFlow::failureNotice("new.ixa", c.error, c.project), c.notice) << c.error.code;
+  }
 }
 
 // A page opened from a file is offered the file's name when it reports a
@@ -730,7 +840,7 @@ TEST(SaveFlowTest, aWindowOpenedFromAFileOffersThePageTheFilesNameOncePerReporte
   EXPECT_EQ(world.fileNames.size(), 4u) << "a page loaded again is offered it again";
 
   // A window bound to a file without opening it offers nothing: its page
-  // named the document before the save wrote it.
+  // took the name when the save wrote it.
   auto bound = world.dir / "Bound.ixa";
   writeFile(bound, projectText("doc-0", "Untitled"));
   reportOn(world.ready(bound, 0, "doc-0"), "doc-0", "Untitled");

@@ -19,6 +19,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/PageError.h"
+#include "main/files/SaveFlow.h"
 #include "tests/unit/main/StudioFixture.h"
 
 namespace zorla::testing {
@@ -273,17 +274,24 @@ class EditorPageDriver {
       edit(w);
       return finish(body.starts_with("window.__studioCommand(\"") ? value(nullptr) : value(state()));
     }
-    if (body == DocumentWindow::kFileNameCall) {
+    if (body == DocumentWindow::kFileNameCall || body == SaveFlow::kSaveNameCall) {
       // As the page does: a document without a name of its own takes the
-      // file's, reported as the page reports every change.
+      // file's, reported as the page reports every change; a save only asks
+      // for the text so named.
       auto& doc = *page.doc;
       static const std::set<std::string, std::less<>> unnamed{"", "Untitled", "Untitled whiteboard", "Untitled slides"};
       auto file = std::filesystem::path(std::string(json::stringMember(arguments, "value").value_or("")));
       if (!unnamed.contains(doc.name) || file.stem().empty() || file.stem() == doc.name) return finish(value(nullptr));
+      if (body == SaveFlow::kSaveNameCall) {
+        auto named = doc;
+        named.name = file.stem().string();
+        return finish(value(json::Value(projectText(named))));
+      }
       doc.name = file.stem().string();
       report(w, page);
       return finish(value(json::Value(projectText(doc))));
     }
+    if (body == SaveFlow::kSavedFileCall) return finish(value(true));
     if (body == "return await window.__studioState();") return finish(value(state()));
     if (body == "return await window.__studioSave();") return save(w, [finish](bool ok) { finish(value(ok)); });
     if (body.starts_with("window.__studioCommand('page');await new Promise")) {
