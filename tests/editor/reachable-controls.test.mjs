@@ -81,3 +81,17 @@ test('"play-prototype" plays the page frames in the window, moved by buttons and
   assert.equal(document.querySelectorAll('[aria-label="Prototype player"]').length, 1);
   page.lifetime.abort();
 });
+
+test('a focused colour profile choice keeps showing the choice when the inspector is drawn again', async () => {
+  const page = await bootedWindow(new MemoryStorage());
+  await page.start();
+  const profile = () => page.root.querySelector('select[aria-label="Color profile"]');
+  profile().focus();
+  profile().value = 'display-p3';
+  profile().dispatchEvent(new window.Event('change'));
+  // Installed fonts arriving draw the inspector again around the focused choice.
+  await page.target.__studioNative('fonts-changed');
+  assert.equal(document.activeElement, profile());
+  assert.equal(profile().value, 'display-p3');
+  page.lifetime.abort();
+});

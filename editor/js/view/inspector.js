@@ -147,7 +147,12 @@ export class Inspector {
     let input = kept;
     if (input) {
       // The input being typed into stays: its value, caret and own undo.
-      if (type === 'select') input.replaceChildren(...this.#optionNodes(options));
+      // New options would reset the choice shown to the first one.
+      if (type === 'select') {
+        const value = input.value;
+        input.replaceChildren(...this.#optionNodes(options));
+        input.value = value;
+      }
     } else {
       if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
       else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
