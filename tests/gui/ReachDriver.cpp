@@ -82,8 +82,7 @@ class Driver : public zorla::gui::GuiDriver {
     after(300ms, std::move(then));
   }
 
-  // Keys go to the focused window. A closed panel does not always give the
-  // focus back under this window manager: the person clicks the window.
+  // Keys go to the focused window: the person brings it forward first.
   void whenFocused(std::function<void()> then) {
     auto* shown = zorla::gui::visibleToplevel([](GtkWidget* w) { return GTK_IS_APPLICATION_WINDOW(w); });
     if (shown && !gtk_window_is_active(GTK_WINDOW(shown))) gtk_window_present(GTK_WINDOW(shown));
@@ -124,7 +123,7 @@ class Driver : public zorla::gui::GuiDriver {
       std::printf("%s (%d drawn): %s\n", name.c_str(), drawn, titles.c_str());
       if (count == 0 || drawn == 0) return finish(false, "the " + name + " menu is empty");
     }
-    noMotionSaysSo();
+    colorProfile();
   }
 
   // A page without motion: Export Animation… says why it does nothing.
@@ -204,13 +203,24 @@ class Driver : public zorla::gui::GuiDriver {
       page(until("document.querySelector('[aria-label=\"Stroke width\"]')", "line in the inspector") + "return true;",
            [this](json::Value) {
              std::printf("Vector > Line: a line is selected\n");
-             colorProfile();
+             displayP3ForExport();
            });
     });
   }
 
   // With nothing selected the page inspector offers the colour profile;
   // Control+Z and Control+Shift+Z undo and redo the choice.
+  // The animated document, shown since, gets Display P3 for its PNG.
+  void displayP3ForExport() {
+    page("await window.__studioCommand('deselect');" + until(kProfile, "colour profile control") +
+             choose("Color profile", "display-p3") + "return " + kProfile + ".value;",
+         [this](json::Value value) {
+           if (value != json::Value("display-p3")) return finish(false, "the colour profile did not change");
+           exportPng();
+         });
+  }
+
+  // Keys before any panel has opened: the first window has the keyboard.
   void colorProfile() {
     page("await window.__studioCommand('deselect');" + until(kProfile, "colour profile control") + choose("Color profile", "display-p3") +
              "return " + kProfile + ".value;",
@@ -221,18 +231,26 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   void undoRedoProfile() {
-           auto undo = item("Edit", "undo");
-           std::printf("before Control+Z: Undo %s\n", undo && undo->enabled ? "enabled" : "disabled");
-           zorla::gui::press({XK_Control_L}, XK_z);
-           page(until(kProfile + ".value==='srgb'", "undone colour profile") + "return true;", [this](json::Value) {
-             std::printf("Control+Z: the colour profile is sRGB again\n");
-             zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z);
-             page(until(kProfile + ".value==='display-p3'", "redone colour profile") + "return true;",
-                  [this](json::Value) {
-                    std::printf("Control+Shift+Z: the colour profile is Display P3\n");
-                    exportPng();
-                  });
-           });
+    // A focused field keeps Control+Z for its own text: the person leaves
+    // the choice list first.
+    page("document.activeElement?.blur?.();return true;", [this](json::Value) {
+      waitFor([this] { return window().state()->menu && !window().state()->menu->editing; }, "no field has the focus",
+              [this] { after(500ms, [this] { pressUndo(); }); });
+    });
+  }
+
+  void pressUndo() {
+    zorla::gui::press({XK_Control_L}, XK_z);
+    waitFor([this] { return window().state()->menu && window().state()->menu->redo; }, "Control+Z undoes", [this] {
+      page(until(kProfile + ".value==='srgb'", "undone colour profile") + "return true;", [this](json::Value) {
+        std::printf("Control+Z: the colour profile is sRGB again\n");
+        zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z);
+        page(until(kProfile + ".value==='display-p3'", "redone colour profile") + "return true;", [this](json::Value) {
+          std::printf("Control+Shift+Z: the colour profile is Display P3\n");
+          importShortcut();
+        });
+      });
+    });
   }
 
   void exportPng() {
@@ -258,24 +276,35 @@ class Driver : public zorla::gui::GuiDriver {
 
   // Control+Shift+I opens File > Import…'s panel; the chosen PDF goes
   // through the import review and opens in place of the clean document.
-  void importPdf() {
-    page("document.activeElement?.blur?.();return true;", [this](json::Value) {
-      whenFocused([this] { pressImport(); });
+  // Control+Shift+I opens File > Import…'s panel; cancelled, nothing is
+  // imported. Keys are pressed before any save panel has come and gone:
+  // under the test's window manager the keyboard does not reliably return
+  // to the document window afterwards.
+  void importShortcut() {
+    zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_i);
+    waitFor([] { return shownFileChooser() != nullptr; }, "Control+Shift+I opens the import panel", [this] {
+      gtk_dialog_response(GTK_DIALOG(shownFileChooser()), GTK_RESPONSE_CANCEL);
+      waitFor([] { return shownFileChooser() == nullptr; }, "the cancelled import panel closes", [this] {
+        std::printf("Control+Shift+I: the import panel opened; cancelled\n");
+        noMotionSaysSo();
+      });
     });
   }
 
-  void pressImport() {
-    zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_i);
-    waitFor([] { return shownFileChooser() != nullptr; }, "the import panel opens", [this] {
-      openFile(folder_ / "Page.pdf", [this] {
-        page(until("[...document.querySelectorAll('[role=dialog] button')].some(b=>b.textContent==='Open PDF pages as project'&&!b.disabled)",
-                   "PDF import review") +
-                 "return document.querySelector('[role=dialog]').textContent;",
-             [this](json::Value review) {
-               std::printf("import review: %s\n", zorla::Studio::json(review).c_str());
-               if (const char* shot = std::getenv("ZORLA_REACH_SCREENSHOT")) zorla::gui::saveScreen(shot);
-               openImported();
-             });
+  // File > Import… with the PDF chosen in its panel: the import review.
+  void importPdf() {
+    chooseItem("File", "Import…", [this] {
+      waitFor([] { return shownFileChooser() != nullptr; }, "the import panel opens", [this] {
+        openFile(folder_ / "Page.pdf", [this] {
+          page(until("[...document.querySelectorAll('[role=dialog] button')].some(b=>b.textContent==='Open PDF pages as project'&&!b.disabled)",
+                     "PDF import review") +
+                   "return document.querySelector('[role=dialog]').textContent;",
+               [this](json::Value review) {
+                 std::printf("import review: %s\n", zorla::Studio::json(review).c_str());
+                 if (const char* shot = std::getenv("ZORLA_REACH_SCREENSHOT")) zorla::gui::saveScreen(shot);
+                 openImported();
+               });
+        });
       });
     });
   }
