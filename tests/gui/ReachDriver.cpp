@@ -210,24 +210,24 @@ class Driver : public zorla::gui::GuiDriver {
 
   // With nothing selected the page inspector offers the colour profile;
   // Control+Z and Control+Shift+Z undo and redo the choice.
-  // The animated document, shown since, gets Display P3 for its PNG.
-  void displayP3ForExport() {
+  // With nothing selected, the page inspector's colour profile set to Display P3.
+  void chooseDisplayP3(std::function<void()> then) {
     page("await window.__studioCommand('deselect');" + until(kProfile, "colour profile control") +
              choose("Color profile", "display-p3") + "return " + kProfile + ".value;",
-         [this](json::Value value) {
+         [this, then = std::move(then)](json::Value value) {
            if (value != json::Value("display-p3")) return finish(false, "the colour profile did not change");
-           exportPng();
+           then();
          });
+  }
+
+  // The animated document, shown since, gets Display P3 for its PNG.
+  void displayP3ForExport() {
+    chooseDisplayP3([this] { exportPng(); });
   }
 
   // Keys before any panel has opened: the first window has the keyboard.
   void colorProfile() {
-    page("await window.__studioCommand('deselect');" + until(kProfile, "colour profile control") + choose("Color profile", "display-p3") +
-             "return " + kProfile + ".value;",
-         [this](json::Value value) {
-           if (value != json::Value("display-p3")) return finish(false, "the colour profile did not change");
-           whenFocused([this] { undoRedoProfile(); });
-         });
+    chooseDisplayP3([this] { whenFocused([this] { undoRedoProfile(); }); });
   }
 
   void undoRedoProfile() {
