@@ -38,6 +38,7 @@ export function installBridge(target, post, { nonce = crypto.randomUUID(), now =
   target.desktop = {
     save: (name, data, base64 = false, saveAs = false) => post({ type: 'save', name, data, base64, saveAs }),
     open: () => post({ type: 'open' }),
+    importFiles: () => post({ type: 'importFiles' }),
     fonts: () => post({ type: 'fonts' }),
     fontFaces: (family) => post({ type: 'fonts', family }),
     fontFiles: (family) => post({ type: 'fontFiles', family }),
@@ -143,6 +144,9 @@ export class FakeNative {
         return true;
       case 'open':
         return null;
+      // No panel here: as if it was cancelled.
+      case 'importFiles':
+        return false;
       case 'openDocumentIds':
         return this.state ? [this.state.id] : [];
       case 'openDocument':

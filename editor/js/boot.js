@@ -128,16 +128,28 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   editor.subscribe((change) => { if (change.loaded) brandOnAssets(); });
   // The motion panel and the video writers load when first asked for.
   let timeline = null;
-  registry.register('motion', async () => {
-    if (timeline?.open) {
-      timeline.close();
-      return true;
-    }
+  const motionPanel = async () => {
+    if (timeline?.open) return timeline;
     const { MotionTimeline } = await import('./motion/timeline.js');
-    const exportAnimation = async (format) => (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format, fonts: webFonts });
+    const exportAnimation = async (format, options) =>
+      (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format, fonts: webFonts, ...options });
     timeline = new MotionTimeline(root, editor, exportAnimation);
+    return timeline;
+  };
+  ui.toggleMotion = async () => {
+    if (timeline?.open) timeline.close();
+    else await motionPanel();
     return true;
-  });
+  };
+  ui.exportAnimation = async () => {
+    const { NO_MOTION, readMotion } = await import('./motion/motion.js');
+    if (!readMotion(editor.page)) {
+      ui.notify(NO_MOTION);
+      return false;
+    }
+    (await motionPanel()).showExport();
+    return true;
+  };
   ui.run = (id) => registry.run(id);
   pageList.onRename = (pageId) => ui.renamePage(pageId);
   new Toolbar(shell.toolbar, editor, registry);

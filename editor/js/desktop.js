@@ -36,6 +36,8 @@ export class Desktop {
 
   save(name, data, base64 = false, saveAs = false) { return this.#call('save', name, data, base64, saveAs); }
   open() { return this.#call('open'); }
+  // Resolves once the import panel closed: true when files went to the page.
+  importFiles() { return this.#call('importFiles'); }
   newWindow(command) { return this.#call('newWindow', command); }
   // Opens a project text in a new window of its own.
   openDocument(raw) { return this.#call('openDocument', raw); }

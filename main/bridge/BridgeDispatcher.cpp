@@ -7,6 +7,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/clipboard/NodePasteboard.h"
+#include "main/drops/WindowDrops.h"
 #include "main/menus/ClipboardGrant.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -134,6 +135,11 @@ void open(DocumentWindow& window, const BridgeReply& reply) {
   if (!started) reply.reject(started.error().localizedDescription());
 }
 
+// File > Import: the answer comes once the panel has closed.
+void importFiles(DocumentWindow& window, const BridgeReply& reply) {
+  window.drops().chooseImport([reply](bool handed) { reply.resolve(handed); });
+}
+
 void openDocumentIds(DocumentWindow& window, const BridgeReply& reply) {
   json::Array ids;
   for (const auto& w : window.studio().documents()) {
@@ -168,6 +174,7 @@ void dispatch(DocumentWindow& window, const json::Object& body, std::string_view
   if (type == "state") return state(window, body, reply);
   if (type == "new") return newWindow(window, body, reply);
   if (type == "open") return open(window, reply);
+  if (type == "importFiles") return importFiles(window, reply);
   if (type == "openDocumentIds") return openDocumentIds(window, reply);
   if (type == "openDocument") return openDocument(window, body, reply);
   if (type == "save") return window.save(body, reply);

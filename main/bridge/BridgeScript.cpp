@@ -81,6 +81,7 @@ constexpr std::string_view kSource = R"JS((() => {
   const desktop = Object.freeze({
     save: (name, data, base64 = false, saveAs = false) => post({ type: 'save', name, data, base64, saveAs }),
     open: () => post({ type: 'open' }),
+    importFiles: () => post({ type: 'importFiles' }),
     fonts: () => post({ type: 'fonts' }),
     fontFaces: (family) => post({ type: 'fonts', family }),
     fontFiles: (family) => post({ type: 'fontFiles', family }),

@@ -6,6 +6,7 @@
 #include "main/delivery/ShareFolder.h"
 #include "main/drops/DroppedFiles.h"
 #include "main/drops/ProjectDrop.h"
+#include "main/ports/Panels.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -29,15 +30,40 @@ bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, do
   }
   auto files = ProjectDrop::localFiles(uris);
   if (files.empty()) return false;
+  handFiles(DroppedFiles::payload(files, x, y));
+  return true;
+}
+
+void WindowDrops::handFiles(json::Object drop) {
   std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
-  owner_.web().callAsync(kDropCall, json::Object{{"drop", DroppedFiles::payload(files, x, y)}},
+  owner_.web().callAsync(kDropCall, json::Object{{"drop", std::move(drop)}},
                          [weak](PageResult result) {
                            auto window = weak.lock();
                            if (!window || window->isClosed() || result) return;
                            window->studio().showError("Unable to import the dropped files", result.error(),
                                                       window.get());
                          });
-  return true;
+}
+
+const std::vector<std::string>& WindowDrops::importExtensions() {
+  static const std::vector<std::string> extensions{"png", "jpg",  "jpeg", "gif",  "webp",  "svg",
+                                                   "pdf", "sketch", "tif", "tiff", "heic"};
+  return extensions;
+}
+
+void WindowDrops::chooseImport(std::function<void(bool)> done) {
+  if (owner_.isClosed()) return done(false);
+  std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
+  owner_.studio().services().panels.beginOpenPanel(
+      &owner_.window(), OpenPanelRequest{true, importExtensions()}, [weak, done = std::move(done)](PanelAnswer answer) {
+        auto window = weak.lock();
+        if (!window || window->isClosed() || !answer.ok || answer.files.empty()) return done(false);
+        auto drop = DroppedFiles::payload(answer.files, 0, 0);
+        drop.erase("x");
+        drop.erase("y");
+        window->drops().handFiles(std::move(drop));
+        done(true);
+      });
 }
 
 std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::string> formats,

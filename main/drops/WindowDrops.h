@@ -13,6 +13,7 @@
 
 #include "main/drops/NamedFilePromise.h"
 #include "main/ports/DragDrop.h"
+#include "projectmodel/Json.h"
 
 namespace zorla {
 
@@ -30,12 +31,20 @@ class WindowDrops final : public DragDropDelegate {
   WindowDrops(const WindowDrops&) = delete;
   WindowDrops& operator=(const WindowDrops&) = delete;
 
+  // The file types File > Import offers: what a drop of local files imports.
+  static const std::vector<std::string>& importExtensions();
+
   bool takesDrop(const std::vector<std::string>& uris) override;
   bool performDrop(const std::vector<std::string>& uris, double x, double y) override;
   std::optional<OutgoingFile> beginDraggingSession(std::vector<std::string> formats,
                                                    std::shared_ptr<FilePromiseSource> source) override;
   // The window closes: the last drag's folder goes.
   void close();
+  // Shows the import panel as this window's sheet and hands the chosen files
+  // to the page as a drop without a point (the page places them in the
+  // middle of its view); `done` learns whether any were handed over (false:
+  // cancelled or the window went away).
+  void chooseImport(std::function<void(bool)> done);
 
   // Self-test seam: the next drag the page starts calls it with its items,
   // then it is cleared, whether or not it was set.
@@ -46,6 +55,8 @@ class WindowDrops final : public DragDropDelegate {
 
  private:
   void removeFolder();
+  // Gives a drop's payload to the page's import; a failure shows an alert.
+  void handFiles(json::Object drop);
 
   DocumentWindow& owner_;
   std::shared_ptr<NamedFilePromise> promise_;

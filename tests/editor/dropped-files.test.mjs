@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { connectedPage, project, rect } from './helpers.mjs';
 import { bytesToBase64 } from '../../editor/js/model/base64.js';
+import { viewCentre } from '../../editor/js/actions/editor-commands.js';
 
 // The header of a PNG of the given size: enough for its size to be read.
 function png(width, height) {
@@ -44,6 +45,14 @@ test('dropped pictures become layers at the drop point in one step; other files 
 
   await page.window.__studioCommand('undo');
   assert.deepEqual(page.editor.page.nodes.map((n) => n.id), ['a']);
+});
+
+test('files from the import panel come without a point and land in the middle of the view', async () => {
+  const page = await connectedPage(fileBoot());
+  const centre = viewCentre(page.editor);
+  assert.equal(await page.window.__studioNative('drop-files', { files: [{ name: 'photo.png', type: 'image/png', data: png(64, 48) }] }), 1);
+  const placed = page.editor.page.nodes.at(-1);
+  assert.deepEqual([placed.name, placed.x, placed.y], ['photo.png', Math.round(centre.x - 32), Math.round(centre.y - 24)]);
 });
 
 test('a drop that mixes a project with other files opens and imports nothing', async () => {

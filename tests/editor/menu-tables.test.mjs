@@ -84,3 +84,13 @@ test('every command in the menus is one the page carries out', () => {
     assert.equal(typeof table[id], 'function', `the page handles ${id}`);
   }
 });
+
+test('every data-driven menu has items, so none opens empty', () => {
+  for (const menu of MENUS) {
+    assert.ok(commands.some(([id, , rowMenu]) => rowMenu === menu && id !== 'preferences'), `${menu} has no row`);
+  }
+  const titles = (menu) => commands.filter(([, , rowMenu]) => rowMenu === menu).map(([, title]) => title);
+  assert.deepEqual(titles('Prototype'), ['Play Prototype', 'Share Prototype…', 'Motion Timeline', 'Export Animation…']);
+  assert.deepEqual(titles('Vector'), ['Line Tool', 'Line', 'Flip Horizontal', 'Flip Vertical']);
+  assert.ok(commands.some(([id, title, menu]) => id === 'import' && title === 'Import…' && menu === 'File'));
+});

@@ -54,3 +54,56 @@ test('"motion" opens and closes the motion panel with its export section, format
   assert.equal(page.root.querySelector('.motion-timeline'), null, 'the command closes it again');
   page.lifetime.abort();
 });
+
+test('"export-animation" opens the video export with the format focused, or says there is no motion', async () => {
+  const page = await bootedWindow(new MemoryStorage());
+  await page.start();
+  assert.equal(await page.target.__studioCommand('export-animation'), false);
+  assert.match(page.root.querySelector('.notices').textContent, /This page has no motion to export/);
+  assert.equal(page.root.querySelector('.motion-timeline'), null);
+
+  await page.target.__studioDocument(JSON.stringify(project({ name: 'Animated', pages: [
+    { id: 'p1', name: 'One', nodes: [rect('box', 120, 40, { name: 'Box' })], motion },
+  ] })));
+  assert.equal(await page.target.__studioCommand('export-animation'), true);
+  const section = page.root.querySelector('.motion-timeline details.animation-export');
+  assert.equal(section.open, true);
+  assert.equal(document.activeElement, section.querySelector('select[aria-label="Animation export format"]'));
+  assert.equal(await page.target.__studioCommand('export-animation'), true);
+  assert.equal(page.root.querySelectorAll('.motion-timeline').length, 1, 'asked again, the same panel stays');
+  page.lifetime.abort();
+});
+
+test('while a video encodes the panel shows its progress and a Cancel that stops it', async () => {
+  const { MotionTimeline } = await import('../../editor/js/motion/timeline.js');
+  const { editorWith } = await import('./helpers.mjs');
+  const editor = editorWith([rect('box', 120, 40)]);
+  editor.commit({ ...editor.doc, pages: [{ ...editor.page, motion }] });
+  let asked = null;
+  const exportAnimation = (format, { onProgress, signal }) => new Promise((resolve, reject) => {
+    asked = format;
+    onProgress(5, 24);
+    signal.addEventListener('abort', () => reject(signal.reason));
+  });
+  const parent = document.createElement('div');
+  const timeline = new MotionTimeline(parent, editor, exportAnimation);
+  const buttons = () => [...parent.querySelectorAll('button')];
+  const cancel = buttons().find((b) => b.textContent === 'Cancel');
+  assert.equal(cancel.hidden, true, 'no Cancel before an export');
+  buttons().find((b) => b.textContent === 'Export animation').click();
+  await settle();
+  assert.equal(asked, 'mp4');
+  const status = parent.querySelector('[role=status]');
+  assert.equal(status.textContent, 'Encoding frame 5 of 24…');
+  assert.equal(parent.querySelector('progress').hidden, false);
+  assert.ok(Math.abs(parent.querySelector('progress').value - 5 / 24) < 1e-6);
+  assert.equal(cancel.hidden, false);
+  assert.equal(buttons().find((b) => b.textContent === 'Export animation').disabled, true);
+  cancel.click();
+  await settle();
+  assert.equal(status.textContent, 'The animation export was cancelled');
+  assert.equal(cancel.hidden, true);
+  assert.equal(parent.querySelector('progress').hidden, true);
+  assert.equal(buttons().find((b) => b.textContent === 'Export animation').disabled, false);
+  timeline.close();
+});

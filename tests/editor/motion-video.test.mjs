@@ -299,6 +299,29 @@ test('an animation export encodes the frames the caller draws and saves "<name>.
   await assert.rejects(exportAnimation({ editor, host, format: 'gif', frames, codecs }), /Unknown video format/);
 });
 
+test('an animation export reports each encoded frame and stops between frames when cancelled, saving nothing', async () => {
+  const editor = editorWith([rect('box', 120, 40, { width: 80, height: 80 })]);
+  editor.commit({ ...editor.doc, name: 'Animated', pages: [{ ...editor.page, motion: { ...MOTION, duration: 0.5 } }] });
+  const saved = [];
+  const host = { save: async (name) => { saved.push(name); return true; } };
+  const running = new AbortController();
+  const progress = [];
+  const frames = () => ({ width: 64, height: 32, frame: async () => ({ kind: 'canvas' }) });
+  const onProgress = (done, total) => {
+    progress.push([done, total]);
+    if (done === 3) running.abort(new DOMException('Cancelled', 'AbortError'));
+  };
+  const { codecs } = fakeCodecs();
+  await assert.rejects(exportAnimation({ editor, host, format: 'mp4', frames, codecs, onProgress, signal: running.signal }), /Cancelled/);
+  assert.deepEqual(progress, [[1, 12], [2, 12], [3, 12]], 'no frame is encoded after the cancel');
+  assert.deepEqual(saved, []);
+
+  const all = [];
+  await exportAnimation({ editor, host, format: 'webm', frames, codecs, onProgress: (done, total) => all.push(`${done}/${total}`) });
+  assert.deepEqual(all, Array.from({ length: 12 }, (_, i) => `${i + 1}/12`));
+  assert.deepEqual(saved, ['Animated.webm']);
+});
+
 // Twelve VP8 frames of a 64×32 square moving right, as WebKit's WebCodecs
 // encoder gave them (one second at 12 frames per second).
 const ENCODED = JSON.parse(readFileSync(new URL('./vp8-frames.json', import.meta.url), 'utf8'))

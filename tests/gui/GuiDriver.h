@@ -195,6 +195,27 @@ class GuiDriver {
         });
   }
 
+  // Chooses `file` in the shown open panel and accepts it, then runs `then`.
+  // As with saveAs, the chooser's folder loads asynchronously: the file is
+  // chosen again until the panel answers it.
+  void openFile(std::filesystem::path file, std::function<void()> then = {}) {
+    waitFor(
+        [file] {
+          auto* shown = GTK_FILE_CHOOSER(shownFileChooser());
+          if (!shown) return false;
+          auto chosen = GRef<GFile>::adopt(gtk_file_chooser_get_file(shown));
+          std::unique_ptr<char, decltype(&g_free)> path(chosen ? g_file_get_path(chosen.get()) : nullptr, &g_free);
+          if (path && std::filesystem::path(path.get()) == file) return true;
+          auto wanted = GRef<GFile>::adopt(g_file_new_for_path(file.c_str()));
+          (void)gtk_file_chooser_set_file(shown, wanted.get(), nullptr);
+          return false;
+        },
+        "the open panel chooses " + file.string(), [then = std::move(then)] {
+          gtk_dialog_response(GTK_DIALOG(shownFileChooser()), GTK_RESPONSE_ACCEPT);
+          if (then) then();
+        });
+  }
+
   // Runs `then` after `delay` unless the run has ended meanwhile.
   void after(std::chrono::milliseconds delay, std::function<void()> then) {
     app_.queue().after(delay, [this, then] {

@@ -8,6 +8,7 @@ import { createLayer } from '../model/layers.js';
 import { base64ToBytes } from '../model/base64.js';
 import { placeShapes } from '../model/svg-import.js';
 import { designKind, reviewDesignFile } from './design-files.js';
+import { viewCentre } from './editor-commands.js';
 
 export const MIXED_PROJECT =
   'Nothing was opened or imported: the drop holds at least one project among other files. Drop projects on their own to open them.';
@@ -90,7 +91,9 @@ export async function importDrop({ editor, ui, files }, drop) {
     ui.notify(plan.refused, { error: true });
     return 0;
   }
-  const at = drop?.at ?? ui.pagePoint(Number(drop?.x) || 0, Number(drop?.y) || 0);
+  // Files chosen in the import panel come without a point: the middle of the view.
+  const pointed = Number.isFinite(drop?.x) && Number.isFinite(drop?.y);
+  const at = drop?.at ?? (pointed ? ui.pagePoint(drop.x, drop.y) : viewCentre(editor));
   // Named on from the image layers already on the page.
   const scratch = { nodes: [...editor.page.nodes] };
   const layers = [];

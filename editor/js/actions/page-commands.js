@@ -18,6 +18,8 @@ export function pageCommands({ editor, host, files, ui }) {
     ...packageCommands({ editor, host, files }),
     ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
     open: () => ask('Opening a project', host.open()),
+    // The desktop's file panel; what it hands over arrives as a drop does.
+    import: () => ask('Importing files', host.importFiles()),
     templates: () => ui.openTemplates(),
     save: () => files.saveProject(),
     'save-as': () => files.saveProject({ saveAs: true }),
@@ -26,6 +28,8 @@ export function pageCommands({ editor, host, files, ui }) {
     'export-svg': () => files.exportFile('svg'),
     'export-pdf': () => files.exportFile('pdf'),
     'text-find': () => ui.openFind(),
+    motion: () => ui.toggleMotion(),
+    'export-animation': () => ui.exportAnimation(),
     rename: () => (editor.selection.length === 1 ? ui.renameLayer(editor.selection[0]) : false),
     'rename-page': () => ui.renamePage(editor.pageId),
     about: () => ui.openAbout(),

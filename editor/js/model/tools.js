@@ -6,7 +6,7 @@ import { addLayers, duplicateLayers, mapPage, moveLayers, withDescendants } from
 import { layerBounds } from './geometry.js';
 
 // Tool commands by id; each names the kind of layer its tool makes.
-export const TOOLS = { 'tool-frame': 'frame', 'tool-rectangle': 'rectangle', 'tool-text': 'text', 'tool-spec': 'spec' };
+export const TOOLS = { 'tool-frame': 'frame', 'tool-rectangle': 'rectangle', 'tool-text': 'text', 'tool-line': 'line', 'tool-spec': 'spec' };
 // Tools a drag draws with; the others place their layer where the button goes down.
 export const DRAWN = new Set(['frame', 'rectangle']);
 // Below this size in page units a drag is a click: the layer gets its usual size there.

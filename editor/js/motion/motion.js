@@ -3,6 +3,8 @@
 // layer through keyframes, each with the easing that leads into the next.
 // The page data comes from project files, so it is read with bounds.
 
+// What a page without motion says when asked for a video.
+export const NO_MOTION = 'This page has no motion to export';
 export const MAX_DURATION = 600;
 export const MAX_FPS = 60;
 export const MAX_TRACKS = 1000;

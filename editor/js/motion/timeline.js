@@ -2,6 +2,7 @@
 // exports it as a video. The "motion" command opens and closes it.
 
 import { h } from '../view/dom.js';
+import { iconButton } from '../view/icons.js';
 import { readMotion } from './motion.js';
 
 export const VIDEO_FORMATS = [['mp4', 'MP4'], ['webm', 'WebM']];
@@ -10,8 +11,8 @@ function plural(count, word) {
   return `${count} ${word}${count === 1 ? '' : 's'}`;
 }
 
-// `exportAnimation(format)` resolves to a status text once the file was
-// handed to the desktop (or throws).
+// `exportAnimation(format, {onProgress, signal})` resolves to a status text
+// once the file was handed to the desktop (or throws).
 export class MotionTimeline {
   #editor;
   #exportAnimation;
@@ -20,6 +21,11 @@ export class MotionTimeline {
   #tracks;
   #button;
   #status;
+  #format;
+  #details;
+  #progress;
+  #cancel;
+  #running = null;
   #busy = false;
   #shown = null;
   element;
@@ -31,19 +37,23 @@ export class MotionTimeline {
     this.#tracks = h('ul', { class: 'motion-tracks', 'aria-label': 'Motion tracks' });
     const format = h('select', { 'aria-label': 'Animation export format' },
       VIDEO_FORMATS.map(([value, label]) => h('option', { value, text: label })));
+    this.#format = format;
     this.#button = h('button', { type: 'button', text: 'Export animation', onclick: () => this.#export(format.value) });
     this.#status = h('p', { class: 'animation-export-status', role: 'status' });
+    this.#progress = h('progress', { class: 'animation-export-progress', 'aria-label': 'Animation export progress', max: 1, value: 0, hidden: true });
+    this.#cancel = h('button', { type: 'button', text: 'Cancel', hidden: true, onclick: () => this.#running?.abort() });
     this.element = h('section', { class: 'motion-timeline', role: 'region', 'aria-label': 'Motion' }, [
       h('div', { class: 'section-head' }, [
         h('h2', { text: 'Motion' }),
-        h('button', { type: 'button', class: 'motion-close', 'aria-label': 'Close motion', text: '×', onclick: () => this.close() }),
+        iconButton({ label: 'Close motion', name: 'close', className: 'motion-close', onclick: () => this.close() }),
       ]),
       this.#summary,
       this.#tracks,
-      h('details', { class: 'animation-export' }, [
+      this.#details = h('details', { class: 'animation-export' }, [
         h('summary', { text: 'Video export' }),
         h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Format' }), format]),
-        this.#button,
+        h('div', { class: 'button-row' }, [this.#button, this.#cancel]),
+        this.#progress,
         this.#status,
       ]),
     ]);
@@ -61,8 +71,15 @@ export class MotionTimeline {
   get open() { return this.element.isConnected; }
 
   close() {
+    this.#running?.abort();
     this.#unsubscribe();
     this.element.remove();
+  }
+
+  // Opens the video export section with the format list focused.
+  showExport() {
+    this.#details.open = true;
+    this.#format.focus();
   }
 
   #render() {
@@ -86,14 +103,28 @@ export class MotionTimeline {
   async #export(format) {
     if (this.#busy) return;
     this.#busy = true;
+    const running = new AbortController();
+    this.#running = running;
     this.#render();
     this.#status.textContent = 'Exporting the animation…';
+    this.#progress.value = 0;
+    this.#progress.hidden = false;
+    this.#cancel.hidden = false;
+    const onProgress = (done, total) => {
+      this.#progress.value = total > 0 ? done / total : 0;
+      this.#status.textContent = `Encoding frame ${done} of ${total}…`;
+    };
     try {
-      this.#status.textContent = await this.#exportAnimation(format);
+      this.#status.textContent = await this.#exportAnimation(format, { onProgress, signal: running.signal });
     } catch (error) {
-      this.#status.textContent = `The animation export failed: ${error instanceof Error ? error.message : error}`;
+      this.#status.textContent = running.signal.aborted
+        ? 'The animation export was cancelled'
+        : `The animation export failed: ${error instanceof Error ? error.message : error}`;
     } finally {
+      this.#running = null;
       this.#busy = false;
+      this.#progress.hidden = true;
+      this.#cancel.hidden = true;
       this.#render();
     }
   }

@@ -6,8 +6,9 @@
 // keeps that field, its caret and its selection while the document follows.
 
 import { h } from './dom.js';
+import { iconButton } from './icons.js';
 import { mapPage, patchLayers } from '../model/edits.js';
-import { safeColor, swatchColor } from '../model/shapes.js';
+import { colorSpaceOf, safeColor, swatchColor } from '../model/shapes.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
 import { fontChoices } from '../model/catalogs.js';
@@ -19,13 +20,22 @@ import { detachPaintStyle, paintStyleOf, setPaint } from '../model/color-styles.
 import { ColorPicker } from './color-picker.js';
 
 const ARRANGE = [
-  [['left', 'Align left', '⇤'], ['center', 'Align horizontal centers', '↔'], ['right', 'Align right', '⇥'],
-    ['top', 'Align top', '⤒'], ['middle', 'Align vertical centers', '↕'], ['bottom', 'Align bottom', '⤓']],
-  [['front', 'Bring to front', '⇈'], ['forward', 'Bring forward', '↑'], ['backward', 'Send backward', '↓'], ['back', 'Send to back', '⇊']],
-  [['flip-x', 'Flip horizontal', '⇋'], ['flip-y', 'Flip vertical', '⥯'],
-    ['rotate-left', 'Rotate 90° left', '↺'], ['rotate-right', 'Rotate 90° right', '↻'], ['rotate-180', 'Rotate 180°', '⟲']],
-  [['hide', 'Hide or show selection', '◌'], ['lock', 'Lock or unlock selection', '⊘']],
+  [['left', 'Align left', 'align-left'], ['center', 'Align horizontal centers', 'align-center'], ['right', 'Align right', 'align-right'],
+    ['top', 'Align top', 'align-top'], ['middle', 'Align vertical centers', 'align-middle'], ['bottom', 'Align bottom', 'align-bottom']],
+  [['front', 'Bring to front', 'front'], ['forward', 'Bring forward', 'forward'], ['backward', 'Send backward', 'backward'], ['back', 'Send to back', 'back']],
+  [['flip-x', 'Flip horizontal', 'flip-x'], ['flip-y', 'Flip vertical', 'flip-y'],
+    ['rotate-left', 'Rotate 90° left', 'rotate-left'], ['rotate-right', 'Rotate 90° right', 'rotate-right'], ['rotate-180', 'Rotate 180°', 'rotate-180']],
+  [['hide', 'Hide or show selection', 'hide'], ['lock', 'Lock or unlock selection', 'lock']],
 ];
+
+// The colour spaces a document's hex colours can be read in. sRGB is the
+// absence of the key, so projects that never chose keep their text.
+const COLOR_PROFILES = [{ value: 'srgb', label: 'sRGB' }, { value: 'display-p3', label: 'Display P3' }];
+
+function withColorProfile(doc, value) {
+  const { colorProfile: _, ...rest } = doc;
+  return value === 'display-p3' ? { ...rest, colorProfile: 'display-p3' } : rest;
+}
 
 function finite(value, { min = -10_000_000, max = 10_000_000 } = {}) {
   const n = Number(value);
@@ -138,7 +148,12 @@ export class Inspector {
     let input = kept;
     if (input) {
       // The input being typed into stays: its value, caret and own undo.
-      if (type === 'select') input.replaceChildren(...this.#optionNodes(options));
+      // New options would reset the choice shown to the first one.
+      if (type === 'select') {
+        const value = input.value;
+        input.replaceChildren(...this.#optionNodes(options));
+        input.value = value;
+      }
     } else {
       if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
       else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
@@ -265,10 +280,11 @@ export class Inspector {
 
   #arrangeBar(enabled) {
     return h('div', { class: 'arrange-bar', role: 'toolbar', 'aria-label': 'Arrange' }, ARRANGE.map((group) =>
-      h('div', { class: 'button-row' }, group.map(([id, label, glyph]) => h('button', {
-        type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, disabled: !enabled,
-        onclick: () => this.#registry.run(id),
-      })))));
+      h('div', { class: 'button-row' }, group.map(([id, label, name]) => {
+        const button = iconButton({ label, name, className: 'tool', onclick: () => this.#registry.run(id) });
+        button.disabled = !enabled;
+        return button;
+      }))));
   }
 
   // The installed families with the editor's own among them, in the
@@ -315,7 +331,16 @@ export class Inspector {
         h('p', { class: 'hint' }, this.#label('span', () => {
           const count = editor.page.nodes.length;
           return `${count} layer${count === 1 ? '' : 's'} on this page`;
-        })));
+        })),
+        h('h2', { text: 'Document' }),
+        this.#field('Color profile', {
+          type: 'select', options: COLOR_PROFILES,
+          read: () => colorSpaceOf(editor.doc),
+          write: (value) => {
+            if (value === colorSpaceOf(editor.doc) || !COLOR_PROFILES.some((p) => p.value === value)) return;
+            editor.commit(withColorProfile(editor.doc, value));
+          },
+        }));
     } else if (layers.length > 1) {
       content.push(h('h2', { text: `${layers.length} layers` }), ...this.#colourFields('Fill', 'fill'));
     } else {

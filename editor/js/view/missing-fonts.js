@@ -3,7 +3,7 @@
 // as the document changes and as the installed fonts change. The families
 // that come with the editor are never missing.
 
-import { h } from './dom.js';
+import { iconButton } from './icons.js';
 import { missingFamilies } from '../model/fonts.js';
 import { BUNDLED_FONTS } from '../model/web-fonts.js';
 
@@ -14,8 +14,8 @@ export class MissingFonts {
 
   constructor(editor, notices) {
     this.#editor = editor;
-    this.element = h('button', {
-      type: 'button', class: 'tool missing-fonts', 'aria-label': 'Resolve missing fonts', text: 'Aa!',
+    this.element = iconButton({
+      label: 'Resolve missing fonts', name: 'missing-font', className: 'tool missing-fonts',
       onclick: () => notices.show(`Missing fonts: ${this.#missing.join(', ')}. Text set in them shows in a fallback font until they are installed.`),
     });
     editor.subscribe((change) => { if (change.document) this.update(); });

@@ -2,6 +2,7 @@
 
 import { h } from './dom.js';
 import { PAGE_ACTIONS, sectionActions } from './section-actions.js';
+import { iconButton } from './icons.js';
 
 export class PageList {
   #tabs;
@@ -10,7 +11,7 @@ export class PageList {
   constructor(tabs, actions, editor, registry) {
     this.#tabs = tabs;
     this.#editor = editor;
-    actions.append(h('button', { type: 'button', class: 'icon-button', 'aria-label': 'Add page', text: '+', onclick: () => registry.run('page') }));
+    actions.append(iconButton({ label: 'Add page', name: 'plus', className: 'icon-button', onclick: () => registry.run('page') }));
     sectionActions(actions, editor, registry, PAGE_ACTIONS);
     tabs.addEventListener('keydown', (event) => {
       if (event.key === 'ArrowDown' || event.key === 'ArrowRight') registry.run('next-page');

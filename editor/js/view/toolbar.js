@@ -2,19 +2,20 @@
 // the view options (pressed while on) and help.
 
 import { h } from './dom.js';
+import { iconButton } from './icons.js';
 
 const GROUPS = [
-  [['undo', 'Undo', '↶'], ['redo', 'Redo', '↷']],
-  [['insert-frame', 'Frame', '#'], ['insert-rectangle', 'Rectangle', '▭'], ['insert-ellipse', 'Ellipse', '◯'],
-    ['insert-line', 'Line', '╱'], ['insert-text', 'Text', 'T']],
-  [['duplicate', 'Duplicate', '❐'], ['delete', 'Delete', '⌫']],
-  [['zoom-out', 'Zoom out', '−'], ['zoom-in', 'Zoom in', '+'], ['zoom-fit', 'Zoom to fit', '⤢'],
-    ['zoom-100', 'Zoom to 100%', '1:1'], ['fit-selection', 'Zoom to selection', '⊡']],
-  [['previous-viewport', 'Previous view', '←'], ['next-viewport', 'Next view', '→']],
-  [['grid', 'Grid', '▦'], ['rulers', 'Rulers', '┆'], ['snap', 'Snap', '⊹'],
-    ['outlines', 'Outlines', '◻'], ['frame-names', 'Frame names', '⌜']],
-  [['text-find', 'Find', '⌕'], ['export', 'Export', '⇪'], ['save', 'Save', '⤓']],
-  [['shortcuts', 'Keyboard shortcuts', '⌨'], ['web-features', 'Web platform features', 'W'], ['theme', 'Light or dark appearance', '◐']],
+  [['undo', 'Undo', 'undo'], ['redo', 'Redo', 'redo']],
+  [['insert-frame', 'Frame', 'frame'], ['insert-rectangle', 'Rectangle', 'rectangle'], ['insert-ellipse', 'Ellipse', 'ellipse'],
+    ['insert-line', 'Line', 'line'], ['insert-text', 'Text', 'text']],
+  [['duplicate', 'Duplicate', 'duplicate'], ['delete', 'Delete', 'delete']],
+  [['zoom-out', 'Zoom out', 'zoom-out'], ['zoom-in', 'Zoom in', 'zoom-in'], ['zoom-fit', 'Zoom to fit', 'zoom-fit'],
+    ['zoom-100', 'Zoom to 100%', 'zoom-100'], ['fit-selection', 'Zoom to selection', 'fit-selection']],
+  [['previous-viewport', 'Previous view', 'previous'], ['next-viewport', 'Next view', 'next']],
+  [['grid', 'Grid', 'grid'], ['rulers', 'Rulers', 'rulers'], ['snap', 'Snap', 'snap'],
+    ['outlines', 'Outlines', 'outlines'], ['frame-names', 'Frame names', 'frame-names']],
+  [['text-find', 'Find', 'find'], ['export', 'Export', 'export'], ['save', 'Save', 'save']],
+  [['shortcuts', 'Keyboard shortcuts', 'shortcuts'], ['web-features', 'Web platform features', 'web-features'], ['theme', 'Light or dark appearance', 'theme']],
 ];
 const TOGGLES = ['grid', 'rulers', 'snap', 'outlines', 'frame-names'];
 
@@ -28,8 +29,8 @@ export class Toolbar {
     this.#editor = editor;
     this.#title = h('span', { class: 'document-title' });
     this.#zoom = h('span', { class: 'zoom-level', 'aria-label': 'Zoom level' });
-    const groups = GROUPS.map((group) => h('div', { class: 'toolbar-group' }, group.map(([id, label, glyph]) => {
-      const button = h('button', { type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph, onclick: () => registry.run(id) });
+    const groups = GROUPS.map((group) => h('div', { class: 'toolbar-group' }, group.map(([id, label, name]) => {
+      const button = iconButton({ label, name, className: 'tool', onclick: () => registry.run(id) });
       this.#buttons.set(id, button);
       return button;
     })));

@@ -3,6 +3,7 @@
 // on the way from one to the other.
 
 import { h } from './dom.js';
+import { iconButton } from './icons.js';
 import { MAX_ZOOM, MIN_ZOOM } from '../model/camera.js';
 import { zoomTo } from '../actions/editor-commands.js';
 
@@ -16,10 +17,9 @@ export function zoomFooter(footer, editor) {
     if (field.value !== '' && Number.isFinite(percent) && percent > 0) zoomTo(editor, percent / 100);
     show(true);
   });
-  const button = (factor, label, glyph) => h('button', { type: 'button', class: 'tool', 'aria-label': label, title: label, text: glyph,
-    onclick: () => zoomTo(editor, editor.camera.zoom * factor) });
-  footer.append(h('span', { class: 'field-label', text: 'Zoom' }), field, button(0.8, 'Zoom the canvas out', '−'),
-    button(1.25, 'Zoom the canvas in', '+'));
+  const button = (factor, label, name) => iconButton({ label, name, className: 'tool', onclick: () => zoomTo(editor, editor.camera.zoom * factor) });
+  footer.append(h('span', { class: 'field-label', text: 'Zoom' }), field, button(0.8, 'Zoom the canvas out', 'minus'),
+    button(1.25, 'Zoom the canvas in', 'plus'));
   // While focused, the field keeps what is being typed into it.
   const show = (always = false) => {
     if (always || document.activeElement !== field) field.value = String(Math.round(editor.camera.zoom * 100));

@@ -27,7 +27,9 @@ function videoFrame(codecs, image, timestamp, duration) {
 // Encodes one frame per time (seconds, ascending; the video ends at `end`)
 // from `frame(time)`, which gives a canvas or ImageData of width by height
 // (both even). Resolves to the chunks the container writers take.
-export async function encodeVp8({ codecs = globalThis, width, height, fps, times, end, frame }) {
+// `onProgress(done, total)` follows the frames; aborting `signal` stops the
+// encoding between frames and rejects with its reason.
+export async function encodeVp8({ codecs = globalThis, width, height, fps, times, end, frame, onProgress, signal }) {
   await startMediaStack(codecs);
   const config = { codec: 'vp8', width, height, framerate: fps, bitrate: Math.min(8_000_000, Math.max(500_000, width * height * fps * 0.15)) };
   const support = await codecs.VideoEncoder.isConfigSupported(config);
@@ -47,6 +49,7 @@ export async function encodeVp8({ codecs = globalThis, width, height, fps, times
     encoder.configure(config);
     const keyEvery = Math.max(1, Math.round(fps * KEY_EVERY_SECONDS));
     for (let i = 0; i < times.length && !failure; i += 1) {
+      signal?.throwIfAborted();
       const timestamp = micro(times[i]);
       const duration = micro(i + 1 < times.length ? times[i + 1] : end) - timestamp;
       const picture = videoFrame(codecs, await frame(times[i]), timestamp, duration);
@@ -55,7 +58,9 @@ export async function encodeVp8({ codecs = globalThis, width, height, fps, times
       } finally {
         picture.close();
       }
+      onProgress?.(i + 1, times.length);
     }
+    signal?.throwIfAborted();
     await encoder.flush();
   } finally {
     if (encoder.state !== 'closed') encoder.close();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,46 @@ TEST_F(WindowDropsTest, otherLocalFilesGoToThePageWithTheirBytesAndTheDropPoint)
   f.web().calls()[0].done(pageScriptError("boom"));
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to import the dropped files");
+}
+
+TEST_F(WindowDropsTest, theImportPanelOffersTheDropsFileTypesAndHandsTheChosenFilesOnWithoutAPoint) {
+  auto pdf = dir.write("Page.pdf", "%PDF-1.4\n");
+  auto png = dir.write("photo.png", kPng);
+  std::vector<bool> answers;
+  auto& window = *f.studio->documents().front();
+  window.drops().chooseImport([&](bool handed) { answers.push_back(handed); });
+  ASSERT_EQ(f.panels.shown.size(), 1u);
+  const auto& shown = f.panels.shown[0];
+  EXPECT_FALSE(shown.save);
+  EXPECT_EQ(shown.window, &f.windowPort());
+  EXPECT_TRUE(shown.openRequest.multiple);
+  for (const char* ext : {"png", "jpg", "svg", "pdf", "sketch"}) {
+    EXPECT_NE(std::find(shown.openRequest.extensions.begin(), shown.openRequest.extensions.end(), ext),
+              shown.openRequest.extensions.end())
+        << ext;
+  }
+  EXPECT_EQ(std::find(shown.openRequest.extensions.begin(), shown.openRequest.extensions.end(), "ixa"),
+            shown.openRequest.extensions.end());
+
+  f.panels.answerNext(PanelAnswer{true, {pdf, png}});
+  f.queue.runUntilIdle();
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  ASSERT_EQ(f.web().calls().size(), 1u);
+  EXPECT_EQ(f.web().calls()[0].body, WindowDrops::kDropCall);
+  const auto& drop = f.web().calls()[0].arguments.at("drop").as_object();
+  EXPECT_FALSE(drop.contains("x"));
+  EXPECT_FALSE(drop.contains("y"));
+  const auto& files = drop.at("files").as_array();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].as_object().at("type").as_string(), "application/pdf");
+  EXPECT_EQ(files[1].as_object().at("data").as_string(), Base64::encode(kPng));
+
+  // Cancelled: nothing reaches the page.
+  window.drops().chooseImport([&](bool handed) { answers.push_back(handed); });
+  f.panels.cancelNext();
+  f.queue.runUntilIdle();
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(f.web().calls().size(), 1u);
 }
 
 TEST_F(WindowDropsTest, dropsWithoutLocalFilesAreTheWebViewsAndAClosedWindowTakesNone) {

@@ -161,6 +161,23 @@ TEST(StudioMenusTest, theBundlesTablesBindNoKeyTwiceAndNeverPlainTyping) {
   }
 }
 
+TEST(StudioMenusTest, theBundlesTablesLeaveNoDataDrivenMenuEmpty) {
+  MenuFixture f(MenuFixture::bundleFile("commands.json"), MenuFixture::bundleFile("menu-order.json"));
+  f.studio->makeMenus();
+  for (const char* name : {"File", "Edit", "View", "Object", "Text", "Arrange", "Vector", "Page", "Prototype",
+                           "Resources", "Help"}) {
+    std::size_t commands = 0;
+    for (const auto& top : f.studio->mainMenu()->items()) {
+      if (top->title != name || !top->submenu) continue;
+      for (const auto& item : top->submenu->items()) {
+        // Native extras (Share…, Zorla Guide) do not count: a table's rows must fill the menu.
+        if (item->commandId() && !item->commandId()->starts_with("native-")) ++commands;
+      }
+    }
+    EXPECT_GT(commands, 0u) << name << " opens empty";
+  }
+}
+
 TEST(StudioMenusTest, theApplicationRegistersItsServicesWindowAndHelpMenus) {
   MenuFixture f("[]");
   f.studio->makeMenus();
