@@ -451,7 +451,9 @@ TEST_F(LocalServerTest, clientsBeyondTheLimitWaitWhileEverySlotIsBeingAnswered) 
     ASSERT_TRUE(holders.back()->connected());
     holders.back()->send("GET /big.bin HTTP/1.1\r\n\r\n");
   }
-  std::this_thread::sleep_for(200ms);
+  // Every holder is being answered before the next client comes: a head the
+  // server had not read yet would count as incomplete and give up its slot.
+  for (auto& holder : holders) ASSERT_TRUE(holder->readable(5s));
   Client waiting(server_->port());
   ASSERT_TRUE(waiting.connected());  // sits in the listen backlog
   waiting.send("GET /app.js HTTP/1.1\r\n\r\n");
