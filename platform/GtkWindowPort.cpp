@@ -92,6 +92,11 @@ void GtkWindowPort::show() {
   if (hidden) shown();
 }
 
+void GtkWindowPort::focusContent() {
+  GtkWidget* web = content_.web();
+  if (web && !gtk_widget_has_focus(web)) gtk_widget_grab_focus(web);
+}
+
 void GtkWindowPort::present() {
   const bool hidden = !gtk_widget_get_visible(GTK_WIDGET(window_.get()));
   // Bringing a window to the front includes bringing it back from the dock.

@@ -46,6 +46,7 @@ class GtkWindowPort final : public WindowPort {
   std::vector<WindowFrame> screens() const override;
   void show() override;
   void present() override;
+  void focusContent() override;
   void close() override;
   bool isVisible() const override;
   bool isMinimized() const override;

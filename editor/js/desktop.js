@@ -4,6 +4,20 @@
 // command, document, save, state and native requests.
 
 import { mark, markInput } from './marks.js';
+import { afterModal, COMMAND_WAITS, RESTORE_WAITS } from './view/modal.js';
+
+// The window's requests that replace the document's content, and its
+// commands that edit it: while a dialog is up they wait for it to close.
+// Others (dialogs, views, saves, exports) run: asking for the dialog that
+// is up brings it forward.
+const RESTORES = new Set(['restore-version', 'revert']);
+const EDITS = new Set([
+  'undo', 'redo', 'cut', 'paste', 'paste-over', 'duplicate', 'delete', 'rename', 'group', 'ungroup',
+  'page', 'delete-page', 'rename-page', 'hide', 'lock', 'flip-x', 'flip-y', 'rotate-left', 'rotate-right',
+  'rotate-180', 'shader-fill', 'front', 'forward', 'backward', 'back', 'left', 'center', 'right', 'top',
+  'middle', 'bottom',
+]);
+const edits = (id) => EDITS.has(id) || id.startsWith('insert-');
 
 const UNAVAILABLE = 'The desktop bridge is not available';
 
@@ -89,12 +103,14 @@ export class Desktop {
     const d = this.#desktop;
     d.onCommand((id) => {
       markInput();
-      return registry.run(id);
+      return edits(id) ? afterModal(() => registry.run(id), () => ui.notify(COMMAND_WAITS)) : registry.run(id);
     });
     d.onDocument((raw) => files.loadProjectText(raw));
     d.onSaveRequested(() => files.saveProject());
     d.onStateRequested(state);
-    d.onNative((name, value) => answerNative(name, value));
+    d.onNative((name, value) => (RESTORES.has(name)
+      ? afterModal(() => answerNative(name, value), () => ui.notify(RESTORE_WAITS))
+      : answerNative(name, value)));
     try {
       await this.report(state());
       await d.ready();

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "main/delivery/LeftoverFolders.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/Uuid.h"
 
@@ -25,6 +26,8 @@ Result<std::filesystem::path> create(const std::filesystem::path& root, std::str
     ShareFolder::remove(folder);
     return Error::posix(err);
   }
+  // Written down, so that a start after a crash of this process removes it.
+  LeftoverFolders::note(folder);
   return folder;
 }
 
@@ -45,7 +48,9 @@ Result<std::filesystem::path> write(const std::filesystem::path& root, std::stri
 bool remove(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return !ec && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+  const bool gone = !ec && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+  if (gone) LeftoverFolders::forget(folder);
+  return gone;
 }
 
 }  // namespace zorla::ShareFolder

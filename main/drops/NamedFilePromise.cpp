@@ -61,6 +61,17 @@ void NamedFilePromise::rename(std::string_view proposed) {
   name_ = std::string(name);
 }
 
+void NamedFilePromise::settle() {
+  awaiting_ = false;
+  // A task may ask again (another request for the file); it runs at once then.
+  for (auto& task : std::exchange(waiting_, {})) task();
+}
+
+void NamedFilePromise::whenSettled(std::function<void()> task) {
+  if (!awaiting_) return task();
+  waiting_.push_back(std::move(task));
+}
+
 std::string NamedFilePromise::fileName(std::string_view type) const {
   std::string original = original_ ? original_->fileName(type) : std::string();
   if (!name_) return original;

@@ -3,10 +3,12 @@
 // own source of the file, keeps the web view's extension (it matches the
 // bytes) and takes the base name the page proposes.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/ports/DragDrop.h"
 #include "projectmodel/Result.h"
@@ -25,6 +27,17 @@ class NamedFilePromise {
   // is empty, longer than kMaxNameBytes, begins with "." or holds a NUL.
   void rename(std::string_view proposed);
   const std::optional<std::string>& name() const { return name_; }
+
+  // The page is asked for a name: until settle(), whenSettled holds its
+  // tasks, so no file is made under the web view's guess while the answer
+  // is on its way.
+  void awaitName() { awaiting_ = true; }
+  // The page answered (whatever it said) or the wait is over: the held
+  // tasks run, in order, once.
+  void settle();
+  bool settled() const { return !awaiting_; }
+  // Runs `task` now when settled, else at settle().
+  void whenSettled(std::function<void()> task);
 
   // The web view's name for `type`, with the page's base name when one was
   // accepted.
@@ -45,6 +58,8 @@ class NamedFilePromise {
  private:
   std::shared_ptr<FilePromiseSource> original_;
   std::optional<std::string> name_;
+  bool awaiting_ = false;
+  std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace zorla

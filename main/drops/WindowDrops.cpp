@@ -83,10 +83,17 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
       promise_ = std::make_shared<NamedFilePromise>(std::move(source));
       outgoing = OutgoingFile{promise_, *folder_};
       std::weak_ptr<NamedFilePromise> weak = promise_;
+      promise_->awaitName();
       owner_.web().callAsync(kAssetNameCall, {}, [weak](PageResult result) {
         auto promise = weak.lock();
-        if (!promise || !result || !*result || !(*result)->is_string()) return;
-        promise->rename(std::string_view((*result)->as_string()));
+        if (!promise) return;
+        if (result && *result && (*result)->is_string()) promise->rename(std::string_view((*result)->as_string()));
+        promise->settle();
+      });
+      // A page that never answers leaves the web view's name, but only after
+      // it had its chance.
+      owner_.studio().queue().after(kNameWait, [weak] {
+        if (auto promise = weak.lock()) promise->settle();
       });
     }
   }

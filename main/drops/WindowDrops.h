@@ -3,6 +3,7 @@
 // local files go to the page's import, and a drag the page starts offers its
 // image as a file named by the page. Owned by its DocumentWindow; main
 // thread only.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ class WindowDrops final : public DragDropDelegate {
   static constexpr std::string_view kAssetNameCall = "return await window.__studioNative('drag-asset-name');";
   // The private folder of a drag's file, under the temporary folder.
   static constexpr std::string_view kFolderPrefix = "zorla-drag-";
+  // How long a request for the drag's file waits for the page's name.
+  static constexpr std::chrono::milliseconds kNameWait{3000};
 
   explicit WindowDrops(DocumentWindow& owner) : owner_(owner) {}
   ~WindowDrops();

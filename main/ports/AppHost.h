@@ -1,6 +1,7 @@
 #pragma once
 // The process around the application: its exit, its standard error and its
 // place among the desktop's applications.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class AppHost {
   // session bus, to our own name. `done` gets the bus error's message, or
   // nothing once the call was delivered.
   virtual void openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) = 0;
+  // A folder of this user's own for the application's records of running
+  // processes ($XDG_RUNTIME_DIR/zorla); none when the desktop gives none.
+  virtual std::optional<std::filesystem::path> runtimeFolder() const = 0;
 };
 
 }  // namespace zorla

@@ -70,6 +70,9 @@ class WindowPort {
   virtual void show() = 0;
   // Makes the window key and brings it to the front.
   virtual void present() = 0;
+  // Gives the page the keyboard, unless it has it: a menu chosen with the
+  // mouse leaves it on the menu bar.
+  virtual void focusContent() = 0;
   // Closes without asking the delegate; windowWillClose still runs.
   virtual void close() = 0;
   virtual bool isVisible() const = 0;

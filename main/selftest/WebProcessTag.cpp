@@ -7,6 +7,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "main/delivery/ProcessStat.h"
 #include "projectmodel/BoundedFile.h"
 
 namespace zorla::WebProcessTag {
@@ -15,7 +16,6 @@ namespace {
 
 // /proc/PID/stat is one line of a few hundred bytes; comm at most 16.
 constexpr std::size_t kMaxProcFile = 4096;
-constexpr std::string_view kSpace = " \t\n";
 // No real process tree is this deep; a longer walk means the tree changed
 // under us, and the answer is no.
 constexpr int kMaxDepth = 64;
@@ -73,21 +73,8 @@ class PidFd {
 
 std::optional<pid_t> parentFromStat(std::string_view stat) {
   // "PID (NAME) STATE PPID ..."
-  auto close = stat.rfind(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  std::string_view rest = stat.substr(close + 1);
-  auto field = [&rest]() -> std::optional<std::string_view> {
-    std::size_t start = rest.find_first_not_of(kSpace);
-    if (start == std::string_view::npos) return std::nullopt;
-    std::size_t end = rest.find_first_of(kSpace, start);
-    if (end == std::string_view::npos) end = rest.size();
-    std::string_view token = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return token;
-  };
-  auto state = field();
-  auto parent = field();
-  if (!state || !parent) return std::nullopt;
+  auto parent = ProcessStat::field(stat, 4);
+  if (!parent) return std::nullopt;
   // The kernel's own idle and init tasks report parent 0.
   if (*parent == "0") return 0;
   return parsePid(*parent);

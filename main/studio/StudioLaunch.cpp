@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "main/bridge/Bootstrap.h"
+#include "main/delivery/LeftoverFolders.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -16,6 +17,7 @@ void Studio::applicationWillFinishLaunching() {
 }
 
 void Studio::applicationDidFinishLaunching() {
+  LeftoverFolders::start(services_.app.runtimeFolder());
   makeMenus();
   observeSystemFonts();
   observeSystemAccent();

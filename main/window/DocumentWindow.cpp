@@ -83,8 +83,12 @@ void DocumentWindow::place() {
 void DocumentWindow::load() { web_->load(EditorLocation::kStartPage, kLoadTimeout); }
 
 void DocumentWindow::apply(const DocumentState& state) {
+  if (ready_ && state_ && state_->id == state.id && state_->revision != state.revision) {
+    editedAt_ = studio_.queue().uptime();
+  }
   state_ = state;
   if (!ready_) return;
+  checkRestoredTyping(state);
   if (state.appearance) studio_.followPageAppearance(*state.appearance);
   if (state.placeholder) {
     // The page shows a stand-in document (its safe mode): nothing to bind.

@@ -28,6 +28,7 @@
 #include "main/ports/WebPort.h"
 #include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
+#include "main/window/RendererRecovery.h"
 #include "main/live/LiveState.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
@@ -260,6 +261,9 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // Offers a page opened from a file the file's name, once for each file
   // and reported name.
   void offerFileName(const DocumentState& state);
+  // Says in the page come back after its process died that the last typing
+  // may be missing, when it may (DocumentWindowNavigation.cpp).
+  void checkRestoredTyping(const DocumentState& restored);
 
   Studio& studio_;
   std::unique_ptr<WindowPort> window_;
@@ -290,6 +294,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool lastCloseDiscarded_ = false;
   bool saveInFlight_ = false;
   std::vector<std::chrono::nanoseconds> rendererExits_;
+  // When the ready page's reported revision last changed, and what it had
+  // reported when its process died, until the page is back.
+  std::optional<std::chrono::nanoseconds> editedAt_;
+  std::optional<RendererRecovery::LastReport> lostReport_;
   bool closed_ = false;
   bool colorSampling_ = false;
   std::shared_ptr<VersionBrowser> versionBrowser_;

@@ -91,6 +91,8 @@ void DocumentWindow::command(std::string_view id) {
                                              self->studio_.queue().uptime() + ClipboardGrant::kLifetime};
       token = json::Value(self->clipboardGrant_->token);
     }
+    // A dialog the command opens must get the keys, however it was chosen.
+    self->window_->focusContent();
     std::string call =
         "window.__studioCommand(" + Studio::json(json::Value(id)) + "," + Studio::json(token) + ")";
     // The page's answer is not used, and its errors are its own.

@@ -48,9 +48,14 @@ void cancelOnNextTurn(Studio& studio, PanelId panel) {
 void DocumentWindow::webDidStartNavigation() { setReady(false); }
 
 void DocumentWindow::webProcessDidTerminate() {
+  // Taken before the window stops listening; a page that dies again before
+  // it is back keeps the first report.
+  const bool wasReady = ready_;
   setReady(false);
   if (closed_) return;
   auto& queue = studio_.queue();
+  if (wasReady && !lostReport_) lostReport_ = RendererRecovery::LastReport{state_, editedAt_, queue.uptime()};
+  editedAt_.reset();
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
   if (RendererRecovery::recordExit(rendererExits_, queue.uptime())) {
     // Not from inside the web view's own signal. The start page is loaded as
@@ -69,6 +74,12 @@ void DocumentWindow::webProcessDidTerminate() {
     self->rendererExits_.clear();
     self->load();
   });
+}
+
+void DocumentWindow::checkRestoredTyping(const DocumentState& restored) {
+  if (!lostReport_) return;
+  auto before = *std::exchange(lostReport_, std::nullopt);
+  if (RendererRecovery::mayHaveLostTyping(before, restored)) externalNotice(RendererRecovery::kTypingMayBeMissing);
 }
 
 bool DocumentWindow::webShouldNavigate(std::string_view url, NavigationType type) {

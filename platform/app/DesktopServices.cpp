@@ -48,6 +48,14 @@ void busOpened(GObject* source, GAsyncResult* result, gpointer data) noexcept {
 
 }  // namespace
 
+std::optional<std::filesystem::path> ProcessHost::runtimeFolder() const {
+  // GLib's fallback for a missing XDG_RUNTIME_DIR is the cache folder, which
+  // outlives the session: no records there.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return std::nullopt;
+  return std::filesystem::path(runtime) / "zorla";
+}
+
 void ProcessHost::openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) {
   GApplication* app = g_application_get_default();
   GDBusConnection* bus = app ? g_application_get_dbus_connection(app) : nullptr;

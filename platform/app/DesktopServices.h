@@ -19,6 +19,7 @@ class ProcessHost final : public AppHost {
   // org.freedesktop.Application.Open on the default application's own bus
   // name and object path.
   void openThroughBus(std::string_view uri, std::function<void(std::optional<std::string>)> done) override;
+  std::optional<std::filesystem::path> runtimeFolder() const override;
 };
 
 class GtkRecentDocuments final : public RecentDocuments {

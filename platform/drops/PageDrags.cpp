@@ -239,6 +239,8 @@ void failTask(const GRef<GTask>& task, const zorla::Error& error) {
   g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_FAILED, "%s", text.c_str());
 }
 
+void writeNamedFile(const GRef<GdkContentProvider>& self);
+
 GdkContentFormats* providerFormats(GdkContentProvider*) noexcept {
   const char* mimes[] = {zorla::drags::kUriList};
   return gdk_content_formats_new(mimes, 1);
@@ -257,15 +259,22 @@ void providerWrite(GdkContentProvider* provider, const char* mime, GOutputStream
   if (state->written) return answerUri(task, *state->written);
   state->waiting.push_back(task);
   if (state->writing) return;
+  state->writing = true;
+  // The provider stays alive until the file is written. A drop can come
+  // before the page has named the drag: the file waits for the name.
+  auto self = GRef<GdkContentProvider>::ref(provider);
+  state->file.promise->whenSettled([self] { writeNamedFile(self); });
+}
+
+void writeNamedFile(const GRef<GdkContentProvider>& self) {
+  ProviderState* state = ZORLA_NAMED_FILE_PROVIDER(self.get())->state;
   auto target = state->file.promise->pathIn(state->file.folder, state->type);
   if (!target) {
+    state->writing = false;
     for (auto& waiting : std::exchange(state->waiting, {})) failTask(waiting, target.error());
     return;
   }
-  state->writing = true;
   const auto path = *target;
-  // The provider stays alive until the file is written.
-  auto self = GRef<GdkContentProvider>::ref(provider);
   state->file.promise->write(path, [self, path](zorla::Result<void> result) {
     ProviderState* s = ZORLA_NAMED_FILE_PROVIDER(self.get())->state;
     s->writing = false;

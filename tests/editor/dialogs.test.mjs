@@ -5,11 +5,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom, type } from './dom.mjs';
-import { editorWith } from './helpers.mjs';
+import { connectedPage, editorWith, project } from './helpers.mjs';
 
 installDom();
 const { openDialog, askName } = await import('../../editor/js/view/dialogs.js');
-const { onModalChange } = await import('../../editor/js/view/modal.js');
+const { onModalChange, COMMAND_WAITS, RESTORE_WAITS } = await import('../../editor/js/view/modal.js');
 const { bindKeyboard } = await import('../../editor/js/view/keyboard.js');
 const { CommandRegistry } = await import('../../editor/js/command-registry.js');
 const { editorCommands } = await import('../../editor/js/actions/editor-commands.js');
@@ -145,4 +145,27 @@ test('a dialog that is not modal (Find) is not reported and closes on Escape ins
   key(query, 'Escape');
   assert.equal(dialogs(), 0);
   stop();
+});
+
+// Menus may still send a command, and File > Revert To a version, while a
+// dialog is up: the document behind it changes only once it is closed.
+test('the window\'s commands and version restores wait for an open dialog, with a notice', async () => {
+  for (const request of ['restore-version', 'revert']) {
+    installDom();
+    const page = await connectedPage({ kind: 'file', raw: JSON.stringify(project()) });
+    const dialog = about();
+    const restored = page.window.__studioNative(request, JSON.stringify(project({ name: 'Older' })));
+    const added = page.window.__studioCommand('page');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.deepEqual([page.editor.doc.name, page.editor.doc.pages.length], ['Plan', 1], `${request}: nothing changed behind the dialog`);
+    assert.deepEqual(page.notices.map((n) => n.text), [RESTORE_WAITS, COMMAND_WAITS]);
+    dialog.close();
+    assert.equal(await restored, true);
+    assert.equal(await added, true);
+    assert.deepEqual([page.editor.doc.name, page.editor.doc.pages.length], ['Older', 2], `${request}: both ran, in order, once it closed`);
+    // Without a dialog they run at once and say nothing.
+    await page.window.__studioCommand('undo');
+    assert.equal(page.editor.doc.pages.length, 1);
+    assert.equal(page.notices.length, 2);
+  }
 });

@@ -59,10 +59,13 @@ class FakeAppHost final : public AppHost {
     opened.emplace_back(uri);
     done(busError);
   }
+  std::optional<std::filesystem::path> runtimeFolder() const override { return runtime; }
 
   std::optional<int> exitStatus;
   std::vector<std::string> opened;
   std::optional<std::string> busError;
+  // None: the run keeps no record of its share and drag folders.
+  std::optional<std::filesystem::path> runtime;
   std::string errors;
   std::string output;
   int activations = 0;

@@ -79,6 +79,8 @@ class FakeWindowPort final : public WindowPort {
   }
 
   const std::vector<WindowFrame>& frames() const { return frames_; }
+  void focusContent() override { ++contentFocused_; }
+  int contentFocused() const { return contentFocused_; }
   int presented() const { return presented_; }
   // When it was last presented, counted over every fake window: the window
   // manager focuses the last one.
@@ -96,6 +98,7 @@ class FakeWindowPort final : public WindowPort {
   std::vector<WindowFrame> frames_;
   bool visible_ = false;
   int presented_ = 0;
+  int contentFocused_ = 0;
   std::uint64_t presentedAt_ = 0;
   static inline std::uint64_t presentations_ = 0;
   bool closed_ = false;

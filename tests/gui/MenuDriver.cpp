@@ -9,6 +9,8 @@
 //                                     Control+Q starts the quit sequence once
 //   gui_menu_driver dialog            a page dialog takes the focus, keeps tool keys and the
 //                                     editing commands from the document, closes on Escape
+//   gui_menu_driver menu-dialogs      About and Version History chosen from the menu bar with
+//                                     the mouse take the keyboard: Escape closes them
 //   gui_menu_driver appearance        the page's appearance reaches GtkSettings; its pages stay light
 //   gui_menu_driver screenshot FILE [MENU] [SCRIPT]
 //                                     runs the page script SCRIPT (default: insert a rectangle),
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/clipboard/NodePasteboard.h"
@@ -71,6 +74,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (!args_.empty() && args_[0] == "appearance") return appearanceFollowsPage();
     if (!args_.empty() && args_[0] == "keys") return menuBar();
     if (!args_.empty() && args_[0] == "dialog") return dialogOpens();
+    if (!args_.empty() && args_[0] == "menu-dialogs") return menuDialogs(0);
     finish(false, "unknown mode");
   }
 
@@ -407,6 +411,77 @@ class Driver : public zorla::gui::GuiDriver {
     return false;
   }
 
+  // Clicks the middle of `widget` with the mouse, through XTest; false when
+  // it is not shown.
+  static bool click(GtkWidget* widget) {
+    GtkNative* native = gtk_widget_get_native(widget);
+    graphene_rect_t bounds;
+    if (!native || !gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &bounds)) return false;
+    // A popover's surface reaches past its widget by its shadow.
+    double sx = 0, sy = 0;
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x + int(sx + bounds.origin.x + bounds.size.width / 2),
+                         y + int(sy + bounds.origin.y + bounds.size.height / 2), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    return true;
+  }
+
+  // The shown widget in `root` that holds the label `text`.
+  static GtkWidget* labelled(GtkWidget* root, const char* text) {
+    if (GTK_IS_LABEL(root) && g_str_equal(gtk_label_get_text(GTK_LABEL(root)), text) && gtk_widget_is_drawable(root)) {
+      return root;
+    }
+    for (GtkWidget* c = gtk_widget_get_first_child(root); c; c = gtk_widget_get_next_sibling(c)) {
+      if (GtkWidget* found = labelled(c, text)) return found;
+    }
+    return nullptr;
+  }
+
+  // Dialogs chosen from the menu bar with the mouse take the keyboard:
+  // Escape, pressed at once, closes each.
+  void menuDialogs(std::size_t i) {
+    static const std::vector<std::pair<std::string, std::string>> kChosen = {{"Zorla", "About Zorla"},
+                                                                            {"File", "Version History…"}};
+    if (i == kChosen.size()) {
+      return finish(true, "About and Version History chosen with the mouse close on Escape");
+    }
+    const auto& [menu, title] = kChosen[i];
+    auto* gtkWindow = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
+    GtkWidget* bar = findByType(GTK_WIDGET(gtkWindow), "GtkPopoverMenuBar");
+    GtkWidget* top = nullptr;
+    for (GtkWidget* c = bar ? gtk_widget_get_first_child(bar) : nullptr; c; c = gtk_widget_get_next_sibling(c)) {
+      if (!top && hasLabel(c, menu.c_str())) top = c;
+    }
+    if (!top || !click(top)) return finish(false, "no " + menu + " menu in the menu bar");
+    waitFor([bar, title] { return labelled(bar, title.c_str()) != nullptr; }, "the " + menu + " menu opens",
+            [this, bar, title, i] {
+              // The popover's surface is placed after its widgets are drawable.
+              after(500ms, [this, bar, title, i] { chooseFromMenu(bar, title, i); });
+            });
+  }
+
+  void chooseFromMenu(GtkWidget* bar, const std::string& title, std::size_t i) {
+    if (!click(labelled(bar, title.c_str()))) return finish(false, "no " + title + " item");
+    waitFor([this] { return menuState().dialog; }, "the page shows " + title, [this, title, i] {
+      auto* w = static_cast<zorla::GtkWindowPort&>(window().window()).gtkWindow();
+      GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(w));
+      std::printf("%s is up; the window's focus is on %s\n", title.c_str(),
+                  focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+      zorla::gui::press({}, XK_Escape);
+      waitFor([this] { return !menuState().dialog; }, "Escape closes " + title, [this, title, i] {
+        std::printf("Escape closed %s\n", title.c_str());
+        menuDialogs(i + 1);
+      });
+    });
+  }
+
   // Runs `script`, clicks the menu bar's `menu` and saves the screen once it is open.
   void screenshot(std::string file, std::string menu, std::string script) {
     page(script, [this, file, menu](json::Value) {
@@ -418,20 +493,7 @@ class Driver : public zorla::gui::GuiDriver {
       for (GtkWidget* c = gtk_widget_get_first_child(bar); c; c = gtk_widget_get_next_sibling(c)) {
         if (hasLabel(c, menu.c_str())) edit = c;
       }
-      graphene_rect_t bounds;
-      if (!edit || !gtk_widget_compute_bounds(edit, GTK_WIDGET(gtkWindow), &bounds)) {
-        return finish(false, "no " + menu + " item in the menu bar");
-      }
-      Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-      Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(gtkWindow)));
-      int x = 0, y = 0;
-      Window child = 0;
-      XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-      XTestFakeMotionEvent(display, -1, x + int(bounds.origin.x + bounds.size.width / 2),
-                           y + int(bounds.origin.y + bounds.size.height / 2), 0);
-      XTestFakeButtonEvent(display, 1, True, 0);
-      XTestFakeButtonEvent(display, 1, False, 0);
-      XFlush(display);
+      if (!edit || !click(edit)) return finish(false, "no " + menu + " item in the menu bar");
       after(kSettle, [this, file] { saveScreen(file); });
     });
   }

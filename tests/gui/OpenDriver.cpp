@@ -11,8 +11,10 @@
 //   gui_open_driver tabs-first      opens two projects, merges them into one
 //                                   window's tabs and shows the next tab with Control+Page Down
 //   gui_open_driver tabs-second     the next launch regroups them as tabs
-//   gui_open_driver crash           the page's web process is killed; the
-//                                   same window loads the page again
+//   gui_open_driver crash           the page's web process is killed while a
+//                                   field is typed into; the same window loads
+//                                   the page again, which says the last typing
+//                                   may be missing
 //   gui_open_driver large-first     drops pictures too large for the page's
 //                                   local storage into a project, waits for
 //                                   their recovery copy and kills itself (SIGKILL)
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "main/window/RendererRecovery.h"
 #include "platform/GtkWindowPort.h"
 #include "tests/gui/GuiDriver.h"
 #include "tests/gui/GuiFixtures.h"
@@ -283,25 +286,23 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
+  // A layer's name field being typed into when the web process dies.
+  static constexpr const char* kTyping =
+      "await window.__studioCommand('insert-rectangle');"
+      "const f = document.querySelector('.inspector input[type=text]');"
+      "if (!f) return false; f.focus(); f.value += 'ab'; f.dispatchEvent(new Event('input', { bubbles: true }));"
+      "return true;";
+  static constexpr const char* kNotices =
+      "return [...document.querySelectorAll('.notice-text')].map((n) => n.textContent).join('|') || null;";
+
+  static bool typing(const DocumentWindow& w) { return w.state() && w.state()->menu && w.state()->menu->editing; }
+
   void crash() {
     waitFor([this] { return windows().size() == 1 && shows(*windows()[0], kOpened.name); }, "the project shows",
             [this] {
-              auto pids = descendantsRunning("WebKitWebProcess");
-              if (pids.size() != 1) return finish(false, "expected one web process, found " + std::to_string(pids.size()));
-              DocumentWindow* window = windows()[0].get();
-              std::printf("killing web process %d\n", pids[0]);
-              ::kill(pids[0], SIGKILL);
-              waitFor([window] { return !window->ready(); }, "the page is gone", [this, window, old = pids[0]] {
-                waitFor([this, window] { return windows().size() == 1 && windows()[0].get() == window &&
-                                                shows(*window, kOpened.name); },
-                        "the same window shows the project again", [this, window, old] {
-                          auto now = descendantsRunning("WebKitWebProcess");
-                          std::printf("web processes now: %zu (%d before); renderer exits: %zu; title \"%s\"\n",
-                                      now.size(), old, window->rendererExits().size(), shownTitle(*window).c_str());
-                          bool ok = now.size() == 1 && now[0] != old && window->rendererExits().size() == 1;
-                          finish(ok, ok ? "a killed web process is replaced and the page reloads in the same window"
-                                        : "the page did not come back in a new web process");
-                        });
+              page(kTyping, [this](json::Value focused) {
+                if (focused != json::Value(true)) return finish(false, "no text field to type into");
+                waitFor([this] { return typing(*windows()[0]); }, "the page reports typing", [this] { crashTyping(); });
               });
             });
   }
@@ -375,6 +376,39 @@ class Driver : public zorla::gui::GuiDriver {
                               : "the pictures did not come back after the application was killed");
               });
             });
+  void crashTyping() {
+    auto pids = descendantsRunning("WebKitWebProcess");
+    if (pids.size() != 1) return finish(false, "expected one web process, found " + std::to_string(pids.size()));
+    DocumentWindow* window = windows()[0].get();
+    std::printf("killing web process %d\n", pids[0]);
+    ::kill(pids[0], SIGKILL);
+    waitFor([window] { return !window->ready(); }, "the page is gone", [this, window, old = pids[0]] {
+      // With its unsaved edit, recovered: the title says "Edited".
+      waitFor([this, window] { return windows().size() == 1 && windows()[0].get() == window && window->ready() &&
+                                      window->state() && window->state()->name == kOpened.name &&
+                                      window->state()->dirty; },
+              "the same window shows the project again", [this, window, old] {
+                auto now = descendantsRunning("WebKitWebProcess");
+                std::printf("web processes now: %zu (%d before); renderer exits: %zu; title \"%s\"\n",
+                            now.size(), old, window->rendererExits().size(), shownTitle(*window).c_str());
+                bool ok = now.size() == 1 && now[0] != old && window->rendererExits().size() == 1;
+                if (!ok) return finish(false, "the page did not come back in a new web process");
+                toldTypingMissing(0);
+              });
+    });
+  }
+
+  // The page that came back says that the last typing may be missing.
+  void toldTypingMissing(int tries) {
+    pageReading(kNotices, [this, tries](json::Value shown) {
+      const std::string text = shown.is_string() ? std::string(shown.as_string()) : "";
+      if (text.find(zorla::RendererRecovery::kTypingMayBeMissing) != std::string::npos) {
+        std::printf("the page says: %s\n", text.c_str());
+        return finish(true, "a killed web process is replaced, the page reloads in the same window and says the last typing may be missing");
+      }
+      if (tries > 50) return finish(false, "the page does not say the last typing may be missing: " + text);
+      after(100ms, [this, tries] { toldTypingMissing(tries + 1); });
+    });
   }
 
   void delegates() {

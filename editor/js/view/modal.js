@@ -2,16 +2,51 @@
 // clipboard gestures stay out of the document behind it, the focus stays
 // inside it (Tab wraps round its controls) and Escape closes it; whoever
 // listens (the page's menu state) hears when the first opens and the last
-// closes. Loaded at start-up: the dialogs themselves load when first used.
+// closes; work the window asks for meanwhile waits until then (afterModal).
+// Loaded at start-up: the dialogs themselves load when first used.
 
 const FOCUSABLE = 'button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])';
 
 const open = [];
 const listeners = new Set();
+// Work held back until the last modal dialog closes, oldest first.
+const held = [];
 let bound = null;
+
+// The document behind a dialog is not changed from under it.
+export const COMMAND_WAITS = 'A dialog is open. The menu command will run when you close it.';
+export const RESTORE_WAITS = 'A dialog is open. The version will be restored when you close it.';
 
 export function modalShown() {
   return open.length > 0;
+}
+
+// Runs `task` now when no modal dialog is up; else calls `tell` (which says
+// why it waits) and runs it once the last dialog closes. Resolves to what
+// the task gives.
+export function afterModal(task, tell = () => {}) {
+  if (open.length === 0) return task();
+  tell();
+  return new Promise((resolve, reject) => {
+    held.push(async () => {
+      try {
+        resolve(await task());
+      } catch (error) {
+        reject(error);
+      }
+    });
+  });
+}
+
+// One after another, each once the one before has finished: a restore and
+// a command that came after it keep their order. A task may open a dialog
+// again; what is left then waits for that one.
+let running = false;
+async function runHeld() {
+  if (running) return;
+  running = true;
+  while (held.length > 0 && open.length === 0) await held.shift()();
+  running = false;
 }
 
 // `listener(shown)` runs when the first modal dialog opens and when the last closes.
@@ -92,5 +127,6 @@ export function holdModal(dialog) {
     listen(bound, false);
     bound = null;
     changed();
+    runHeld();
   };
 }

@@ -40,10 +40,6 @@ constexpr std::string_view kPreview =
 
 constexpr double kStepSeconds = 0.15;
 constexpr double kStartBound = 4;
-// The page's name for the file comes asynchronously; the provider itself
-// waits this long for it before a drop target gets the file.
-constexpr double kNameBound = 1;
-constexpr double kPoll = 0.05;
 constexpr std::size_t kMaxPromised = 64 * 1024 * 1024;
 
 struct Drag {
@@ -76,15 +72,19 @@ void checkWritten(Studio& studio, const WindowPtr& window, const std::shared_ptr
   studio.closeDialog(*window, std::move(done));
 }
 
-// Waits up to kNameBound for the page's name, then writes the promise.
+// Writes the promise once the page's name has come (or its wait is over),
+// as a drop target's request would.
 void writePromise(Studio& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
                   std::shared_ptr<NamedFilePromise> promise, std::string type, const std::filesystem::path& folder,
-                  double waited, std::function<void()> done) {
-  if (!promise->name() && waited < kNameBound) {
-    return after(studio, window, kPoll,
-                 [drag, promise, type, folder, waited, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                   writePromise(s, w, drag, promise, type, folder, waited + kPoll, done);
-                 });
+                  std::function<void()> done) {
+  if (!promise->settled()) {
+    std::weak_ptr<Studio> weak = studio.weak_from_this();
+    std::weak_ptr<DocumentWindow> held = window;
+    return promise->whenSettled([weak, held, drag, promise, type, folder, done = std::move(done)] {
+      auto self = weak.lock();
+      auto w = held.lock();
+      if (self && w) writePromise(*self, w, drag, promise, type, folder, done);
+    });
   }
   auto name = promise->fileName(type);
   if (!studio.check(name == "Card.png",
@@ -128,7 +128,7 @@ void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const 
                                                "for the dragged export preview")) {
                                 return;
                               }
-                              writePromise(*self, dragged, drag, items.promise, items.fileType, folder, 0, done);
+                              writePromise(*self, dragged, drag, items.promise, items.fileType, folder, done);
                             };
                             if (!s2.mouse(*w2, MouseEventType::leftDown, drag->x, drag->y)) return;
                             auto move = [drag](double by) {

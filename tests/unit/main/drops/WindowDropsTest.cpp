@@ -283,6 +283,52 @@ TEST_F(WindowDropsTest, aPageDragOffersANamedFileInAFolderOfItsOwn) {
   EXPECT_FALSE(std::filesystem::exists(second->folder));
 }
 
+// A drop may ask for the dragged file before the page's name has come: the
+// file waits for the name, or for the end of the wait when none comes.
+TEST_F(WindowDropsTest, theDraggedFileIsMadeOnlyOnceThePageHadItsChanceToNameIt) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    bool askFirst;  // the file is asked for before the page answers
+    std::optional<json::Value> answer;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"the name comes before the file is asked for", false, json::Value("Poster Plan"), "Poster Plan.png"},
+      {"the name comes after the file is asked for", true, json::Value("Poster Plan"), "Poster Plan.png"},
+      {"a non-text answer ends the wait at once", true, json::Value(3), "Unknown.png"},
+      {"no answer within the wait", true, std::nullopt, "Unknown.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.web().calls().clear();
+    auto outgoing = target().beginDraggingSession({"text/uri-list"}, std::make_shared<Source>());
+    ASSERT_TRUE(outgoing);
+    ASSERT_EQ(f.web().calls().size(), 1u);
+    std::vector<std::string> made;
+    auto ask = [&] { outgoing->promise->whenSettled([&] { made.push_back(outgoing->promise->fileName("image/png")); }); };
+    auto answer = [&] {
+      if (c.answer) f.web().calls()[0].done(std::optional<json::Value>(*c.answer));
+    };
+    if (c.askFirst) {
+      ask();
+      f.queue.advance(WindowDrops::kNameWait - 1ms);
+      EXPECT_TRUE(made.empty()) << "made under the web view's guess";
+      answer();
+    } else {
+      answer();
+      ask();
+    }
+    f.queue.advance(1ms);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], c.made);
+    // The end of the wait or a late answer makes nothing twice.
+    f.queue.advance(WindowDrops::kNameWait);
+    answer();
+    EXPECT_EQ(made.size(), 1u);
+  }
+}
+
 TEST_F(WindowDropsTest, theSeamSeesADragWithoutAnImageToo) {
   std::optional<DraggingItems> seen;
   f.window().drops().smokeDragSession = [&](const DraggingItems& items) { seen = items; };

@@ -89,6 +89,17 @@ TEST(CommandRoutingTest, copyWithoutTextFocusReachesThePageWithAGrant) {
   EXPECT_EQ(again->error, BridgeDispatcher::kNeedsFreshCommand);
 }
 
+// A dialog the page opens for a menu chosen with the mouse must get the
+// keys, which the menu bar held.
+TEST(CommandRoutingTest, aPageCommandGivesThePageTheKeyboardFirst) {
+  Routing r;
+  r.f.studio->command("about");
+  EXPECT_EQ(r.f.windowPort().contentFocused(), 0) << "not before the page is asked";
+  r.answerProbe(false);
+  EXPECT_EQ(r.f.windowPort().contentFocused(), 1);
+  EXPECT_EQ(r.scripts(), std::vector<std::string>{pageCall("about", std::nullopt)});
+}
+
 TEST(CommandRoutingTest, aGrantExpiresAfterTwoSeconds) {
   struct Case {
     std::chrono::milliseconds wait;

@@ -10,6 +10,7 @@
 #include "main/server/EditorLocation.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
+#include "main/window/RendererRecovery.h"
 #include "tests/support/TempFolder.h"
 #include "tests/unit/main/StudioFixture.h"
 #include "projectmodel/ErrorWords.h"
@@ -56,6 +57,54 @@ TEST(DocumentWindowNavigationTest, aLostRendererLoadsTheStartPageAgainOnTheNextT
   // The reload is the application's own load, which the policy lets through.
   EXPECT_EQ(f.web().navigate(kStartPage, NavigationType::other), true);
   EXPECT_EQ(f.web().navigate(kStartPage, NavigationType::reload), false);
+}
+
+// The page reloaded after its process died says once, when the window
+// accepts it, that the last typing may be missing.
+TEST(DocumentWindowNavigationTest, aPageBackFromALostRendererIsToldWhenTypingMayBeMissing) {
+  const std::string notice = "return await window.__studioNative('external-notice',text);";
+  auto told = [&](StudioFixture& f) {
+    int count = 0;
+    for (const auto& call : f.web().calls()) {
+      if (call.body != notice) continue;
+      EXPECT_EQ(call.arguments.at("text").as_string(), RendererRecovery::kTypingMayBeMissing);
+      ++count;
+    }
+    return count;
+  };
+  struct Case {
+    const char* name;
+    bool editing;
+    std::chrono::seconds sinceEdit;
+    int told;
+  };
+  const Case cases[] = {
+      {"typing into a field", true, 30s, 1},
+      {"an edit a moment before", false, 1s, 1},
+      {"nothing edited lately", false, 30s, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioFixture f;
+    f.launch();
+    f.makeReady(f.window(), StudioFixture::state("d", "Board", true));
+    auto edited = StudioFixture::state("d", "Board", true);
+    edited["revision"] = 2;
+    edited["menu"] = json::Object{
+        {"undo", true}, {"redo", false}, {"selection", false}, {"editing", c.editing}, {"checked", json::Array{}}};
+    f.post(json::Object{{"type", "state"}, {"state", edited}});
+    f.queue.advance(c.sinceEdit);
+    f.web().terminateProcess();
+    f.queue.runUntilIdle();
+    f.web().calls().clear();
+    // The new page reports the recovered document, then is accepted.
+    f.makeReady(f.window(), StudioFixture::state("d", "Board", true));
+    f.queue.runUntilIdle();
+    EXPECT_EQ(told(f), c.told);
+    // Later reports of the same page say nothing more.
+    f.post(json::Object{{"type", "state"}, {"state", StudioFixture::state("d", "Board", false)}});
+    EXPECT_EQ(told(f), c.told);
+  }
 }
 
 TEST(DocumentWindowNavigationTest, aCrashStormAsksBeforeLoadingAgain) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zorla {
@@ -45,6 +48,42 @@ TEST(RendererRecoveryTest, afterTheListIsClearedThreeMoreExitsReloadBeforeAsking
   EXPECT_TRUE(RendererRecovery::recordExit(exits, 5s));
   EXPECT_TRUE(RendererRecovery::recordExit(exits, 6s));
   EXPECT_FALSE(RendererRecovery::recordExit(exits, 7s));
+}
+
+DocumentState reported(std::string id, bool dirty, bool editing = false, bool placeholder = false) {
+  DocumentState s;
+  s.id = std::move(id);
+  s.revision = 40;
+  s.dirty = dirty;
+  s.menu = MenuState{};
+  s.menu->editing = editing;
+  s.placeholder = placeholder;
+  return s;
+}
+
+TEST(RendererRecoveryTest, thePageThatCameBackIsToldWhenTheLastTypingMayBeMissing) {
+  struct Case {
+    const char* name;
+    std::optional<DocumentState> before;
+    std::optional<std::chrono::nanoseconds> editedAt;
+    DocumentState restored;
+    bool told;
+  };
+  const auto exit = 100s;
+  const Case cases[] = {
+      {"a text field was being edited", reported("d", false, true), std::nullopt, reported("d", false), true},
+      {"an edit just before the exit", reported("d", true), exit - 1500ms, reported("d", true), true},
+      {"unsaved edits came back clean", reported("d", true), 10s, reported("d", false), true},
+      {"another document came back", reported("d", false), 10s, reported("e", false), true},
+      {"the unsaved edits came back", reported("d", true), exit - 2s, reported("d", true), false},
+      {"a clean document, edited long ago", reported("d", false), 10s, reported("d", false), false},
+      {"nothing was reported", std::nullopt, std::nullopt, reported("d", false), false},
+      {"safe mode's stand-in came back", reported("d", true, true), exit, reported("s", false, false, true), false},
+  };
+  for (const auto& c : cases) {
+    RendererRecovery::LastReport last{c.before, c.editedAt, exit};
+    EXPECT_EQ(RendererRecovery::mayHaveLostTyping(last, c.restored), c.told) << c.name;
+  }
 }
 
 }  // namespace
