@@ -376,6 +376,8 @@ class Driver : public zorla::gui::GuiDriver {
                               : "the pictures did not come back after the application was killed");
               });
             });
+  }
+
   void crashTyping() {
     auto pids = descendantsRunning("WebKitWebProcess");
     if (pids.size() != 1) return finish(false, "expected one web process, found " + std::to_string(pids.size()));
