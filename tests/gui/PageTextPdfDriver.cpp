@@ -103,7 +103,8 @@ class Driver : public zorla::gui::GuiDriver {
         "return JSON.stringify({ widths, data });";
     shown()->web().callAsync(script, {}, [this](zorla::PageResult result) {
       if (finished_) return;
-      if (!result || !*result || !(*result)->is_string()) return finish(false, "the page wrote no PDF");
+      if (!result) return finish(false, "the page wrote no PDF: " + result.error().domain);
+      if (!*result || !(*result)->is_string()) return finish(false, "the page wrote no PDF");
       auto parsed = zorla::json::parse(std::string((*result)->get_string()));
       if (!parsed || !parsed->is_object()) return finish(false, "the page's answer is not an object");
       const auto& answer = parsed->as_object();
