@@ -132,7 +132,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
     if (timeline?.open) return timeline;
     const { MotionTimeline } = await import('./motion/timeline.js');
     const exportAnimation = async (format, options) =>
-      (await import('./export/video/animation-export.js')).exportAnimation({ editor, host: desktop, format, fonts: webFonts, ...options });
+      (await import('./export/video/animation-export.js')).exportAnimation({ editor, saveFile: (name, base64) => files.saveFile(name, base64), format, fonts: webFonts, ...options });
     timeline = new MotionTimeline(root, editor, exportAnimation);
     return timeline;
   };
@@ -154,7 +154,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   pageList.onRename = (pageId) => ui.renamePage(pageId);
   new Toolbar(shell.toolbar, editor, registry);
   shell.toolbar.append(missingFonts.element);
-  shell.toolbar.append(new SiteBar(editor, desktop, signal).element);
+  shell.toolbar.append(new SiteBar(editor, desktop, signal, (name, base64) => files.saveFile(name, base64)).element);
   const shaders = new ShaderPainter();
   usePaintRasters(shaders);
   signal.addEventListener('abort', () => shaders.dispose());

@@ -294,6 +294,14 @@ test('an animation export encodes the frames the caller draws and saves "<name>.
   assert.equal(String.fromCharCode(...saved[0].bytes.subarray(4, 8)), 'ftyp');
   assert.deepEqual([...saved[1].bytes.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3]);
 
+  // Through the page's Files: the file the desktop wrote, or its sentence.
+  const outcomes = [{ saved: true, name: 'Renamed.mp4', notice: null }, { saved: false, name: 'Animated.mp4', notice: '“Animated.mp4” was not saved because the disk is full.' },
+    { saved: false, name: 'Animated.mp4', notice: null }];
+  const saveFile = async () => outcomes.shift();
+  for (const expected of ['Exported Renamed.mp4', '“Animated.mp4” was not saved because the disk is full.', 'The animation was not saved']) {
+    assert.equal(await exportAnimation({ editor, saveFile, format: 'mp4', frames, codecs }), expected);
+  }
+
   editor.commit({ ...editor.doc, pages: [{ ...editor.page, motion: undefined }] });
   await assert.rejects(exportAnimation({ editor, host, format: 'mp4', frames, codecs }), /no motion/);
   await assert.rejects(exportAnimation({ editor, host, format: 'gif', frames, codecs }), /Unknown video format/);

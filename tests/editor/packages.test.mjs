@@ -178,6 +178,36 @@ test('an offered archive can be saved only once built, and the status says how t
   assert.equal(broken.disabled, true);
 });
 
+// Archives and animations are saved through the page's Files, which hears
+// from the desktop which file it wrote and, on a failure, why in words.
+test('a file saved from a dialog names the file written, or says in words why it was not', async () => {
+  installDom();
+  const { Files } = await import('../../editor/js/actions/files.js');
+  const { offerArchive } = await import('../../editor/js/view/archive-offer.js');
+  const full = '“S-site.zip” was not saved because the disk is full. Free some space on it, or choose a folder on another disk.';
+  let files;
+  const answers = [
+    async () => { files.noteSaved({ name: 'renamed.zip', saved: true }); return true; },
+    async () => true,
+    async () => { files.noteSaved({ name: 'S-site.zip', saved: false, notice: full }); return false; },
+    async () => false,
+    async () => { throw new Error('Operation not permitted'); },
+  ];
+  files = new Files({ editor: editorWith([]), host: { save: () => answers.shift()() }, ui: { notify() {} } });
+  const save = document.createElement('button');
+  const status = document.createElement('p');
+  await offerArchive({ save, status, host: null, saveFile: (name, base64) => files.saveFile(name, base64), what: 'site',
+    build: async () => ({ name: 'S-site.zip', bytes: new Uint8Array([80, 75]) }) });
+  const expected = ['Saved renamed.zip.', 'Saved S-site.zip.', full, 'The site was not saved.',
+    '“S-site.zip” was not saved: Operation not permitted'];
+  for (const text of expected) {
+    save.click();
+    for (let i = 0; i < 20 && save.disabled; i += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.equal(status.textContent, text);
+  }
+});
+
 test('the site bar holds its controls only while the document is a site', async () => {
   installDom();
   const { SiteBar } = await import('../../editor/js/view/site-bar.js');

@@ -79,6 +79,19 @@ export class Files {
   // The name of the file the last export wrote, once the desktop named it.
   get exportedName() { return this.#outcome?.saved ? this.#outcome.name : null; }
 
+  // Saves a file the page made for the user elsewhere (an animation, an
+  // archive) and tells how it ended: {saved, name, notice}, `name` being the
+  // file the desktop wrote when it said which.
+  async saveFile(name, base64) {
+    this.#outcome = null;
+    try {
+      const saved = (await this.#host.save(name, base64, true, false)) === true;
+      return { saved, name: (saved && this.exportedName) || name, notice: saved ? null : this.#outcome?.notice ?? null };
+    } catch (error) {
+      return { saved: false, name, notice: this.#failureNotice(`“${name}” was not saved`, error) };
+    }
+  }
+
   // The notice for a refused save or export: the desktop's sentence about
   // the file when it gave one, else its reason in plain words after `what`.
   #failureNotice(what, error) {

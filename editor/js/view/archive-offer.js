@@ -3,10 +3,11 @@
 // `status` tells what happened, naming the package as `what`.
 
 import { bytesToBase64 } from '../model/base64.js';
+import { savedThrough } from '../model/save-outcome.js';
 
 const messageOf = (error) => (error instanceof Error ? error.message : String(error));
 
-export function offerArchive({ save, status, host, what, build, ready = (archive) => `Ready to save as ${archive.name}.` }) {
+export function offerArchive({ save, status, host, saveFile = savedThrough(host), what, build, ready = (archive) => `Ready to save as ${archive.name}.` }) {
   let archive = null;
   save.disabled = true;
   const built = build().then((made) => {
@@ -20,8 +21,8 @@ export function offerArchive({ save, status, host, what, build, ready = (archive
     if (!archive) return;
     save.disabled = true;
     try {
-      const saved = await host.save(archive.name, bytesToBase64(archive.bytes), true, false);
-      status.textContent = saved === true ? `Saved ${archive.name}.` : `The ${what} was not saved.`;
+      const outcome = await saveFile(archive.name, bytesToBase64(archive.bytes));
+      status.textContent = outcome.saved ? `Saved ${outcome.name}.` : outcome.notice ?? `The ${what} was not saved.`;
     } catch (error) {
       status.textContent = `The ${what} was not saved: ${messageOf(error)}`;
     } finally {

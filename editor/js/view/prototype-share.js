@@ -41,7 +41,7 @@ export function openPrototypeShare({ editor, files, host }) {
   shown = dialog;
   close.addEventListener('click', () => dialog.close());
   offerArchive({
-    save, status, host, what: 'prototype',
+    save, status, host, saveFile: (name, base64) => files.saveFile(name, base64), what: 'prototype',
     build: () => prototypeArchive(editor, files),
     ready: (built) => `${built.frames} ${built.frames === 1 ? 'frame' : 'frames'} ready to save as ${built.name}.`,
   });

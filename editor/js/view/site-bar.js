@@ -12,13 +12,16 @@ const panels = () => import('./site-panels.js');
 export class SiteBar {
   #editor;
   #host;
+  #saveFile;
   #preview = null;
   #export = null;
   #buttons;
 
-  constructor(editor, host, signal) {
+  // `saveFile(name, base64)` saves the site's archive and tells how it ended.
+  constructor(editor, host, signal, saveFile = undefined) {
     this.#editor = editor;
     this.#host = host;
+    this.#saveFile = saveFile;
     this.#buttons = [
       h('button', { type: 'button', class: 'tool', text: 'Preview', onclick: () => this.openPreview() }),
       h('button', { type: 'button', class: 'tool', text: 'Export site', onclick: () => this.openExport() }),
@@ -53,7 +56,7 @@ export class SiteBar {
   async openExport() {
     if (this.#export) return this.#export.focus();
     const { siteExport } = await panels();
-    this.#export ??= siteExport(this.#editor, this.#host, () => { this.#export = null; });
+    this.#export ??= siteExport(this.#editor, this.#host, () => { this.#export = null; }, this.#saveFile);
     return true;
   }
 }

@@ -76,7 +76,7 @@ export function sitePreview(editor, closed) {
   };
 }
 
-export function siteExport(editor, host, closed) {
+export function siteExport(editor, host, closed, saveFile = undefined) {
   const doc = editor.doc;
   const layers = doc.pages.reduce((sum, page) => sum + (page.nodes?.length ?? 0), 0);
   const name = siteArchiveName(doc);
@@ -92,6 +92,6 @@ export function siteExport(editor, host, closed) {
     ],
     onClose: closed,
   });
-  offerArchive({ save, status, host, what: 'site', build: async () => ({ name, bytes: await buildZip(siteEntries(doc)) }) });
+  offerArchive({ save, status, host, saveFile, what: 'site', build: async () => ({ name, bytes: await buildZip(siteEntries(doc)) }) });
   return { close: dialog.close, focus: () => dialog.element.focus() };
 }

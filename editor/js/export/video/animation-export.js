@@ -3,6 +3,7 @@
 // ids)`, which gives {width, height, frame(time)}; the selection is exported
 // when there is one, else the page.
 
+import { savedThrough } from '../../model/save-outcome.js';
 import { NO_MOTION, readMotion, frameTimes } from '../../motion/motion.js';
 import { fileBaseName } from '../../model/text.js';
 import { bytesToBase64 } from '../../model/base64.js';
@@ -16,7 +17,7 @@ const MUXERS = { mp4: muxMp4, webm: muxWebm };
 // Resolves to a status text; throws when nothing could be exported, and
 // with `signal`'s reason once it is aborted before the file is handed over.
 // `fonts` (the WebFonts registry) gives the frames the fonts they cannot reach.
-export async function exportAnimation({ editor, host, format, frames = svgFrameSource, codecs = globalThis, fonts = null, onProgress, signal }) {
+export async function exportAnimation({ editor, host, saveFile = savedThrough(host), format, frames = svgFrameSource, codecs = globalThis, fonts = null, onProgress, signal }) {
   const mux = MUXERS[format];
   if (!mux) throw new Error(`Unknown video format: ${format}`);
   const page = editor.page;
@@ -31,6 +32,6 @@ export async function exportAnimation({ editor, host, format, frames = svgFrameS
   signal?.throwIfAborted();
   const bytes = mux({ width: source.width, height: source.height, chunks });
   const name = `${fileBaseName(editor.doc.name)}.${format}`;
-  const saved = await host.save(name, bytesToBase64(bytes), true, false);
-  return saved === true ? `Exported ${name}` : 'The animation was not saved';
+  const outcome = await saveFile(name, bytesToBase64(bytes));
+  return outcome.saved ? `Exported ${outcome.name}` : outcome.notice ?? 'The animation was not saved';
 }
