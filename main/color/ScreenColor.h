@@ -1,23 +1,14 @@
 #pragma once
-// Colours that come from the desktop (a sampled screen pixel, the accent
-// colour) and the hexadecimal text the page receives for them. Conversions
-// work on extended values: a colour outside the target gamut converts to
-// components below 0 or above 1 instead of failing, and the hex text clips.
+// The hexadecimal text the page receives for colours that come from the
+// desktop, and their conversions. Conversions work on extended values: a
+// colour outside the target gamut converts to components below 0 or above 1
+// instead of failing, and the hex text clips.
 #include <optional>
 #include <string>
 
+#include "main/ports/ScreenColor.h"
+
 namespace zorla {
-
-enum class ColorSpace { sRGB, displayP3 };
-
-struct ScreenColor {
-  ColorSpace space = ColorSpace::sRGB;
-  double red = 0;
-  double green = 0;
-  double blue = 0;
-
-  bool operator==(const ScreenColor&) const = default;
-};
 
 namespace ScreenColors {
 

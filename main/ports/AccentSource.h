@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "main/color/ScreenColor.h"
+#include "main/ports/ScreenColor.h"
 
 namespace zorla {
 

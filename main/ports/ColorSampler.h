@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "main/color/ScreenColor.h"
+#include "main/ports/ScreenColor.h"
 #include "projectmodel/Result.h"
 
 namespace zorla {
