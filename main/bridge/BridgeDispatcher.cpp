@@ -108,8 +108,8 @@ void ready(DocumentWindow& window, const BridgeReply& reply) {
   window.pushSystemAccent();
   auto& studio = window.studio();
   auto file = window.session().file ? window.session().file : window.importedSource();
-  if (file && !studio.smoke()) studio.services().recents.note(*file);
-  if (studio.smoke()) studio.runSmoke(self);
+  if (file && !studio.selfTest().running()) studio.services().recents.note(*file);
+  studio.selfTest().windowReady(self);
 }
 
 void state(DocumentWindow& window, const json::Object& body, const BridgeReply& reply) {

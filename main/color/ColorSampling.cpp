@@ -20,9 +20,8 @@ constexpr std::string_view kAccentCall = "return await window.__studioNative('sy
 void DocumentWindow::sampleScreenColor() {
   if (!ready_ || colorSampling_) return;
   setColorSampling(true);
-  auto& hooks = studio_.hooks();
-  if (studio_.smoke() && hooks.smokeScreenColor) {
-    finishSample(hooks.smokeScreenColor);
+  if (auto color = studio_.selfTest().screenColor()) {
+    finishSample(color);
     return;
   }
   ColorSampler* sampler = studio_.services().colorSampler;

@@ -173,7 +173,7 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
 }
 
 std::vector<ShareService> DocumentWindow::sharingServicesForItems(std::vector<ShareService> proposed) {
-  studio_.hooks().smokeShareServices = static_cast<int>(proposed.size());
+  studio_.selfTest().shareServicesOffered(static_cast<int>(proposed.size()));
   return proposed;
 }
 

@@ -144,9 +144,9 @@ void SaveFlow::chooseDestination() {
   Studio& studio = window->studio();
   SavePanelRequest request{fileName_, {format_}, std::nullopt};
   std::optional<std::filesystem::path> fixed;
-  if (studio.smoke() && studio.hooks().smokeSaveDirectory) {
-    request.directory = *studio.hooks().smokeSaveDirectory;
-    fixed = *studio.hooks().smokeSaveDirectory / fileName_;
+  if (auto directory = studio.selfTest().saveDirectory()) {
+    request.directory = *directory;
+    fixed = *directory / fileName_;
   }
   Panels& panels = studio.services().panels;
   PanelId id = panels.beginSavePanel(window->window(), std::move(request),
@@ -154,7 +154,7 @@ void SaveFlow::chooseDestination() {
                                        self->panelEnded(fixed, answer.files, answer.ok);
                                      });
   // Self-test runs never wait for a person at a save panel.
-  if (studio.smoke() && (studio.hooks().smokeCancelSavePanels || fixed)) {
+  if (studio.selfTest().cancelsSavePanels() || fixed) {
     studio.queue().post([&panels, id] { panels.cancelPanel(id); });
   }
 }
@@ -197,7 +197,7 @@ void SaveFlow::write(const std::filesystem::path& destination, const std::option
   // name and the reason in plain words. Self-test runs read the reply and
   // have no one to dismiss an alert.
   Studio& studio = window->studio();
-  if (!studio.smoke()) {
+  if (!studio.selfTest().running()) {
     studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
   }
   std::string name = destination.filename().string();
@@ -264,7 +264,7 @@ void SaveFlow::written(DocumentWindow& window, const std::filesystem::path& dest
   window.setSession(s);
   window.window().setRepresentedFile(destination);
   Studio& studio = window.studio();
-  if (!studio.smoke()) studio.services().recents.note(destination);
+  if (!studio.selfTest().running()) studio.services().recents.note(destination);
   studio.persistSessions();
   if (!namedAfter_) return finish(true);
   // The page takes the file's name now that the file holds it.
@@ -289,10 +289,8 @@ void SaveFlow::askAboutConflict(DocumentWindow& window, std::filesystem::path de
       [self = shared_from_this(), &queue, destination = std::move(destination), revision](int button) {
         queue.post([self, button, destination, revision] { self->conflictAnswered(button, destination, revision); });
       });
-  auto& responses = studio.hooks().smokeConflictResponses;
-  if (studio.smoke() && !responses.empty()) {
-    int button = responses.front();
-    responses.pop_front();
+  if (auto answer = studio.selfTest().takeConflictResponse()) {
+    int button = *answer;
     queue.post([weak = window_, button] {
       if (auto w = weak.lock(); w && !w->isClosed()) w->studio().services().sheets.clickSheetButton(w->window(), button);
     });

@@ -84,7 +84,7 @@ void Studio::refuseVersionLink(std::string_view reason) {
 }
 
 std::vector<std::filesystem::path> Studio::recentProjects() const {
-  if (hooks_.smokeRecentProjects) return *hooks_.smokeRecentProjects;
+  if (auto projects = selfTest().recentProjects()) return *projects;
   std::vector<std::filesystem::path> projects;
   if (!services_.recentProjects) return projects;
   for (auto& file : services_.recentProjects->documents()) {

@@ -243,9 +243,8 @@ void DocumentWindow::toggleLiveContext() {
     self->studio_.persistSessions();
     self->publishLive();
   });
-  auto& response = studio_.hooks().smokeAlertResponse;
-  if (studio_.smoke() && response) {
-    int button = *std::exchange(response, std::nullopt);
+  if (auto response = studio_.selfTest().takeAlertResponse()) {
+    int button = *response;
     studio_.queue().post([weak = weak_from_this(), button] {
       if (auto self = weak.lock(); self && !self->closed_) {
         self->studio_.services().sheets.clickSheetButton(*self->window_, button);

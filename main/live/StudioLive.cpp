@@ -29,7 +29,7 @@ void scheduleLiveTick(const std::weak_ptr<Studio>& weak, MainQueue& queue) {
 void Studio::startLiveTimer() {
   // Self-test runs leave the saved files and the sidecars alone, except the
   // integration run, which checks them.
-  if (smoke() && !arguments_.has("--integration-smoke-test")) return;
+  if (selfTest().leavesSavedFilesAlone()) return;
   scheduleLiveTick(weak_from_this(), services_.queue);
 }
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "main/color/ScreenColor.h"
+#include "main/ports/ScreenColor.h"
+#include "main/ports/SelfTestHooks.h"
 
 namespace zorla {
 
 class DocumentWindow;
+class Studio;
 
 struct SmokeHooks {
   // Run-once guard and stage counter of the running self-test.
@@ -43,6 +45,34 @@ struct SmokeHooks {
   // The colour the screen colour sampler picks instead of asking the user;
   // never cleared by the application.
   std::optional<ScreenColor> smokeScreenColor;
+};
+
+// The seams above and the launch arguments, answering the application's
+// self-test questions.
+class SmokeHookAnswers final : public SelfTestHooks {
+ public:
+  explicit SmokeHookAnswers(Studio& studio) : studio_(studio) {}
+
+  bool running() const override;
+  bool leavesSavedFilesAlone() const override;
+  Pasteboard* pasteboard() override;
+  std::optional<int> takeAlertResponse() override;
+  std::optional<int> takeConflictResponse() override;
+  std::optional<std::filesystem::path> saveDirectory() const override;
+  bool cancelsSavePanels() const override;
+  bool waitsForHelperArchive() const override;
+  void helperArchiveEnded(const std::string& name, int response) override;
+  std::optional<std::vector<std::filesystem::path>> fileChooserOpened() override;
+  std::optional<ScreenColor> screenColor() const override;
+  std::optional<std::vector<std::filesystem::path>> recentProjects() const override;
+  void shareServicesOffered(int count) override;
+  bool quitsAtOnce() const override;
+  void quitEnded(bool quit) override;
+  void terminating() override;
+  void windowReady(const std::shared_ptr<DocumentWindow>& window) override;
+
+ private:
+  Studio& studio_;
 };
 
 }  // namespace zorla

@@ -167,6 +167,10 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   StudioServices& services() { return services_; }
   MainQueue& queue() { return services_.queue; }
   SmokeHooks& hooks() { return hooks_; }
+  // What a running self-test answers in a person's place; the product's own
+  // answers outside a run.
+  SelfTestHooks& selfTest() { return selfTestAnswers_; }
+  const SelfTestHooks& selfTest() const { return selfTestAnswers_; }
 
   // The window to act on: the key one, else the main one, else the last
   // opened, else none.
@@ -218,6 +222,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Receives the end of a lifecycle self-test run, which prints its report;
   // the self-test harness sets it.
   void setLifecycleFinisher(std::function<void()> finisher) { lifecycleFinisher_ = std::move(finisher); }
+  void finishLifecycle() {
+    if (lifecycleFinisher_) lifecycleFinisher_();
+  }
 
   // Routing and opening, as far as the page's messages need them.
   void command(std::string_view id);
@@ -697,6 +704,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   LaunchArguments arguments_;
   std::filesystem::path resources_;
   SmokeHooks hooks_;
+  SmokeHookAnswers selfTestAnswers_{*this};
   std::unique_ptr<EditorServer> server_;
   // Made on the first Copy of a shared file; gone at quit.
   std::unique_ptr<ClipboardShare> clipboardShare_;

@@ -25,7 +25,7 @@ void Studio::applicationDidFinishLaunching() {
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.
-    if (smoke()) {
+    if (selfTest().running()) {
       services_.app.writeError(std::string(kServerFailedTitle) + ": " + server.error().localizedDescription() + "\n");
       services_.app.exit(1);
       return;
@@ -47,7 +47,7 @@ void Studio::applicationDidFinishLaunching() {
 void Studio::finishLaunching(const std::optional<Error>& startError) {
   if (started_) return;
   if (startError) {
-    if (smoke()) {
+    if (selfTest().running()) {
       services_.app.writeError(std::string(kPortUnavailable) + startError->localizedDescription() + "\n");
       services_.app.exit(75);
       return;
@@ -61,7 +61,7 @@ void Studio::finishLaunching(const std::optional<Error>& startError) {
 
   std::vector<WindowSession> sessions;
   bool stored = false;
-  if (!smoke()) {
+  if (!selfTest().running()) {
     auto value = services_.defaults.value(kSessionsKey);
     const auto* array = value ? value->if_array() : nullptr;
     // One element that is not a record spoils the whole array.
@@ -92,7 +92,7 @@ void Studio::openPendingAndFinish(bool sessionsStored) {
   arrangeRestoredTabs();
   openPendingFiles();
   if (documents_.empty()) {
-    createWindow(WindowSession::fresh(), (sessionsStored || smoke()) ? Bootstrap::newDocument("new")
+    createWindow(WindowSession::fresh(), (sessionsStored || selfTest().running()) ? Bootstrap::newDocument("new")
                                                                       : Bootstrap::restoreActive());
   }
   restoringSessions_ = false;

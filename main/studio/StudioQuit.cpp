@@ -11,7 +11,6 @@
 namespace zorla {
 
 namespace {
-constexpr std::string_view kLifecycleFlag = "--lifecycle-smoke-test";
 }  // namespace
 
 void Studio::terminate() {
@@ -19,11 +18,7 @@ void Studio::terminate() {
 }
 
 Studio::TerminateReply Studio::applicationShouldTerminate() {
-  if (smoke()) {
-    // Self-test runs end at once; the lifecycle run tests the quit sequence
-    // itself until it has finished.
-    if (!arguments_.has(kLifecycleFlag) || hooks_.smokeFinishing) return TerminateReply::now;
-  }
+  if (selfTest().quitsAtOnce()) return TerminateReply::now;
   if (!quitting_) {
     // While every window is still open.
     captureTabGroups();
@@ -42,7 +37,7 @@ Studio::TerminateReply Studio::applicationShouldTerminate() {
 void Studio::closeForQuit(std::vector<std::weak_ptr<DocumentWindow>> windows) {
   if (windows.empty()) {
     quitting_ = false;
-    if (hooks_.smokeQuitResult) hooks_.smokeQuitResult(true);
+    selfTest().quitEnded(true);
     return replyToApplicationShouldTerminate(true);
   }
   auto first = windows.front().lock();
@@ -69,7 +64,7 @@ void Studio::closeForQuit(std::vector<std::weak_ptr<DocumentWindow>> windows) {
     self->quitSessions_.clear();
     self->persistSessions();
     self->replyToApplicationShouldTerminate(false);
-    if (self->hooks_.smokeQuitResult) self->hooks_.smokeQuitResult(false);
+    self->selfTest().quitEnded(false);
   });
 }
 
@@ -80,7 +75,7 @@ void Studio::replyToApplicationShouldTerminate(bool shouldTerminate) {
 }
 
 void Studio::applicationWillTerminate() {
-  if (arguments_.has(kLifecycleFlag) && lifecycleFinisher_) lifecycleFinisher_();
+  selfTest().terminating();
   // The clipboard's offer ends with the application: its shared file goes.
   clipboardShare_.reset();
 }

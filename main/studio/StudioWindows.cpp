@@ -14,7 +14,7 @@ std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorl
   documents_.push_back(window);
   tabs_.opened(window->window());
   window->load();
-  if (smoke()) {
+  if (selfTest().running()) {
     // Self-test windows stay out of the user's way: shown, never raised.
     window->window().show();
   } else {
@@ -72,7 +72,7 @@ void Studio::restore(const WindowSession& session, std::function<void()> done) {
 }
 
 void Studio::persistSessions() {
-  if (smoke() || restoringSessions_) return;
+  if (selfTest().running() || restoringSessions_) return;
   // A quit keeps the groups it captured when it began.
   if (!quitting_) captureTabGroups();
   zorla::json::Array records;

@@ -42,7 +42,7 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   spec.minWidth = kMinWidth;
   spec.minHeight = kMinHeight;
   spec.title = std::string(kInitialTitle);
-  spec.ephemeralStore = studio_.smoke();
+  spec.ephemeralStore = studio_.selfTest().running();
   auto parts = studio_.services().windows.makeDocumentWindow(spec);
   window_ = std::move(parts.window);
   web_ = std::move(parts.web);

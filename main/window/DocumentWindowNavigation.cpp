@@ -120,14 +120,11 @@ void DocumentWindow::saveHelperArchive() {
             studio->services().sheets.beginSheet(self->window(), std::move(alert), [](int) {});
           }
         }
-        if (studio->smoke() && studio->hooks().smokeBundleCompletion) {
-          auto hook = std::exchange(studio->hooks().smokeBundleCompletion, nullptr);
-          hook(name, answer.ok ? kResponseOK : kResponseCancel);
-        }
+        studio->selfTest().helperArchiveEnded(name, answer.ok ? kResponseOK : kResponseCancel);
       });
   // A self-test that waits for the panel gets it cancelled on the next turn;
   // without its hook the panel stays for a person to answer.
-  if (studio_.smoke() && studio_.hooks().smokeBundleCompletion) cancelOnNextTurn(studio_, panel);
+  if (studio_.selfTest().waitsForHelperArchive()) cancelOnNextTurn(studio_, panel);
 }
 
 void DocumentWindow::webRequestsNewWindow(std::string_view url) {
@@ -146,20 +143,13 @@ void DocumentWindow::webRunFileChooser(bool multiple, FileChooserAnswer answer) 
   if (closed_ || !EditorLocation::isEditorOrigin(web_->uri())) return answer({});
   const auto& services = studio_.services();
   if (services.sheets.hasSheet(*window_) || services.panels.hasPanel(*window_)) return answer({});
-  auto& hooks = studio_.hooks();
-  if (studio_.smoke()) {
-    ++hooks.smokeOpenPanels;
-    if (hooks.smokeOpenFiles) {
-      auto files = std::exchange(hooks.smokeOpenFiles, std::nullopt);
-      return answer(std::move(*files));
-    }
-  }
+  if (auto files = studio_.selfTest().fileChooserOpened()) return answer(std::move(*files));
   OpenPanelRequest request{multiple, {}};
   PanelId panel = studio_.services().panels.beginOpenPanel(
       window_.get(), std::move(request), [answer = std::move(answer)](PanelAnswer chosen) {
         answer(chosen.ok ? std::move(chosen.files) : std::vector<std::filesystem::path>{});
       });
-  if (studio_.smoke()) cancelOnNextTurn(studio_, panel);
+  if (studio_.selfTest().running()) cancelOnNextTurn(studio_, panel);
 }
 
 void DocumentWindow::webPinch(PinchPhase phase, double scale, double x, double y) {

@@ -15,7 +15,7 @@ void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply)
 
 void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {
   // Self-test runs keep no versions, except the one that checks them.
-  if (studio_.smoke() && !studio_.arguments().has("--integration-smoke-test")) return;
+  if (studio_.selfTest().leavesSavedFilesAlone()) return;
   std::error_code ec;
   // A first save has nothing to keep.
   if (!std::filesystem::exists(file, ec)) return;
