@@ -57,7 +57,7 @@ export function typedHex(text) {
 export function safeColor(value) {
   if (typeof value !== 'string') return null;
   const text = value.trim();
-  return parseHex(text) || CSS_COLOR.some((re) => re.test(text)) ? text : null;
+  return HEX.test(text) || CSS_COLOR.some((re) => re.test(text)) ? text : null;
 }
 
 // A hex colour read as Display P3 coordinates, in CSS; null for other colours.
