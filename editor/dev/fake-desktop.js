@@ -1,11 +1,12 @@
 // A stand-in for the desktop while developing the page in a plain browser or
 // under node: `installBridge` gives a window the same `desktop` object and
 // page functions the desktop injects, and `FakeNative` answers the page's
-// messages from memory. Never loaded by the real index.html.
+// messages from memory. Never loaded by the real index.html. It keeps
+// main/bridge/bridge-contract.json, as the desktop's injected script does.
 
 const CLIPBOARD_IDS = ['copy', 'cut', 'paste', 'paste-over', 'copy-as-png'];
 const TRUSTED_EVENT_ERROR = 'Clipboard access requires a trusted command event.';
-const GRANT_ERROR = 'Use an explicit Copy, Cut or Paste action to access the Mac clipboard.';
+const GRANT_ERROR = 'Use an explicit Copy, Cut or Paste action to access the clipboard.';
 const NOT_INITIALIZED = 'The editor has not initialized';
 
 function grantKind(id) {

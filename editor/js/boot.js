@@ -130,7 +130,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
   let timeline = null;
   const motionPanel = async () => {
     if (timeline?.open) return timeline;
-    const { MotionTimeline } = await import('./motion/timeline.js');
+    const { MotionTimeline } = await import('./view/motion-timeline.js');
     const exportAnimation = async (format, options) =>
       (await import('./export/video/animation-export.js')).exportAnimation({ editor, saveFile: (name, base64) => files.saveFile(name, base64), format, fonts: webFonts, ...options });
     timeline = new MotionTimeline(root, editor, exportAnimation);
@@ -142,7 +142,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
     return true;
   };
   ui.exportAnimation = async () => {
-    const { NO_MOTION, readMotion } = await import('./motion/motion.js');
+    const { NO_MOTION, readMotion } = await import('./model/motion.js');
     if (!readMotion(editor.page)) {
       ui.notify(NO_MOTION);
       return false;

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { clipboardRepresentations, parseClipboard, layersForPaste } from '../../editor/js/model/clipboard.js';
+import { parseClipboard, layersForPaste } from '../../editor/js/model/clipboard.js';
+import { clipboardRepresentations } from '../../editor/js/actions/clipboard-actions.js';
 import { connectedPage, editorWith, rect } from './helpers.mjs';
 
 function sample() {

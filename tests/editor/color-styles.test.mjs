@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { installDom, type } from './dom.mjs';
 import { editorWith, rect, project } from './helpers.mjs';
 import {
-  applyPaintStyle, createPaintStyle, detachPaintStyle, hexColor, paintStyles, setPaint, setStyleColor,
+  applyPaintStyle, createPaintStyle, detachPaintStyle, paintStyles, setPaint, setStyleColor,
 } from '../../editor/js/model/color-styles.js';
 import { parseProject, serializeProject } from '../../editor/js/model/document.js';
 import { counterIds } from '../../editor/js/model/ids.js';
@@ -19,12 +19,6 @@ const { editorCommands } = await import('../../editor/js/actions/editor-commands
 const { nativeRequests } = await import('../../editor/js/actions/native-requests.js');
 
 const fills = (doc, ids) => ids.map((id) => doc.pages.flatMap((p) => p.nodes).find((l) => l.id === id).fill);
-
-test('hex text: six or three digits, with or without "#", in lower case', () => {
-  const cases = [['#AbCdEf', '#abcdef'], ['112233', '#112233'], ['#fA0', '#ffaa00'], [' #112233 ', '#112233'],
-    ['#12345', null], ['#1122334', null], ['red', null], [7, null]];
-  for (const [input, hex] of cases) assert.equal(hexColor(input), hex, String(input));
-});
 
 test('a style links layers and carries its colour to every linked layer on every page', () => {
   let doc = project({

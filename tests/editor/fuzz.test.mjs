@@ -16,7 +16,7 @@ import { documentPdf } from '../../editor/js/export/pdf.js';
 import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/model/crash-journal.js';
 import { keepRecovery } from '../../editor/js/model/autosave.js';
 import { Editor } from '../../editor/js/model/editor.js';
-import { readMotion, layersAt, frameTimes } from '../../editor/js/motion/motion.js';
+import { readMotion, layersAt, frameTimes } from '../../editor/js/model/motion.js';
 import { pathOps } from '../../editor/js/export/pdf/path-data.js';
 import { dataUrlBytes, jpegInfo } from '../../editor/js/export/pdf/pictures.js';
 import { checkPaintList } from '../../editor/js/code/code-source.js';

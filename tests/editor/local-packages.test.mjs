@@ -11,7 +11,7 @@ import { startSandbox } from '../../editor/js/sandbox/sandbox-run.js';
 import { pluginCalls } from '../../editor/js/plugins/plugin-calls.js';
 import { applyProposal, reviewProposal } from '../../editor/js/plugins/plugin-proposal.js';
 import { WidgetRunner, insertWidget } from '../../editor/js/widgets/widget-runtime.js';
-import { checkView, layoutView } from '../../editor/js/widgets/widget-view.js';
+import { checkView, layoutView } from '../../editor/js/model/widget-view.js';
 import { pageDrawing } from '../../editor/js/model/shapes.js';
 import { elementText } from '../../editor/js/export/svg.js';
 import { InstalledPackages } from '../../editor/js/sandbox/installed.js';

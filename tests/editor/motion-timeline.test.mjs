@@ -75,7 +75,7 @@ test('"export-animation" opens the video export with the format focused, or says
 });
 
 test('while a video encodes the panel shows its progress and a Cancel that stops it', async () => {
-  const { MotionTimeline } = await import('../../editor/js/motion/timeline.js');
+  const { MotionTimeline } = await import('../../editor/js/view/motion-timeline.js');
   const { editorWith } = await import('./helpers.mjs');
   const editor = editorWith([rect('box', 120, 40)]);
   editor.commit({ ...editor.doc, pages: [{ ...editor.page, motion }] });

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { readMotion, layersAt, frameTimes, ease, motionTime } from '../../editor/js/motion/motion.js';
+import { readMotion, layersAt, frameTimes, ease, motionTime } from '../../editor/js/model/motion.js';
 import { encodeVp8 } from '../../editor/js/export/video/encode.js';
 import { muxMp4 } from '../../editor/js/export/video/mp4-muxer.js';
 import { muxWebm, IDS } from '../../editor/js/export/video/webm-muxer.js';

@@ -26,7 +26,7 @@ test('the first paint loads no exporter, importer, dialog or picture renderer', 
   const graph = staticGraph(resolve(editor, 'js/main.js'));
   assert.ok(graph.includes('js/view/canvas.js') && graph.includes('js/model/editor.js'), `the walk finds the views: ${graph}`);
   const deferred = ['js/export/pdf.js', 'js/model/fig-import.js', 'js/model/zip-reader.js', 'js/view/dialogs.js',
-    'js/export/raster.js', 'js/view/export-dialog.js', 'js/view/svg-import-dialog.js', 'js/motion/timeline.js',
+    'js/export/raster.js', 'js/view/export-dialog.js', 'js/view/svg-import-dialog.js', 'js/view/motion-timeline.js',
     'js/export/video/animation-export.js'];
   assert.deepEqual(graph.filter((file) => deferred.includes(file)), []);
 });

@@ -3,7 +3,8 @@
 // so each of these makes exactly one clipboard request.
 
 import { addLayers, removeLayers } from '../model/edits.js';
-import { clipboardRepresentations, layersForPaste, parseClipboard } from '../model/clipboard.js';
+import { copiedContent, layersForPaste, parseClipboard } from '../model/clipboard.js';
+import { layersSvg } from '../export/svg.js';
 import { base64ToBytes, pngSize, textToBase64 } from '../model/base64.js';
 import { createLayer } from '../model/layers.js';
 import { isSvgDocument, placeShapes } from '../model/svg-import.js';
@@ -18,6 +19,12 @@ function messageOf(error) {
 export const COPIED = 'Selection copied to the Mac clipboard.';
 export const COPIED_PNG = 'Selection copied as PNG to the Mac clipboard.';
 export const NOTHING_TO_PASTE = 'The Mac clipboard has no supported layers, SVG, image or text.';
+
+// The three representations the desktop clipboard takes for a layer copy.
+export function clipboardRepresentations(doc, page, ids) {
+  const content = copiedContent(doc, page, ids);
+  return content && { nodes: content.nodes, svg: layersSvg(page, ids).text, text: content.text };
+}
 
 export function clipboardCommands({ editor, host, files, ui }) {
   const fail = (what, error) => {

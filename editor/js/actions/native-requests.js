@@ -4,10 +4,10 @@ import { namedAfterFile, parseProject, serializeProject } from '../model/documen
 import { liveContextSnapshot } from '../model/live-context.js';
 import { parseVersionLink } from '../model/version-link.js';
 import { fileBaseName } from '../model/text.js';
+import { isPageHex } from '../model/color.js';
 import { drawingBounds } from '../export/svg.js';
 import { importDrop } from './dropped-files.js';
 
-const HEX = /^#[0-9a-f]{6}$/;
 const MAX_ARTWORK_BASE64 = 14_666_668;
 
 export function nativeRequests({ editor, files, ui }) {
@@ -82,8 +82,8 @@ export function nativeRequests({ editor, files, ui }) {
     // same colour's Display P3 coordinates.
     'screen-color': (value) => {
       const colour = typeof value?.srgb === 'string' ? value.srgb.toLowerCase() : null;
-      if (!colour || !HEX.test(colour)) throw new Error('The sampled colour is invalid.');
-      const wide = typeof value.p3 === 'string' && HEX.test(value.p3.toLowerCase()) ? value.p3.toLowerCase() : null;
+      if (!isPageHex(colour)) throw new Error('The sampled colour is invalid.');
+      const wide = typeof value.p3 === 'string' && isPageHex(value.p3.toLowerCase()) ? value.p3.toLowerCase() : null;
       ui.addRecentColour(colour);
       if (!ui.pickSampledColour?.({ srgb: colour, p3: wide })) ui.notify(`Sampled ${colour}`);
       return colour;
@@ -91,7 +91,7 @@ export function nativeRequests({ editor, files, ui }) {
 
     'system-accent': (value) => {
       const colour = typeof value === 'string' ? value.toLowerCase() : null;
-      if (!colour || !HEX.test(colour)) throw new Error('The accent colour is invalid.');
+      if (!isPageHex(colour)) throw new Error('The accent colour is invalid.');
       ui.setAccent(colour);
       return true;
     },

@@ -5,10 +5,10 @@
 import { serializeProject } from '../model/document.js';
 import { newSiteDocument } from '../model/site.js';
 
-export function packageCommands({ editor, host, files }) {
+export function packageCommands({ editor, host, files, ui }) {
   return {
-    'share-prototype': async () => (await import('../view/prototype-share.js')).openPrototypeShare({ editor, files, host }),
-    'play-prototype': async () => (await import('../view/prototype-player.js')).openPrototypePlayer({ editor, files }),
+    'share-prototype': () => ui.sharePrototype(files),
+    'play-prototype': () => ui.playPrototype(files),
     'new-site': async () => (await host.openDocument(serializeProject(newSiteDocument(editor.ids)))) === true,
   };
 }

@@ -15,7 +15,7 @@ export function pageCommands({ editor, host, files, ui }) {
   return {
     ...editorCommands(editor),
     ...clipboardCommands({ editor, host, files, ui }),
-    ...packageCommands({ editor, host, files }),
+    ...packageCommands({ editor, host, files, ui }),
     ...Object.fromEntries(WINDOW_COMMANDS.map((id) => [id, () => ask('Opening a window', host.newWindow(id))])),
     open: () => ask('Opening a project', host.open()),
     // The desktop's file panel; what it hands over arrives as a drop does.

@@ -2,13 +2,15 @@
 // preview picture stored as its image paint, and the paint list a guest
 // frame sends back, checked before anything is drawn from it.
 
+import { parseHex } from '../model/color.js';
+
 const MAX_SOURCE = 200_000;
 const MAX_ITEMS = 4000;
 const MAX_WORD = 1000;
 const MAX_FONT = 200;
 const MAX_IMAGE = 8_000_000;
 const FAR = 100_000;
-const COLOUR = /^(?:#[0-9a-f]{3,8}|rgba?\([0-9.,%\s/]*\)|transparent)$/i;
+const COLOUR = /^(?:rgba?\([0-9.,%\s/]*\)|transparent)$/i;
 const FONT = /^[\p{L}\p{N}\s,.'"%_-]*$/u;
 const PNG = /^data:image\/png;base64,[A-Za-z0-9+/]*={0,2}$/;
 export const PREVIEW_PAINT_ID = 'code-preview';
@@ -43,7 +45,7 @@ export function withCode(layer, source, preview = null) {
 
 const number = (value) => typeof value === 'number' && Number.isFinite(value) && Math.abs(value) <= FAR;
 const size = (value) => number(value) && value >= 0;
-const colour = (value) => typeof value === 'string' && value.length <= 64 && COLOUR.test(value.trim());
+const colour = (value) => typeof value === 'string' && value.length <= 64 && (parseHex(value) !== null || COLOUR.test(value.trim()));
 const placed = (item) => number(item.x) && number(item.y) && size(item.width) && size(item.height);
 
 function checkItem(item) {

@@ -6,13 +6,12 @@ import { pageBackground, pageDrawing } from '../model/shapes.js';
 import { drawingBounds } from './svg.js';
 import { PdfFile, num, pdfString } from './pdf/file.js';
 import { Pictures } from './pdf/pictures.js';
-import { PageDrawing, rgbOf } from './pdf/drawing.js';
+import { PageDrawing } from './pdf/drawing.js';
 import { PdfText } from './pdf/text.js';
 import { FontFiles } from './fonts/font-files.js';
 import { harfBuzz } from './fonts/harfbuzz.js';
 import { WebFonts } from '../model/web-fonts.js';
-
-export { rgbOf };
+import { rgbOf } from '../model/color.js';
 
 // The PDF file of a document's pages, as bytes. `pixels(url, size)` draws a
 // picture that is not a JPEG into {width, height, rgba} (the page's own by

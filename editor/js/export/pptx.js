@@ -7,6 +7,7 @@
 import { escapeXml } from './svg.js';
 import { layerBox, layerNumber, layerTree, textSize } from '../model/geometry.js';
 import { fillColor, strokeOf } from '../model/shapes.js';
+import { formatHex, parseHex } from '../model/color.js';
 
 export const PPTX_MIME = 'application/vnd.openxmlformats-officedocument.presentationml.presentation';
 
@@ -37,12 +38,8 @@ export function xmlText(value) {
 // "RRGGBB" and an alpha of 0 to 1 from a hex colour; null for anything else
 // (named and functional colours are left unfilled rather than guessed).
 export function hexColor(value) {
-  const m = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(typeof value === 'string' ? value.trim() : '');
-  if (!m) return null;
-  let digits = m[1];
-  if (digits.length <= 4) digits = [...digits].map((c) => c + c).join('');
-  const alpha = digits.length === 8 ? parseInt(digits.slice(6), 16) / 255 : 1;
-  return { rgb: digits.slice(0, 6).toUpperCase(), alpha };
+  const color = parseHex(value);
+  return color && { rgb: formatHex(color).slice(1).toUpperCase(), alpha: color.alpha / 255 };
 }
 
 const emu = (px) => Math.round(px * EMU_PER_PX);

@@ -4,7 +4,8 @@
 // the same body and style sheet.
 
 import { layerBox, layerTree } from '../model/geometry.js';
-import { fillColor, safeColor } from '../model/shapes.js';
+import { fillColor } from '../model/shapes.js';
+import { safeColor } from '../model/color.js';
 import { fileBaseName } from '../model/text.js';
 import { escapeXml } from './svg.js';
 

@@ -5,7 +5,6 @@
 
 import { PROJECT_FORMAT, PROJECT_VERSION } from './document.js';
 import { withDescendants } from './edits.js';
-import { layersSvg } from '../export/svg.js';
 import { COMPONENTS_PAGE, componentDependencies, remapReferences } from './components.js';
 
 export const CLIPBOARD_FORMAT = 'zorla-clipboard';
@@ -31,8 +30,9 @@ export function plainText(layers) {
   return layers.map((l) => (typeof l.name === 'string' ? l.name : l.type)).join('\n');
 }
 
-// The three representations the desktop clipboard takes for a layer copy.
-export function clipboardRepresentations(doc, page, ids) {
+// A layer copy as the envelope and plain text the desktop clipboard takes
+// (the SVG beside them is the exporter's), or null when nothing is copied.
+export function copiedContent(doc, page, ids) {
   const { layers, roots } = copiedLayers(page, ids);
   if (roots.length === 0) return null;
   const pages = [{ id: page.id, name: page.name, nodes: layers }];
@@ -52,7 +52,6 @@ export function clipboardRepresentations(doc, page, ids) {
   };
   return {
     nodes: JSON.stringify(envelope),
-    svg: layersSvg(page, ids).text,
     text: plainText(layers.filter((l) => roots.includes(l.id))),
   };
 }

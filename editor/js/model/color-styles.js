@@ -4,10 +4,9 @@
 // so every reader of a fill sees the colour without knowing styles.
 
 import { mapPage } from './edits.js';
-import { safeColor } from './shapes.js';
+import { safeColor, typedHex } from './color.js';
 import { cleanText } from './text.js';
 
-const HEX6 = /^#[0-9a-f]{6}$/i;
 const MAX_NAME = 256;
 
 // The document's usable paint styles, in order.
@@ -24,15 +23,6 @@ export function paintStyleOf(doc, layer) {
 
 export function styleName(text) {
   return cleanText(String(text ?? ''), MAX_NAME).trim();
-}
-
-// "#rrggbb" in lower case, or null.
-export function hexColor(text) {
-  const value = typeof text === 'string' ? text.trim() : '';
-  const full = /^#?([0-9a-f]{6})$/i.exec(value);
-  if (full) return `#${full[1].toLowerCase()}`;
-  const short = /^#?([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(value);
-  return short ? `#${short[1]}${short[1]}${short[2]}${short[2]}${short[3]}${short[3]}`.toLowerCase() : null;
 }
 
 function unlinked(layer) {
@@ -73,7 +63,7 @@ export function setPaint(doc, pageId, ids, key, color) {
 
 // A new paint style of `color` named `name`, with the layers linked to it.
 export function createPaintStyle(doc, pageId, ids, { id, name, color }) {
-  const hex = hexColor(color);
+  const hex = typedHex(color);
   const label = styleName(name);
   if (!hex || !label) return doc;
   const style = { id, type: 'paint', name: label, color: hex };
@@ -94,7 +84,7 @@ export function detachPaintStyle(doc, pageId, ids) {
 // The style's new colour, on the style and on every layer linked to it, on
 // every page.
 export function setStyleColor(doc, styleId, color) {
-  const hex = hexColor(color);
+  const hex = typedHex(color);
   const style = paintStyles(doc).find((s) => s.id === styleId);
   if (!hex || !style || style.color === hex) return doc;
   const next = { ...style, color: hex };

@@ -7,6 +7,7 @@
 import { newDocument } from './document.js';
 import { cleanText } from './text.js';
 import { bytesToBase64, imageMime } from './base64.js';
+import { isPageHex } from './color.js';
 
 export const IMPORT_LIMITS = {
   pages: 100, layers: 20_000, depth: 32, path: 1 << 20, text: 10_000, stops: 256,
@@ -23,7 +24,6 @@ const STANDARD_FAMILIES = [
   [/^(times|timesnewroman)/, ['Liberation Serif', 'Nimbus Roman', 'Times New Roman', 'DejaVu Serif']],
   [/^(courier|couriernew)/, ['Liberation Mono', 'Nimbus Mono PS', 'Courier New', 'DejaVu Sans Mono']],
 ];
-const COLOUR = /^#[0-9a-f]{6}$/;
 const PATH = /^[MLCZ0-9 .eE+-]*$/;
 const NUMBERS = ['x', 'y', 'width', 'height', 'rotation', 'radius', 'strokeWidth', 'fontSize', 'pathWidth', 'pathHeight', 'pointCount', 'innerRadius'];
 
@@ -46,7 +46,7 @@ export function installedFamily(name, families) {
   return FALLBACK_FAMILY;
 }
 
-const colour = (v) => typeof v === 'string' && COLOUR.test(v);
+const colour = isPageHex;
 const unit = (v) => Math.min(1, Math.max(0, v));
 
 // A gradient paint's fields, or null when it is not one.
@@ -82,7 +82,7 @@ function layerFields(record, tally) {
   layer.width = Math.max(0, layer.width ?? 0);
   layer.height = Math.max(0, layer.height ?? 0);
   for (const key of ['fill', 'stroke']) {
-    if (record[key] === 'none' || (typeof record[key] === 'string' && COLOUR.test(record[key]))) layer[key] = record[key];
+    if (record[key] === 'none' || isPageHex(record[key])) layer[key] = record[key];
   }
   if (bounded(record.opacity)) layer.opacity = Math.min(1, Math.max(0, record.opacity));
   for (const key of ['flipX', 'flipY']) if (record[key] === true) layer[key] = true;

@@ -64,7 +64,7 @@ function sampleLayers(ids) {
   ];
 }
 
-function isPlainObject(value) {
+export function isPlainObject(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 

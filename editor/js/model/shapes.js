@@ -3,36 +3,14 @@
 // nodes and the exports into SVG text, so both draw the same thing.
 
 import { paintedLine, specBlocks, SPEC_FONT } from './block-page.js';
-import { widgetShape } from '../widgets/widget-view.js';
+import { widgetShape } from './widget-view.js';
+import { displayP3Css, safeColor } from './color.js';
 import { LINE_HEIGHT, layerBox, layerMatrix, layerNumber, layerTree, textLines, textSize, wrapWidth } from './geometry.js';
-
-const COLOR = [
-  /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i,
-  /^(?:rgb|rgba|hsl|hsla)\([0-9.,%\s/+-]*\)$/i,
-  /^[a-z]{3,20}$/i,
-];
-
-export function safeColor(value) {
-  return typeof value === 'string' && COLOR.some((re) => re.test(value.trim())) ? value.trim() : null;
-}
 
 // The colour space a project's stored colours are in: a "display-p3"
 // project keeps wide-gamut values in its hex colours; anything else is sRGB.
 export function colorSpaceOf(doc) {
   return doc?.colorProfile === 'display-p3' ? 'display-p3' : 'srgb';
-}
-
-const HEX = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
-
-// A hex colour read as Display P3 coordinates, in CSS; null for other colours.
-export function displayP3Css(color) {
-  const m = HEX.exec(color);
-  if (!m) return null;
-  const digits = m[1].length <= 4 ? [...m[1]].map((d) => d + d).join('') : m[1];
-  const parts = [];
-  for (let i = 0; i < digits.length; i += 2) parts.push(Math.round((parseInt(digits.slice(i, i + 2), 16) / 255) * 1e6) / 1e6);
-  const alpha = parts.length === 4 && parts[3] < 1 ? ` / ${parts[3]}` : '';
-  return `color(display-p3 ${parts.slice(0, 3).join(' ')}${alpha})`;
 }
 
 // A stored colour as a swatch of the project shows it.

@@ -3,6 +3,8 @@
 // is only ever read as data: elements are looked at through their names,
 // attributes and text, never inserted into the page.
 
+import { parseHex } from './color.js';
+
 const XML_PROLOGUE = /^\s*(<\?xml[^>]*\?>\s*)?(<!--[\s\S]*?-->\s*|<!DOCTYPE[^>]*>\s*)*/i;
 
 // Text whose whole content is one <svg> element (an XML declaration,
@@ -13,7 +15,6 @@ export function isSvgDocument(text) {
   return /^<svg[\s>/]/i.test(body) && (/<\/svg>$/i.test(body) || /^<svg[^<>]*\/>$/i.test(body));
 }
 
-const HEX = /^#([0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
 const MAX_LAYERS = 2000;
 
 function number(element, name, fallback = 0) {
@@ -24,7 +25,7 @@ function number(element, name, fallback = 0) {
 function paint(element, name) {
   const value = (element.getAttribute(name) ?? '').trim();
   if (value === 'none') return '';
-  return HEX.test(value) ? value.toLowerCase() : undefined;
+  return parseHex(value) ? value.toLowerCase() : undefined;
 }
 
 function shapeOf(element) {

@@ -4,18 +4,17 @@
 // picture always fills its box and each corner keeps its own colour. The GPU
 // only fills the triangles; everything that decides the picture is here.
 
-const HEX = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
+import { opaqueHex, rgbOf } from '../model/color.js';
+
 const CORNERS = ['topLeft', 'topRight', 'bottomLeft', 'bottomRight'];
 // How far the bend may carry a vertex, as a share of the box, at bend 1.
 const SWIRL = 0.15;
 const GOLDEN = 0.6180339887;
 
-// [r, g, b] in 0..1 of "#rgb" or "#rrggbb", or null.
+// [r, g, b] in 0..1 of an opaque hex colour, or null: the mesh has no
+// transparency of its own.
 export function hexRgb(value) {
-  const match = typeof value === 'string' ? HEX.exec(value.trim()) : null;
-  if (!match) return null;
-  const digits = match[1].length === 3 ? [...match[1]].map((c) => c + c).join('') : match[1];
-  return [0, 2, 4].map((i) => parseInt(digits.slice(i, i + 2), 16) / 255);
+  return opaqueHex(value) && rgbOf(value);
 }
 
 function finite(value, fallback, low, high) {

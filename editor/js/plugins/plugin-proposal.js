@@ -4,7 +4,7 @@
 
 import { addLayers, patchLayers, removeLayers } from '../model/edits.js';
 import { createLayer } from '../model/layers.js';
-import { safeColor } from '../model/shapes.js';
+import { safeColor } from '../model/color.js';
 import { cleanText } from '../model/text.js';
 import { isPlainObject } from '../sandbox/package.js';
 

@@ -3,6 +3,7 @@
 // description, the permissions it asks for and its code. Validation reads
 // only what it keeps; anything else in the file is dropped.
 
+import { isPlainObject } from '../model/document.js';
 import { PERMISSIONS } from './sandbox-run.js';
 
 export const MAX_PACKAGE_BYTES = 1 << 20;
@@ -11,7 +12,7 @@ const ID = /^[A-Za-z0-9][A-Za-z0-9._-]{0,99}$/;
 
 const fail = (error) => ({ ok: false, error });
 
-export const isPlainObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
+export { isPlainObject };
 
 // Text with no control characters but tabs and line breaks, of 1 to `max` characters.
 function cleanField(value, max, { allowEmpty = false } = {}) {

@@ -6,9 +6,10 @@
 
 import { h } from './dom.js';
 import {
-  applyPaintStyle, createPaintStyle, hexColor, paintStyles, setPaint, setStyleColor, styleName,
+  applyPaintStyle, createPaintStyle, paintStyles, setPaint, setStyleColor, styleName,
 } from '../model/color-styles.js';
 import { colorSpaceOf, fillColor, swatchColor } from '../model/shapes.js';
+import { rgbHex, typedHex } from '../model/color.js';
 
 export const SCREEN_GUIDANCE = 'To pick a color anywhere on the screen, choose Edit › Sample Screen Color.';
 const CANVAS_GUIDANCE = 'Click a layer on the canvas to take its color.';
@@ -90,7 +91,7 @@ export class ColorPicker {
     if (this.#target.styleId) return this.#style()?.color ?? '#000000';
     const layer = this.#layers()[0];
     const value = layer ? (this.#target.key === 'fill' ? fillColor(layer) : layer[this.#target.key]) : null;
-    return hexColor(value) ?? (typeof value === 'string' && /^#[0-9a-f]{8}$/i.test(value) ? value.slice(0, 7).toLowerCase() : '#000000');
+    return rgbHex(value) ?? typedHex(value) ?? '#000000';
   }
 
   #apply(color) {
@@ -125,7 +126,7 @@ export class ColorPicker {
     field.addEventListener('keydown', (event) => {
       if (event.key !== 'Enter') return;
       event.preventDefault();
-      const hex = hexColor(field.value);
+      const hex = typedHex(field.value);
       if (hex) this.#apply(hex);
       else field.setAttribute('aria-invalid', 'true');
     });
@@ -156,11 +157,11 @@ export class ColorPicker {
   #customTab() {
     const hex = h('input', { type: 'text', 'aria-label': 'Hex', value: this.#current(), spellcheck: false });
     hex.addEventListener('change', () => {
-      const value = hexColor(hex.value);
+      const value = typedHex(hex.value);
       if (value) this.#apply(value);
       else hex.setAttribute('aria-invalid', 'true');
     });
-    const recent = this.#recent().filter((c) => hexColor(c));
+    const recent = this.#recent().filter((c) => typedHex(c));
     const parts = [
       h('label', { class: 'field' }, [h('span', { class: 'field-label', text: 'Hex' }), hex]),
       h('div', { class: 'recent-colours', role: 'group', 'aria-label': 'Recent colors' }, recent.length
@@ -212,7 +213,7 @@ export class ColorPicker {
       stop();
       const node = event.target instanceof Element ? event.target.closest('#zorla-design-canvas [data-node-id]') : null;
       const layer = node ? this.#editor.page.nodes.find((l) => l.id === node.getAttribute('data-node-id')) : null;
-      const colour = layer ? hexColor(fillColor(layer)) : null;
+      const colour = layer ? typedHex(fillColor(layer)) : null;
       if (!colour || !this.#element) {
         // A press in the picker itself must reach its control.
         if (this.#element && !this.#element.contains(event.target)) {

@@ -8,7 +8,8 @@
 import { h } from './dom.js';
 import { iconButton } from './icons.js';
 import { mapPage, patchLayers } from '../model/edits.js';
-import { colorSpaceOf, safeColor, swatchColor } from '../model/shapes.js';
+import { colorSpaceOf, swatchColor } from '../model/shapes.js';
+import { rgbHex, safeColor } from '../model/color.js';
 import { cleanText } from '../model/text.js';
 import { layerName } from './layer-list.js';
 import { fontChoices } from '../model/catalogs.js';
@@ -42,13 +43,8 @@ function finite(value, { min = -10_000_000, max = 10_000_000 } = {}) {
   return value !== '' && Number.isFinite(n) ? Math.min(max, Math.max(min, n)) : null;
 }
 
-function hex6(color) {
-  const c = safeColor(color);
-  if (!c) return '#000000';
-  const m = /^#([0-9a-f])([0-9a-f])([0-9a-f])$/i.exec(c);
-  if (m) return `#${m[1]}${m[1]}${m[2]}${m[2]}${m[3]}${m[3]}`.toLowerCase();
-  return /^#[0-9a-f]{6}/i.test(c) ? c.slice(0, 7).toLowerCase() : '#000000';
-}
+// A colour field shows "#rrggbb"; anything else shows black.
+const hex6 = (color) => rgbHex(color) ?? '#000000';
 
 export class Inspector {
   #panel;

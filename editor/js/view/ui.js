@@ -267,6 +267,9 @@ export function createUi({ editor, notices, recentColours, storage, desktop, tex
       return true;
     },
 
+    sharePrototype: async (files) => (await import('./prototype-share.js')).openPrototypeShare({ editor, files, host: desktop }),
+    playPrototype: async (files) => (await import('./prototype-player.js')).openPrototypePlayer({ editor, files }),
+
     // One export dialog: asking while it is open brings it up to date.
     openExport: async (files) => {
       const { ExportDialog } = await import('./export-dialog.js');

@@ -6,7 +6,7 @@
 
 import { h } from '../view/dom.js';
 import { layerBounds } from '../model/geometry.js';
-import { layoutView, storedView } from './widget-view.js';
+import { layoutView, storedView } from '../model/widget-view.js';
 
 export class WidgetOverlay {
   #container;

@@ -7,7 +7,7 @@
 import { addLayers, patchLayers } from '../model/edits.js';
 import { isPlainObject } from '../sandbox/package.js';
 import { startSandbox } from '../sandbox/sandbox-run.js';
-import { checkView } from './widget-view.js';
+import { checkView } from '../model/widget-view.js';
 import { widgetState } from './widget-package.js';
 
 const RUN_SECONDS = 10;

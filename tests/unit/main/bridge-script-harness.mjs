@@ -4,13 +4,12 @@
 //   node bridge-script-harness.mjs SCRIPT_FILE NONCE TOKEN
 import fs from 'node:fs';
 import vm from 'node:vm';
+import { CONTRACT, checkBridge } from '../../editor/bridge-contract.mjs';
 
 const [scriptFile, nonce, token] = process.argv.slice(2);
 const source = fs.readFileSync(scriptFile, 'utf8');
 
-const TRUSTED = 'Clipboard access requires a trusted command event.';
-const EXPLICIT = 'Use an explicit Copy, Cut or Paste action to access the clipboard.';
-const UNINITIALIZED = 'The editor has not initialized';
+const { untrusted: TRUSTED, noGrant: EXPLICIT, uninitialized: UNINITIALIZED } = CONTRACT.errors;
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
 let failures = 0;
@@ -90,6 +89,7 @@ function page() {
     w, posts, studio, trusted,
     untrusted: () => vm.runInContext('new Event(false)', sandbox),
     advance(ms) { clock += ms; },
+    setTime(ms) { clock = ms; },
     last() { return posts[posts.length - 1]; },
     // beginClipboard from inside a user gesture's handler.
     gesture(id, event = trusted()) { return event.dispatch(() => w.desktop.beginClipboard(event, id)); },
@@ -316,6 +316,17 @@ const tests = {
     check(await p.w.__studioSave() === true, '__studioSave returns the handler result');
     p.w.desktop.onDocument((raw) => raw.length);
     check(p.w.__studioDocument('abc') === 3, '__studioDocument passes the raw text');
+  },
+
+  // The contract the page's stand-in desktop is held to as well.
+  async keepsTheBridgeContract() {
+    const p = page();
+    const result = await checkBridge({
+      target: p.w, bodies: () => p.posts.map((post) => post.message.body), setTime: p.setTime, nonce, injected: true,
+    });
+    checks += result.checks;
+    failures += result.failures.length;
+    for (const label of result.failures) console.log(`FAILED: contract: ${label}`);
   },
 };
 

@@ -6,24 +6,7 @@
 
 import { fine, num } from './file.js';
 import { pathOps } from './path-data.js';
-
-const NAMED = {
-  black: [0, 0, 0], white: [1, 1, 1], red: [1, 0, 0], green: [0, 0.5, 0], blue: [0, 0, 1],
-  gray: [0.5, 0.5, 0.5], grey: [0.5, 0.5, 0.5], orange: [1, 0.647, 0], yellow: [1, 1, 0], purple: [0.5, 0, 0.5],
-};
-
-// [r, g, b] in 0…1, or null for colours this writer cannot show.
-export function rgbOf(color) {
-  if (typeof color !== 'string') return null;
-  const text = color.trim().toLowerCase();
-  let m = /^#([0-9a-f]{3,4})$/.exec(text);
-  if (m) return [...m[1].slice(0, 3)].map((c) => parseInt(c + c, 16) / 255);
-  m = /^#([0-9a-f]{6})(?:[0-9a-f]{2})?$/.exec(text);
-  if (m) return [0, 2, 4].map((i) => parseInt(m[1].slice(i, i + 2), 16) / 255);
-  m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/.exec(text);
-  if (m) return [m[1], m[2], m[3]].map((v) => Math.min(1, Math.max(0, Number(v) / 255)));
-  return NAMED[text] ?? null;
-}
+import { rgbOf } from '../../model/color.js';
 
 const K = 0.5522847498;
 // A transparency group may draw anywhere on the page.

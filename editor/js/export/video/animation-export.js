@@ -4,7 +4,7 @@
 // when there is one, else the page.
 
 import { savedThrough } from '../../model/save-outcome.js';
-import { NO_MOTION, readMotion, frameTimes } from '../../motion/motion.js';
+import { NO_MOTION, readMotion, frameTimes } from '../../model/motion.js';
 import { fileBaseName } from '../../model/text.js';
 import { bytesToBase64 } from '../../model/base64.js';
 import { encodeVp8, startMediaStack } from './encode.js';

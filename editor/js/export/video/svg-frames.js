@@ -2,7 +2,7 @@
 // SVG into a canvas, all frames over one fixed area so that what moves is
 // seen moving. Video frames need even sides and no transparency.
 
-import { layersAt, frameTimes } from '../../motion/motion.js';
+import { layersAt, frameTimes } from '../../model/motion.js';
 import { drawingBounds, layersSvg, pageSvg } from '../svg.js';
 import { unionBounds } from '../../model/geometry.js';
 import { withDescendants } from '../../model/edits.js';

@@ -12,6 +12,7 @@ import { PdfStream } from './document.js';
 import { DEVICE, readColorSpace } from './colors.js';
 import { readPattern, readShading, shadingPaint } from './shading.js';
 import { readFont } from './fonts.js';
+import { unitHex } from '../../model/color.js';
 import { IMAGE_LIMITS, isImage, readPicture } from './images.js';
 
 export const CONTENT_LIMITS = {
@@ -28,7 +29,6 @@ export const CONTENT_LIMITS = {
 };
 
 const clamp01 = (v) => Math.min(1, Math.max(0, Number.isFinite(v) ? v : 0));
-const hex = (rgb) => `#${rgb.map((v) => Math.round(clamp01(v) * 255).toString(16).padStart(2, '0')).join('')}`;
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
 // Grey, RGB or CMYK components as RGB; none for anything else.
@@ -229,7 +229,7 @@ async function play(doc, data, resources, start, result, run, depth) {
       angle: Math.atan2(trm[1], trm[0]),
       size: em,
       font,
-      colour: hex(strokeOnly ? state.stroke : state.fill),
+      colour: unitHex(strokeOnly ? state.stroke : state.fill),
       opacity: strokeOnly ? state.strokeAlpha : state.fillAlpha,
     });
   };
@@ -537,7 +537,7 @@ async function placePicture(doc, stream, state, resources, result, { budget, pic
   const height = Math.hypot(m[2], m[3]);
   if (!(width > 0) || !(height > 0) || !Number.isFinite(width + height)) return;
   // A picture drawn again is read once; a stencil mask takes the fill colour.
-  const key = stream.dict.get('ImageMask') === true ? `${stream.dict.get('Width')}:${hex(state.fill)}` : '';
+  const key = stream.dict.get('ImageMask') === true ? `${stream.dict.get('Width')}:${unitHex(state.fill)}` : '';
   let picture = pictures.get(stream)?.get(key);
   if (!picture) {
     picture = await readPicture(doc, stream, { resources, fill: state.fill, budget }).catch(() => ({ unsupported: true }));
@@ -655,8 +655,8 @@ function finishShape(shape, fill, strokeColour, state) {
   const item = {
     kind: 'shape',
     ...shape,
-    fill: fill ? hex(fill.colour ?? fill.firstColour) : null,
-    stroke: strokeColour ? hex(strokeColour) : null,
+    fill: fill ? unitHex(fill.colour ?? fill.firstColour) : null,
+    stroke: strokeColour ? unitHex(strokeColour) : null,
     strokeWidth: strokeColour ? round(Math.max(state.lineWidth * scale, 0)) : 0,
   };
   if (fill?.paint) item.paint = fill.paint;

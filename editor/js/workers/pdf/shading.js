@@ -8,12 +8,12 @@
 import { PdfStream } from './document.js';
 import { readColorSpace } from './colors.js';
 import { readFunction } from './functions.js';
+import { unitHex } from '../../model/color.js';
 
 export const SHADING_LIMITS = { stops: 256 };
 
 const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 const round = (v) => Math.round(v * 1e6) / 1e6;
-const hex = (rgb) => `#${rgb.map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('')}`;
 
 function invert(m) {
   const det = m[0] * m[3] - m[1] * m[2];
@@ -116,7 +116,7 @@ export function shadingPaint(shading, matrix, box) {
   const picked = sorted.length > SHADING_LIMITS.stops - 4 ? thin(sorted, SHADING_LIMITS.stops - 4) : sorted;
   const stops = [];
   const push = (t, rgb) => {
-    const stop = rgb ? { position: round(t), color: hex(rgb), opacity: 1 } : { position: round(t), color: '#000000', opacity: 0 };
+    const stop = rgb ? { position: round(t), color: unitHex(rgb), opacity: 1 } : { position: round(t), color: '#000000', opacity: 0 };
     const last = stops.at(-1);
     // A stop that repeats the one just before it adds nothing.
     if (last && stop.position - last.position < 1e-4 && stop.color === last.color && stop.opacity === last.opacity) return;

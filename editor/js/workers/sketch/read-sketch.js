@@ -7,6 +7,7 @@
 // page's.
 
 import { listZip, readZipEntry } from '../../model/zip-reader.js';
+import { unitHex } from '../../model/color.js';
 
 export const SKETCH_LIMITS = { json: 16 << 20, pages: 100, layers: 20_000, depth: 32, points: 10_000 };
 
@@ -17,12 +18,11 @@ const CONTAINERS = { group: 'group', shapeGroup: 'group', artboard: 'frame', sym
 const obj = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : null);
 const num = (v, fallback = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 const round = (v) => Math.round(v * 1000) / 1000;
-const channel = (v) => Math.round(Math.min(1, Math.max(0, num(v))) * 255).toString(16).padStart(2, '0');
 
 // "#rrggbb" of a colour object, or null.
 function colour(value) {
   const c = obj(value);
-  return c ? `#${channel(c.red)}${channel(c.green)}${channel(c.blue)}` : null;
+  return c ? unitHex([num(c.red), num(c.green), num(c.blue)]) : null;
 }
 
 const enabled = (list) => (Array.isArray(list) ? list.map(obj).find((item) => item && item.isEnabled !== false) : null);

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "main/server/SecureToken.h"
+#include "projectmodel/Json.h"
 #include "projectmodel/Uuid.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace zorla {
 namespace {
@@ -22,7 +24,18 @@ TEST(BridgeScriptTest, substitutesEveryPlaceholder) {
   EXPECT_NE(secureToken(), token);
 }
 
-// The page-side behaviour of the script, run in Node with a stand-in handler.
+// The native side registers the handler the script posts to, both named by the contract.
+TEST(BridgeScriptTest, handlerIsTheContracts) {
+  auto contract = json::parse(testing::readFile(std::string(ZORLA_SOURCE_DIR) + "/main/bridge/bridge-contract.json"));
+  ASSERT_TRUE(contract.ok());
+  auto handler = json::stringMember(contract.value().as_object(), "handler");
+  ASSERT_TRUE(handler.has_value());
+  EXPECT_EQ(*handler, BridgeScript::kHandlerName);
+  EXPECT_NE(BridgeScript::source().find("window.webkit.messageHandlers." + std::string(*handler)), std::string_view::npos);
+}
+
+// The page-side behaviour of the script, run in Node with a stand-in handler,
+// and the bridge contract (main/bridge/bridge-contract.json) it keeps.
 TEST(BridgeScriptTest, pageSideBehavesAsTheBridgeContractSays) {
   std::string nonce = Uuid::random();
   std::string token = secureToken();

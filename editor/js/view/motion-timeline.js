@@ -1,9 +1,9 @@
 // The motion panel: what the shown page's motion holds, and the section that
 // exports it as a video. The "motion" command opens and closes it.
 
-import { h } from '../view/dom.js';
-import { iconButton } from '../view/icons.js';
-import { readMotion } from './motion.js';
+import { h } from './dom.js';
+import { iconButton } from './icons.js';
+import { readMotion } from '../model/motion.js';
 
 export const VIDEO_FORMATS = [['mp4', 'MP4'], ['webm', 'WebM']];
 

@@ -5,8 +5,8 @@
 // overlay controls. A view comes from package code or from a project file:
 // both are outside input, so it is checked each time it is read.
 
-import { safeColor } from '../model/shapes.js';
-import { isPlainObject } from '../sandbox/package.js';
+import { safeColor } from './color.js';
+import { isPlainObject } from './document.js';
 
 const MAX_NODES = 200;
 const MAX_DEPTH = 12;
