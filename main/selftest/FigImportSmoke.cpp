@@ -11,6 +11,7 @@
 
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -70,9 +71,9 @@ bool sourceUnchanged(const FigRun& run) {
   return current && *current && **current == run.fingerprint;
 }
 
-// Runs `then` with the imported window while it and the Studio are there.
+// Runs `then` with the imported window while it and the SelfTestRun are there.
 template <typename F>
-auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F then) {
+auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
   return [weak = std::move(weak), window = std::move(window), then = std::move(then)](json::Value value) {
     auto self = weak.lock();
     if (!self) return;
@@ -82,7 +83,7 @@ auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F
   };
 }
 
-void finish(Studio& studio, const std::shared_ptr<DocumentWindow>& imported, const FigRun& run) {
+void finish(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& imported, const FigRun& run) {
   auto& hooks = studio.hooks();
   hooks.smokeFinishing = true;
   studio.smokeReport(smokeRunReport(SmokeRun::figImport, hooks.smokeChecks));
@@ -93,14 +94,14 @@ void finish(Studio& studio, const std::shared_ptr<DocumentWindow>& imported, con
   studio.smokeTerminate();
 }
 
-void afterMisboundSave(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
+void afterMisboundSave(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
                        json::Value saved) {
   if (!studio.check(saved == json::Value(false), kFigRefused)) return;
   if (!studio.check(sourceUnchanged(*run), kRefusalKeepsFig)) return;
   finish(studio, w, *run);
 }
 
-void afterConvertedSave(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
+void afterConvertedSave(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
                         json::Value state) {
   if (!state.is_object()) return studio.smokeFail("Converted project state missing");
   if (!studio.check(json::boolMember(state.get_object(), "dirty") == false, kConvertedClean)) return;
@@ -108,25 +109,25 @@ void afterConvertedSave(Studio& studio, const std::shared_ptr<DocumentWindow>& w
   if (!studio.check(sourceUnchanged(*run), kConvertedKeepsFig)) return;
   // Bound to the design file by hand: the save flow must still refuse it.
   bindToFile(*w, run->source);
-  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, json::Value v) {
+  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
     afterMisboundSave(s, window, run, std::move(v));
   }));
 }
 
-void afterCancelledSave(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
+void afterCancelledSave(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run,
                         json::Value saved) {
   if (!studio.check(saved == json::Value(false) && !w->session().file, kFirstSaveCancel)) return;
   if (!studio.check(sourceUnchanged(*run), kCancelKeepsFig)) return;
   studio.hooks().smokeCancelSavePanels = false;
   bindToFile(*w, run->converted);
   studio.smokeJS(*w, kConvertedSave,
-                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, json::Value v) {
+                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
                    afterConvertedSave(s, window, run, std::move(v));
                  }));
 }
 
-void imported(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run) {
-  const auto& documents = studio.documents();
+void imported(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FigRunPtr& run) {
+  const auto& documents = studio.app().documents();
   bool own = !documents.empty() && documents.front() != w && documents.size() == 2;
   if (!studio.check(own, kOwnWindow)) return;
   if (!studio.check(!w->session().file && w->session().dirty, kUnbound)) return;
@@ -134,19 +135,19 @@ void imported(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const Fi
   if (!studio.check(w->importedSource() == run->source, kSourceNative)) return;
   if (!studio.check(!w->bootstrap().contains("data"), kPayloadReleased)) return;
   std::size_t before = documents.size();
-  bool reopened = studio.openURL(run->source);
-  if (!studio.check(reopened && studio.documents().size() == before, kReopenFocuses)) return;
+  bool reopened = studio.app().openURL(run->source);
+  if (!studio.check(reopened && studio.app().documents().size() == before, kReopenFocuses)) return;
 
   // The window has no file: the save asks for a destination, and the panel is cancelled.
   studio.hooks().smokeCancelSavePanels = true;
-  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, json::Value v) {
+  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
     afterCancelledSave(s, window, run, std::move(v));
   }));
 }
 
 }  // namespace
 
-void Studio::runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window) {
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
   auto bytes = fixture();
@@ -170,7 +171,7 @@ void Studio::runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window) {
   hooks_.smokeDirectory = run->folder;
   run->fingerprint = ProjectFileSafety::fingerprint(*bytes);
 
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   later(kWatchdogSeconds, [weak] {
     auto self = weak.lock();
     if (self && !self->hooks().smokeFinishing) self->smokeFail("Native .fig import timed out");
@@ -179,7 +180,7 @@ void Studio::runFigImportSmoke(const std::shared_ptr<DocumentWindow>& window) {
   hooks_.smokeReadyOverride = [weak, shared](const std::shared_ptr<DocumentWindow>& w) {
     if (auto self = weak.lock()) imported(*self, w, shared);
   };
-  if (!openURL(run->source)) smokeFail("Synthetic fig could not be selected");
+  if (!app().openURL(run->source)) smokeFail("Synthetic fig could not be selected");
 }
 
 }  // namespace zorla

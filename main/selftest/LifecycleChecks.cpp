@@ -13,6 +13,7 @@
 
 #include "main/selftest/LifecycleSmoke.h"
 #include "main/selftest/SmokeFiles.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -82,9 +83,9 @@ struct Guard {
 using GuardPtr = std::shared_ptr<Guard>;
 
 // A save that must be refused and leave the file as it was.
-void expectRefusedSave(Studio& studio, const Window& w, const GuardPtr& guard, std::string_view label,
-                       std::function<void(Studio&, const Window&)> next) {
-  std::weak_ptr<Studio> weak = studio.weak_from_this();
+void expectRefusedSave(SelfTestRun& studio, const Window& w, const GuardPtr& guard, std::string_view label,
+                       std::function<void(SelfTestRun&, const Window&)> next) {
+  std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
   std::weak_ptr<DocumentWindow> weakWindow = w;
   w->save(guard->request, BridgeReply([weak, weakWindow, guard, label, next = std::move(next)](
                                           std::optional<json::Value> value, std::string) {
@@ -100,12 +101,12 @@ void expectRefusedSave(Studio& studio, const Window& w, const GuardPtr& guard, s
 
 // The page saves over a file changed outside: the conflict sheet is answered
 // with `button` and the page's answer and the bytes on disk are compared.
-void conflictSave(Studio& studio, const Window& w, const GuardPtr& guard, int button, bool cancelPanels,
+void conflictSave(SelfTestRun& studio, const Window& w, const GuardPtr& guard, int button, bool cancelPanels,
                   bool answer, bool keepsExternal, std::string_view label,
-                  std::function<void(Studio&, const Window&)> next) {
+                  std::function<void(SelfTestRun&, const Window&)> next) {
   studio.hooks().smokeConflictResponses = {button};
   studio.hooks().smokeCancelSavePanels = cancelPanels;
-  std::weak_ptr<Studio> weak = studio.weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
   std::weak_ptr<DocumentWindow> weakWindow = w;
   studio.smokeJS(*w, std::string(Script::kSave), [weak, weakWindow, guard, answer, keepsExternal, label,
                                                  next = std::move(next)](json::Value value) {
@@ -121,15 +122,15 @@ void conflictSave(Studio& studio, const Window& w, const GuardPtr& guard, int bu
   });
 }
 
-void conflictChecks(Studio& studio, const Window& w, const GuardPtr& guard) {
+void conflictChecks(SelfTestRun& studio, const Window& w, const GuardPtr& guard) {
   if (auto failure = rename(guard->file, "External revision", "save guard fixture")) return studio.smokeFail(*failure);
   auto external = ProjectFileSafety::readBounded(guard->file);
   if (!external) return studio.smokeFail(external.error().localizedDescription());
   guard->externalBytes = std::move(external.value());
 
-  conflictSave(studio, w, guard, 0, false, false, true, Label::kConflictCancel, [guard](Studio& s, const Window& w1) {
-    conflictSave(s, w1, guard, 1, true, false, true, Label::kConflictSaveAs, [guard](Studio& s1, const Window& w2) {
-      conflictSave(s1, w2, guard, 2, false, true, false, Label::kOverwrite, [guard](Studio& s2, const Window& w3) {
+  conflictSave(studio, w, guard, 0, false, false, true, Label::kConflictCancel, [guard](SelfTestRun& s, const Window& w1) {
+    conflictSave(s, w1, guard, 1, true, false, true, Label::kConflictSaveAs, [guard](SelfTestRun& s1, const Window& w2) {
+      conflictSave(s1, w2, guard, 2, false, true, false, Label::kOverwrite, [guard](SelfTestRun& s2, const Window& w3) {
         s2.verifyBundledDownload(w3, guard->then);
       });
     });
@@ -138,7 +139,7 @@ void conflictChecks(Studio& studio, const Window& w, const GuardPtr& guard) {
 
 }  // namespace
 
-bool Studio::verifyDiskPrimitives() {
+bool SelfTestRun::verifyDiskPrimitives() {
   const auto& folder = *hooks_.smokeDirectory;
   auto bounded = folder / "bounded-file";
   auto symbolic = folder / "symbolic-file";
@@ -195,7 +196,7 @@ bool Studio::verifyDiskPrimitives() {
   return check(!std::filesystem::exists(missing, ec), Label::kDeletion);
 }
 
-void Studio::verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+void SelfTestRun::verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   const auto& file = window->session().file;
   std::optional<std::string> saved = file ? bytesOf(*file) : std::nullopt;
   if (!saved || !utf8::isValid(*saved) || !window->state()) return smokeFail("save guard fixture");
@@ -209,13 +210,13 @@ void Studio::verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std
   // A command to a window whose page is not ready never reaches the page.
   window->setReady(false);
   window->command("page");
-  expectRefusedSave(*this, window, guard, Label::kPreReadySave, [guard](Studio& s, const Window& w) {
+  expectRefusedSave(*this, window, guard, Label::kPreReadySave, [guard](SelfTestRun& s, const Window& w) {
     w->setReady(true);
     auto session = w->session();
     auto documentId = session.documentId;
     session.documentId = std::string(kWrongIdentity);
     w->setSession(session);
-    expectRefusedSave(s, w, guard, Label::kMismatchedSession, [guard, documentId](Studio& s1, const Window& w1) {
+    expectRefusedSave(s, w, guard, Label::kMismatchedSession, [guard, documentId](SelfTestRun& s1, const Window& w1) {
       auto restored = w1->session();
       restored.documentId = documentId;
       w1->setSession(restored);
@@ -235,7 +236,7 @@ void Studio::verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std
         if (auto written = writeNew(lock, "native test lock"); !written) {
           return self->smokeFail(written.error().localizedDescription());
         }
-        expectRefusedSave(*self, w2, guard, Label::kLock, [guard, lock](Studio& s2, const Window& w3) {
+        expectRefusedSave(*self, w2, guard, Label::kLock, [guard, lock](SelfTestRun& s2, const Window& w3) {
           std::error_code ec;
           std::filesystem::remove(lock, ec);
           conflictChecks(s2, w3, guard);
@@ -245,26 +246,26 @@ void Studio::verifySaveGuards(const std::shared_ptr<DocumentWindow>& window, std
   });
 }
 
-void Studio::verifyBundledDownload(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
-  std::weak_ptr<Studio> weak = weak_from_this();
+void SelfTestRun::verifyBundledDownload(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   hooks_.smokeBundleCompletion = [weak, then = std::move(then)](const std::string& name, int response) {
     auto self = weak.lock();
     if (!self) return;
     if (name != "tessaron-mcp.zip" || response != 0) return self->smokeFail(Label::kBundle);
     self->check(true, Label::kBundle);
-    self->queue().after(LifecycleSmoke::kCloseDelay, then);
+    self->app().queue().after(LifecycleSmoke::kCloseDelay, then);
   };
   // The navigation policy turns the link into a save panel, which a
   // self-test run cancels and reports through the hook.
   smokeJS(*window, std::string(Script::kBundleLink), [](json::Value) {});
 }
 
-void Studio::verifySavedRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+void SelfTestRun::verifySavedRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   if (!window->session().file) return smokeFail("saved restore fixture");
   auto file = *window->session().file;
   if (auto failure = rename(file, "Disk revision after close", "saved restore fixture")) return smokeFail(*failure);
 
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   hooks_.smokeReadyOverride = [weak, file, then = std::move(then)](const std::shared_ptr<DocumentWindow>& restored) {
     auto self = weak.lock();
     if (!self) return;
@@ -278,7 +279,7 @@ void Studio::verifySavedRestore(const std::shared_ptr<DocumentWindow>& window, s
     then();
   };
   // Clean and bound to its file: the restore opens the file as it is now.
-  restore(window->session(), nullptr);
+  app().restore(window->session(), nullptr);
 }
 
 }  // namespace zorla

@@ -13,6 +13,7 @@
 #include "main/selftest/LifecycleSmoke.h"
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
@@ -25,8 +26,8 @@ namespace Label = LifecycleSmoke::Label;
 namespace Script = LifecycleSmoke::Script;
 using Window = std::shared_ptr<DocumentWindow>;
 
-bool isOpen(const Studio& studio, const Window& window) {
-  for (const auto& w : studio.documents()) {
+bool isOpen(const SelfTestRun& studio, const Window& window) {
+  for (const auto& w : studio.app().documents()) {
     if (w == window) return true;
   }
   return false;
@@ -39,10 +40,10 @@ bool exists(const std::optional<std::filesystem::path>& file) {
   return file && std::filesystem::exists(*file, ec);
 }
 
-// Runs `then` with the window when both it and the Studio are still there;
+// Runs `then` with the window when both it and the SelfTestRun are still there;
 // a window that went away ends the run.
 template <typename F>
-auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F then) {
+auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
   return [weak = std::move(weak), window = std::move(window), then = std::move(then)](auto&&... value) {
     auto self = weak.lock();
     if (!self) return;
@@ -52,11 +53,11 @@ auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F
   };
 }
 
-void quitHandlerA(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
-void quitHandlerB(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
+void quitHandlerA(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
+void quitHandlerB(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
 
 // Stage 0: the launch window.
-void stageLaunch(Studio& studio, const Window& w1) {
+void stageLaunch(SelfTestRun& studio, const Window& w1) {
   auto& hooks = studio.hooks();
   hooks.smokeStage = 1;
   std::error_code ec;
@@ -67,10 +68,10 @@ void stageLaunch(Studio& studio, const Window& w1) {
   std::filesystem::create_directories(folder, ec);
   if (ec) return studio.smokeFail(Error::posix(ec.value()).localizedDescription());
 
-  std::weak_ptr<Studio> weak = studio.weak_from_this();
-  studio.setLifecycleFinisher([weak] {
+  std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
+  hooks.smokeLifecycleFinisher = [weak] {
     if (auto self = weak.lock()) self->finishLifecycleSmoke();
-  });
+  };
   studio.later(LifecycleSmoke::kWatchdogSeconds, [weak] {
     auto self = weak.lock();
     if (!self || self->hooks().smokeFinishing) return;
@@ -85,38 +86,38 @@ void stageLaunch(Studio& studio, const Window& w1) {
 
 // Asks `w` to close, `delay` from now (none: at once), and hands the answer on.
 template <typename F>
-void closeLater(Studio& studio, const Window& w, std::chrono::milliseconds delay, F then) {
-  auto ask = guarded(studio.weak_from_this(), w, [then](Studio& s, const Window& window) {
+void closeLater(SelfTestRun& studio, const Window& w, std::chrono::milliseconds delay, F then) {
+  auto ask = guarded(studio.weak_from_this(), w, [then](SelfTestRun& s, const Window& window) {
     window->requestClose(guarded(s.weak_from_this(), window, then));
   });
   if (delay.count() == 0) return ask();
-  studio.queue().after(delay, ask);
+  studio.app().queue().after(delay, ask);
 }
 
 // W2 closes with Don't Save, after which no window is open; "Reopen Closed
 // Window" brings it back, and its ready message starts stage 2.
-void secondClosed(Studio& studio, const Window& w2, bool allowed) {
+void secondClosed(SelfTestRun& studio, const Window& w2, bool allowed) {
   if (!studio.check(allowed, Label::kDontSave)) return;
   w2->closeApproved();
-  if (!studio.check(studio.documents().empty(), Label::kLastCloses)) return;
-  studio.command("reopen-closed");
+  if (!studio.check(studio.app().documents().empty(), Label::kLastCloses)) return;
+  studio.app().command("reopen-closed");
 }
 
-void secondEdited(Studio& studio, const Window& w2, json::Value) {
+void secondEdited(SelfTestRun& studio, const Window& w2, json::Value) {
   studio.hooks().smokeAlertResponse = 2;
   closeLater(studio, w2, LifecycleSmoke::kCloseDelay, &secondClosed);
 }
 
-void closeSecond(Studio& studio, const Window& w2) {
+void closeSecond(SelfTestRun& studio, const Window& w2) {
   studio.smokeJS(*w2, std::string(Script::kEdit), guarded(studio.weak_from_this(), w2, &secondEdited));
 }
 
 // W1 closed after its Save: its clean, saved session is restored from the
 // changed file (and closed again), then W2 follows.
-void firstSaved(Studio& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
+void firstSaved(SelfTestRun& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
   if (!studio.check(allowed && clean(*w1), Label::kSaveClose)) return;
   w1->closeApproved();
-  if (!studio.check(studio.documents().size() == 1, Label::kPeerStays)) return;
+  if (!studio.check(studio.app().documents().size() == 1, Label::kPeerStays)) return;
   studio.verifySavedRestore(w1, [weak = studio.weak_from_this(), weakW2] {
     auto self = weak.lock();
     if (!self) return;
@@ -126,35 +127,35 @@ void firstSaved(Studio& studio, const Window& w1, bool allowed, const std::weak_
   });
 }
 
-void firstCancelled(Studio& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
+void firstCancelled(SelfTestRun& studio, const Window& w1, bool allowed, const std::weak_ptr<DocumentWindow>& weakW2) {
   if (!studio.check(!allowed && isOpen(studio, w1), Label::kCancelKeeps)) return;
   studio.hooks().smokeAlertResponse = 0;
   closeLater(studio, w1, LifecycleSmoke::kCloseDelay,
-             [weakW2](Studio& s, const Window& w, bool ok) { firstSaved(s, w, ok, weakW2); });
+             [weakW2](SelfTestRun& s, const Window& w, bool ok) { firstSaved(s, w, ok, weakW2); });
 }
 
-void firstEdited(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
+void firstEdited(SelfTestRun& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
   studio.hooks().smokeAlertResponse = 1;
   closeLater(studio, w1, std::chrono::milliseconds(0),
-             [weakW2](Studio& s, const Window& w, bool allowed) { firstCancelled(s, w, allowed, weakW2); });
+             [weakW2](SelfTestRun& s, const Window& w, bool allowed) { firstCancelled(s, w, allowed, weakW2); });
 }
 
 // Stage 1, after the save guards: opening W1's file again only focuses it,
 // then W1 is edited and closed with Cancel, then with Save.
-void afterSaveGuards(Studio& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
+void afterSaveGuards(SelfTestRun& studio, const Window& w1, const std::weak_ptr<DocumentWindow>& weakW2) {
   auto w2 = weakW2.lock();
   if (!w2) return studio.smokeFail("second independent window missing");
   if (!studio.check(clean(*w2), Label::kPeerClean)) return;
   if (!studio.check(exists(w1->session().file), Label::kBytesWritten)) return;
-  std::size_t before = studio.documents().size();
-  (void)studio.openURL(*w1->session().file);
-  if (!studio.check(studio.documents().size() == before, Label::kOpenFocuses)) return;
+  std::size_t before = studio.app().documents().size();
+  (void)studio.app().openURL(*w1->session().file);
+  if (!studio.check(studio.app().documents().size() == before, Label::kOpenFocuses)) return;
   studio.smokeJS(*w1, std::string(Script::kEdit),
                  guarded(studio.weak_from_this(), w1,
-                         [weakW2](Studio& s, const Window& w, json::Value) { firstEdited(s, w, weakW2); }));
+                         [weakW2](SelfTestRun& s, const Window& w, json::Value) { firstEdited(s, w, weakW2); }));
 }
 
-void firstSavedThroughPage(Studio& studio, const Window& w1, json::Value state,
+void firstSavedThroughPage(SelfTestRun& studio, const Window& w1, json::Value state,
                            const std::weak_ptr<DocumentWindow>& weakW2) {
   if (!state.is_object()) return studio.smokeFail("save state result");
   if (!studio.check(json::boolMember(state.get_object(), "dirty") == false, Label::kSaveClears)) return;
@@ -168,9 +169,9 @@ void firstSavedThroughPage(Studio& studio, const Window& w1, json::Value state,
 }
 
 // Stage 1: the whiteboard the launch window opened.
-void stageSecond(Studio& studio, const Window& w2) {
+void stageSecond(SelfTestRun& studio, const Window& w2) {
   studio.hooks().smokeStage = 2;
-  const auto& documents = studio.documents();
+  const auto& documents = studio.app().documents();
   if (documents.empty() || documents.front() == w2) return studio.smokeFail("second independent window missing");
   Window w1 = documents.front();
   if (!studio.check(&w1->web() != &w2->web() && documents.size() == 2, Label::kIndependent)) return;
@@ -182,14 +183,14 @@ void stageSecond(Studio& studio, const Window& w2) {
   bindToFile(*w1, *studio.hooks().smokeDirectory / "First.ixa");
   std::weak_ptr<DocumentWindow> weakW2 = w2;
   studio.smokeJS(*w1, std::string(Script::kEditAndSave),
-                 guarded(studio.weak_from_this(), w1, [weakW2](Studio& s, const Window& w, json::Value state) {
+                 guarded(studio.weak_from_this(), w1, [weakW2](SelfTestRun& s, const Window& w, json::Value state) {
                    firstSavedThroughPage(s, w, std::move(state), weakW2);
                  }));
 }
 
 // W3's Save went to a save panel (it has no file), which was cancelled: the
 // window stays, dirty. Then a quit answered with Cancel.
-void reopenedCloseRefused(Studio& studio, const Window& w3, bool allowed) {
+void reopenedCloseRefused(SelfTestRun& studio, const Window& w3, bool allowed) {
   studio.hooks().smokeCancelSavePanels = false;
   bool dirty = w3->state() && w3->state()->dirty;
   if (!studio.check(!allowed && dirty, Label::kCancelledPanel)) return;
@@ -201,7 +202,7 @@ void reopenedCloseRefused(Studio& studio, const Window& w3, bool allowed) {
   studio.lifecycleQuitWhenIdle(w3);
 }
 
-void reopenedIds(Studio& studio, const Window& w3, json::Value value) {
+void reopenedIds(SelfTestRun& studio, const Window& w3, json::Value value) {
   const json::Array* ids = value.is_object() ? json::arrayMember(value.get_object(), "ids") : nullptr;
   bool strings = ids != nullptr;
   if (ids) {
@@ -216,7 +217,7 @@ void reopenedIds(Studio& studio, const Window& w3, json::Value value) {
 }
 
 // Stage 2: the reopened whiteboard.
-void stageReopened(Studio& studio, const Window& w3) {
+void stageReopened(SelfTestRun& studio, const Window& w3) {
   studio.hooks().smokeStage = 3;
   bool recovered = w3->state() && w3->state()->name == "Untitled whiteboard" && w3->state()->dirty;
   if (!studio.check(recovered, Label::kReopenRecovery)) return;
@@ -225,24 +226,24 @@ void stageReopened(Studio& studio, const Window& w3) {
 
 // The quit answered Cancel: the window stays; then the sessions a quit would
 // leave behind, and a second quit that saves.
-void quitHandlerA(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3) {
+void quitHandlerA(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3) {
   auto w3 = weakW3.lock();
-  if (!studio.check(!outcome && studio.documents().size() == 1, Label::kCancelledQuit)) return;
+  if (!studio.check(!outcome && studio.app().documents().size() == 1, Label::kCancelledQuit)) return;
   if (!w3) return studio.smokeFail(Label::kCancelledQuit);
   auto& hooks = studio.hooks();
   // This handler is the hook itself: from here on it uses only its arguments.
   hooks.smokeQuitResult = nullptr;
   w3->setLastCloseDiscarded(true);
-  if (!studio.check(!studio.sessionForQuit(*w3), Label::kDiscardedDraft)) return;
+  if (!studio.check(!studio.app().sessionForQuit(*w3), Label::kDiscardedDraft)) return;
   bindToFile(*w3, *hooks.smokeDirectory / "Second.ixa");
-  auto session = studio.sessionForQuit(*w3);
+  auto session = studio.app().sessionForQuit(*w3);
   if (!studio.check(session && session->reopenFromFile && !session->dirty, Label::kDiscardedSaved)) return;
   auto rebuilt = WindowSession::fromRecord(json::Value(session->record()));
   std::optional<std::string> rebuiltId = rebuilt ? rebuilt->documentId : std::nullopt;
   if (!studio.check(rebuiltId == session->documentId, Label::kRoundtrip)) return;
   w3->setLastCloseDiscarded(false);
   hooks.smokeAlertResponse = 0;
-  std::weak_ptr<Studio> weak = studio.weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
   hooks.smokeQuitResult = [weak, weakW3](bool saved) {
     if (auto self = weak.lock()) quitHandlerB(*self, saved, weakW3);
   };
@@ -251,9 +252,9 @@ void quitHandlerA(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> we
 
 // The quit saved and closed the last window; the application terminates
 // right after this returns.
-void quitHandlerB(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3) {
-  if (!studio.check(outcome && studio.documents().empty(), Label::kQuitSaves)) return;
-  const auto& sessions = studio.quitSessions();
+void quitHandlerB(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3) {
+  if (!studio.check(outcome && studio.app().documents().empty(), Label::kQuitSaves)) return;
+  const auto& sessions = studio.app().quitSessions();
   if (!studio.check(sessions.size() == 1 && !sessions.front().dirty, Label::kQuitSession)) return;
   auto w3 = weakW3.lock();
   if (!studio.check(w3 && exists(w3->session().file), Label::kQuitBytes)) return;
@@ -266,39 +267,39 @@ void quitHandlerB(Studio& studio, bool outcome, std::weak_ptr<DocumentWindow> we
   }
 }
 
-using Stage = void (*)(Studio&, const Window&);
+using Stage = void (*)(SelfTestRun&, const Window&);
 constexpr std::array<Stage, 3> kStages = {&stageLaunch, &stageSecond, &stageReopened};
 
 }  // namespace
 
-void Studio::runLifecycleSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runLifecycleSmoke(const std::shared_ptr<DocumentWindow>& window) {
   // Later ready messages (a page reload after stage 2) change nothing.
   if (hooks_.smokeStage < 0 || static_cast<std::size_t>(hooks_.smokeStage) >= kStages.size()) return;
   kStages[static_cast<std::size_t>(hooks_.smokeStage)](*this, window);
 }
 
-void Studio::lifecycleQuitWhenIdle(const std::shared_ptr<DocumentWindow>& window,
+void SelfTestRun::lifecycleQuitWhenIdle(const std::shared_ptr<DocumentWindow>& window,
                                    std::optional<std::chrono::nanoseconds> deadline) {
-  auto until = deadline.value_or(services_.queue.uptime() + LifecycleSmoke::kIdleDeadline);
-  std::weak_ptr<Studio> weak = weak_from_this();
+  auto until = deadline.value_or(app().services().queue.uptime() + LifecycleSmoke::kIdleDeadline);
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   std::weak_ptr<DocumentWindow> weakWindow = window;
   // Never the first test at once: the close question that just ended may
   // still be on its way out.
-  services_.queue.after(LifecycleSmoke::kIdlePoll, [weak, weakWindow, until] {
+  app().services().queue.after(LifecycleSmoke::kIdlePoll, [weak, weakWindow, until] {
     auto self = weak.lock();
     if (!self) return;
     auto w = weakWindow.lock();
     bool windowIdle = !w || (!w->closing() && !w->showsSheet());
-    if (!self->quitting() && windowIdle && !self->services().sheets.hasModal()) return self->terminate();
-    if (self->queue().uptime() >= until) {
+    if (!self->app().quitting() && windowIdle && !self->app().services().sheets.hasModal()) return self->app().terminate();
+    if (self->app().queue().uptime() >= until) {
       return self->smokeFail("Lifecycle Quit did not return to idle after cancellation");
     }
     self->lifecycleQuitWhenIdle(w, until);
   });
 }
 
-void Studio::finishLifecycleSmoke() {
-  if (hooks_.smokeFinishing && hooks_.smokeChecks.size() == LifecycleSmoke::kCheckCount && documents_.empty()) {
+void SelfTestRun::finishLifecycleSmoke() {
+  if (hooks_.smokeFinishing && hooks_.smokeChecks.size() == LifecycleSmoke::kCheckCount && app().documents().empty()) {
     return smokeReport(smokeRunReport(SmokeRun::lifecycle, hooks_.smokeChecks));
   }
   smokeFail("Lifecycle terminated before completion (" + std::to_string(hooks_.smokeChecks.size()) + "/" +

@@ -6,19 +6,20 @@
 
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeText.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
 namespace zorla {
 
-void Studio::runSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runSmoke(const std::shared_ptr<DocumentWindow>& window) {
   if (hooks_.smokeReadyOverride) {
     // Cleared before the call, so the hook may install the next one.
     auto hook = std::exchange(hooks_.smokeReadyOverride, nullptr);
     hook(window);
     return;
   }
-  switch (smokeRunFor(arguments_)) {
+  switch (smokeRunFor(app().arguments())) {
     case SmokeRun::acceptance: return runAcceptanceSmoke(window);
     case SmokeRun::figImport: return runFigImportSmoke(window);
     case SmokeRun::integration: return runIntegrationSmoke(window);
@@ -31,7 +32,7 @@ void Studio::runSmoke(const std::shared_ptr<DocumentWindow>& window) {
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
   std::weak_ptr<DocumentWindow> weakWindow = window;
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   verifyNavigationMenu(window, [weak, weakWindow] {
     auto self = weak.lock();
     auto w = weakWindow.lock();
@@ -41,7 +42,7 @@ void Studio::runSmoke(const std::shared_ptr<DocumentWindow>& window) {
   });
 }
 
-bool Studio::check(bool ok, std::string_view label) {
+bool SelfTestRun::check(bool ok, std::string_view label) {
   if (!ok) {
     smokeFail(label);
     return false;
@@ -50,29 +51,29 @@ bool Studio::check(bool ok, std::string_view label) {
   return true;
 }
 
-void Studio::smokeFail(std::string_view message) {
+void SelfTestRun::smokeFail(std::string_view message) {
   // Nothing is cleaned up: what the run left behind is evidence.
-  services_.app.writeError(SmokeText::failureLine(message));
-  services_.app.exit(1);
+  app().services().app.writeError(SmokeText::failureLine(message));
+  app().services().app.exit(1);
 }
 
-void Studio::smokeTerminate() {
-  std::weak_ptr<Studio> weak = weak_from_this();
+void SelfTestRun::smokeTerminate() {
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   // A zero-delay timer: everything this turn has queued runs first.
-  services_.queue.after(std::chrono::milliseconds(0), [weak] {
+  app().services().queue.after(std::chrono::milliseconds(0), [weak] {
     auto self = weak.lock();
     if (!self) return;
     // The quit decision lets a self-test run end at once.
-    self->terminate();
+    self->app().terminate();
   });
 }
 
-void Studio::smokeReport(const zorla::json::Object& report) {
-  services_.app.writeOutput(json(report) + "\n");
+void SelfTestRun::smokeReport(const zorla::json::Object& report) {
+  app().services().app.writeOutput(Studio::json(report) + "\n");
 }
 
-void Studio::smokeJS(DocumentWindow& window, std::string script, std::function<void(zorla::json::Value)> then) {
-  std::weak_ptr<Studio> weak = weak_from_this();
+void SelfTestRun::smokeJS(DocumentWindow& window, std::string script, std::function<void(zorla::json::Value)> then) {
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   auto quoted = SmokeText::graphemePrefix(script, SmokeText::kSmokeJSQuote);
   window.web().callAsync(script, {}, [weak, quoted = std::move(quoted), then = std::move(then)](PageResult result) {
     auto self = weak.lock();
@@ -82,9 +83,9 @@ void Studio::smokeJS(DocumentWindow& window, std::string script, std::function<v
   });
 }
 
-void Studio::js(DocumentWindow& window, std::string script,
+void SelfTestRun::js(DocumentWindow& window, std::string script,
                std::function<void(std::optional<zorla::json::Value>)> then) {
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   auto quoted = SmokeText::graphemePrefix(script, SmokeText::kJsQuote);
   window.web().callAsync(script, {}, [weak, quoted = std::move(quoted), then = std::move(then)](PageResult result) {
     auto self = weak.lock();

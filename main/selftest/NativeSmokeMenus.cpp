@@ -6,6 +6,7 @@
 
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeMenus.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "projectmodel/Utf8.h"
 
@@ -17,8 +18,8 @@ constexpr std::string_view kMenuAction = "menuAction:";
 
 // The submenu of the main menu's first item titled `title`; nullptr when
 // there is no main menu, no such item, or the item has no submenu.
-std::shared_ptr<Menu> topLevelMenu(const Studio& studio, std::string_view title) {
-  const auto& main = studio.mainMenu();
+std::shared_ptr<Menu> topLevelMenu(const SelfTestRun& studio, std::string_view title) {
+  const auto& main = studio.app().mainMenu();
   if (!main) return nullptr;
   for (const auto& item : main->items()) {
     if (item->title == title) return item->submenu;
@@ -35,19 +36,19 @@ std::shared_ptr<MenuItem> commandItem(const Menu& menu, std::string_view id) {
   return nullptr;
 }
 
-bool routedToStudio(const MenuItem& item, Studio& studio) {
-  return item.target == static_cast<MenuResponder*>(&studio) && item.action == kMenuAction;
+bool routedToStudio(const MenuItem& item, SelfTestRun& studio) {
+  return item.target == static_cast<MenuResponder*>(&studio.app()) && item.action == kMenuAction;
 }
 
 }  // namespace
 
-std::shared_ptr<Menu> Studio::integrationMenu(std::string_view title) {
+std::shared_ptr<Menu> SelfTestRun::integrationMenu(std::string_view title) {
   auto menu = topLevelMenu(*this, title);
   if (!menu) smokeFail("native menu " + std::string(title));
   return menu;
 }
 
-std::shared_ptr<MenuItem> Studio::menuItem(Menu& menu, std::string_view key) {
+std::shared_ptr<MenuItem> SelfTestRun::menuItem(Menu& menu, std::string_view key) {
   // Menu order decides: an earlier item matched by title wins over a later
   // one matched by command id.
   for (const auto& item : menu.items()) {
@@ -58,7 +59,7 @@ std::shared_ptr<MenuItem> Studio::menuItem(Menu& menu, std::string_view key) {
   return nullptr;
 }
 
-void Studio::invoke(Menu& menu, std::string_view key) {
+void SelfTestRun::invoke(Menu& menu, std::string_view key) {
   auto item = menuItem(menu, key);
   if (!item) return;
   // Validation runs exactly as before the menu is shown.
@@ -70,15 +71,15 @@ void Studio::invoke(Menu& menu, std::string_view key) {
 
 namespace SmokeMenus {
 
-bool performKeyEquivalent(Studio& studio, const KeyEquivalentEvent& event) {
-  const auto& main = studio.mainMenu();
+bool performKeyEquivalent(SelfTestRun& studio, const KeyEquivalentEvent& event) {
+  const auto& main = studio.app().mainMenu();
   if (!main || event.character == 0) return false;
   std::string characters;
   utf8::append(characters, event.character);
   return main->performKeyEquivalent(characters, event.modifierFlags);
 }
 
-bool verifyNavigationShortcuts(Studio& studio) {
+bool verifyNavigationShortcuts(SelfTestRun& studio) {
   struct Row {
     std::string_view id;
     char32_t key;
@@ -108,7 +109,7 @@ bool verifyNavigationShortcuts(Studio& studio) {
   return true;
 }
 
-bool verifyFindShortcut(Studio& studio) {
+bool verifyFindShortcut(SelfTestRun& studio) {
   auto text = topLevelMenu(studio, "Text");
   auto find = text ? commandItem(*text, "text-find") : nullptr;
   if (!find) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 
 namespace zorla {
@@ -30,22 +31,22 @@ struct Poll {
 };
 
 // One 50 ms one-shot timer per poll, the deadline carried along.
-void schedulePoll(std::weak_ptr<Studio> weak, std::shared_ptr<Poll> poll) {
+void schedulePoll(std::weak_ptr<SelfTestRun> weak, std::shared_ptr<Poll> poll) {
   auto self = weak.lock();
   if (!self) return;
-  self->queue().after(kPollInterval, [weak, poll] {
+  self->app().queue().after(kPollInterval, [weak, poll] {
     auto studio = weak.lock();
     if (!studio) return;
     if (poll->condition()) return poll->then();
     // A poll exactly at the deadline still counts.
-    if (studio->queue().uptime() > poll->deadline) return studio->smokeFail("Timed out: " + poll->label);
+    if (studio->app().queue().uptime() > poll->deadline) return studio->smokeFail("Timed out: " + poll->label);
     schedulePoll(weak, poll);
   });
 }
 
 }  // namespace
 
-void Studio::runSteps(std::vector<SmokeStep> steps, std::function<void()> done) {
+void SelfTestRun::runSteps(std::vector<SmokeStep> steps, std::function<void()> done) {
   if (steps.empty()) {
     done();
     return;
@@ -53,33 +54,33 @@ void Studio::runSteps(std::vector<SmokeStep> steps, std::function<void()> done) 
   auto first = std::move(steps.front());
   auto rest = std::make_shared<std::vector<SmokeStep>>(std::make_move_iterator(steps.begin() + 1),
                                                         std::make_move_iterator(steps.end()));
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   // A step that calls its continuation twice runs the rest twice; one that
   // never calls it stops the chain (the run's watchdog ends it).
   first([weak, rest, done] {
     if (auto self = weak.lock()) {
-      self->services_.queue.post([weak, rest, done] {
+      self->app().services().queue.post([weak, rest, done] {
         if (auto again = weak.lock()) again->runSteps(*rest, done);
       });
     }
   });
 }
 
-void Studio::until(std::string label, double seconds, std::function<bool()> condition, std::function<void()> then) {
-  auto start = services_.queue.uptime();
+void SelfTestRun::until(std::string label, double seconds, std::function<bool()> condition, std::function<void()> then) {
+  auto start = app().services().queue.uptime();
   if (condition()) {
     then();
     return;
   }
   auto poll =
       std::make_shared<Poll>(Poll{std::move(label), start + span(seconds), std::move(condition), std::move(then)});
-  if (services_.queue.uptime() > poll->deadline) return smokeFail("Timed out: " + poll->label);
+  if (app().services().queue.uptime() > poll->deadline) return smokeFail("Timed out: " + poll->label);
   schedulePoll(weak_from_this(), std::move(poll));
 }
 
-void Studio::later(double seconds, std::function<void()> block) {
+void SelfTestRun::later(double seconds, std::function<void()> block) {
   // Not kept: it cannot be cancelled, and watchdogs check smokeFinishing.
-  services_.queue.after(std::chrono::duration_cast<std::chrono::milliseconds>(span(seconds)),
+  app().services().queue.after(std::chrono::duration_cast<std::chrono::milliseconds>(span(seconds)),
                         [block = std::move(block)] { block(); });
 }
 
@@ -87,12 +88,12 @@ void Studio::later(double seconds, std::function<void()> block) {
 
 namespace zorla {
 
-void Studio::clipboardWait(DocumentWindow& window, std::string_view condition, std::function<void()> then) {
+void SelfTestRun::clipboardWait(DocumentWindow& window, std::string_view condition, std::function<void()> then) {
   // The whole wait runs in the page: one script, no round trip per try.
-  std::string message = "Clipboard UI condition timed out: " + json(json::Value(condition));
+  std::string message = "Clipboard UI condition timed out: " + Studio::json(json::Value(condition));
   std::string script = "for(let i=0;i<100;i++){if(" + std::string(condition) +
                        ")return true;if(i<99)await new Promise(r=>setTimeout(r,25));}throw new Error(" +
-                       json(json::Value(message)) + ");";
+                       Studio::json(json::Value(message)) + ");";
   smokeJS(window, std::move(script), [then = std::move(then)](json::Value) { then(); });
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeRun.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -29,7 +30,7 @@ constexpr const char* kFreshRenderer = "fresh renderer drew the editor";
 
 }  // namespace
 
-void Studio::runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& window) {
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
   if (!window->state()) return smokeFail("renderer restart baseline");
@@ -37,13 +38,13 @@ void Studio::runRendererRestartSmoke(const std::shared_ptr<DocumentWindow>& wind
   auto pid = window->web().webProcessIdentifier();
   if (!pid || *pid <= 0) return smokeFail("renderer process identity");
 
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   std::weak_ptr<DocumentWindow> weakWindow = window;
   smokeJS(*window, kPlantMarker, [weak, weakWindow, documentId, pid = *pid](json::Value) {
     auto self = weak.lock();
     if (!self) return;
     // Default-mode timer: the kill waits while a menu or modal panel runs.
-    self->queue().after(kSettle, [weak, weakWindow, documentId, pid] {
+    self->app().queue().after(kSettle, [weak, weakWindow, documentId, pid] {
       auto studio = weak.lock();
       if (!studio) return;
       auto w = weakWindow.lock();

@@ -1,6 +1,6 @@
 #pragma once
 // How the self-test runs chain their continuations: each link holds the run's
-// window weakly and goes on only while it and the Studio are there; a window
+// window weakly and goes on only while it and the SelfTestRun are there; a window
 // gone in the middle of a run ends it.
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -19,11 +20,11 @@ namespace zorla::smokeflow {
 
 using WindowPtr = std::shared_ptr<DocumentWindow>;
 using Next = std::function<void()>;
-using Then = std::function<void(Studio&, const WindowPtr&)>;
+using Then = std::function<void(SelfTestRun&, const WindowPtr&)>;
 
-// A continuation that runs `then` with the window while it and the Studio
+// A continuation that runs `then` with the window while it and the SelfTestRun
 // are there; a window gone ends the run.
-inline Next resume(Studio& studio, const WindowPtr& window, Then then) {
+inline Next resume(SelfTestRun& studio, const WindowPtr& window, Then then) {
   return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), then = std::move(then)] {
     auto self = weak.lock();
     if (!self) return;
@@ -36,8 +37,8 @@ inline Next resume(Studio& studio, const WindowPtr& window, Then then) {
 // The same for a continuation that receives values.
 template <typename... Args>
 std::function<void(Args...)> resumeWith(
-    Studio& studio, const WindowPtr& window,
-    std::type_identity_t<std::function<void(Studio&, const WindowPtr&, Args...)>> then) {
+    SelfTestRun& studio, const WindowPtr& window,
+    std::type_identity_t<std::function<void(SelfTestRun&, const WindowPtr&, Args...)>> then) {
   return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
           then = std::move(then)](Args... args) {
     auto self = weak.lock();
@@ -49,7 +50,7 @@ std::function<void(Args...)> resumeWith(
 }
 
 // Polls the window's reported state until `holds`, then goes on.
-inline void when(Studio& studio, const WindowPtr& window, std::string label,
+inline void when(SelfTestRun& studio, const WindowPtr& window, std::string label,
                  std::function<bool(const DocumentWindow&)> holds, Then then) {
   studio.until(std::move(label), [held = std::weak_ptr<DocumentWindow>(window), holds = std::move(holds)] {
     auto w = held.lock();
@@ -58,27 +59,27 @@ inline void when(Studio& studio, const WindowPtr& window, std::string label,
 }
 
 // Runs a page script, then goes on.
-inline void script(Studio& studio, const WindowPtr& window, std::string body, Then then) {
+inline void script(SelfTestRun& studio, const WindowPtr& window, std::string body, Then then) {
   studio.js(*window, std::move(body), [next = resume(studio, window, std::move(then))](std::optional<json::Value>) {
     next();
   });
 }
 
 // Runs a page script, then goes on with its result.
-inline void evaluate(Studio& studio, const WindowPtr& window, std::string body,
-                     std::function<void(Studio&, const WindowPtr&, std::optional<json::Value>)> then) {
+inline void evaluate(SelfTestRun& studio, const WindowPtr& window, std::string body,
+                     std::function<void(SelfTestRun&, const WindowPtr&, std::optional<json::Value>)> then) {
   studio.js(*window, std::move(body), resumeWith<std::optional<json::Value>>(studio, window, std::move(then)));
 }
 
 // Waits in the page until the expression `condition` holds, then goes on.
-inline void waitFor(Studio& studio, const WindowPtr& window, std::string_view condition, Then then) {
+inline void waitFor(SelfTestRun& studio, const WindowPtr& window, std::string_view condition, Then then) {
   studio.clipboardWait(*window, condition, resume(studio, window, std::move(then)));
 }
 
-// A step for `Studio::runSteps` that runs `body(studio, window, folder, next)`
-// while the Studio and the window are there; a window gone ends the run.
+// A step for `SelfTestRun::runSteps` that runs `body(studio, window, folder, next)`
+// while the SelfTestRun and the window are there; a window gone ends the run.
 template <typename Body>
-Studio::SmokeStep windowStep(Studio& studio, const WindowPtr& window, std::filesystem::path folder, Body body) {
+SelfTestRun::SmokeStep windowStep(SelfTestRun& studio, const WindowPtr& window, std::filesystem::path folder, Body body) {
   return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder = std::move(folder),
           body = std::move(body)](std::function<void()> next) {
     auto self = weak.lock();
@@ -91,7 +92,7 @@ Studio::SmokeStep windowStep(Studio& studio, const WindowPtr& window, std::files
 
 // Types `text` a character at a time, each as its own key down and up with
 // the key code `codeOf` gives it, then runs `then` `seconds` later.
-inline void typeKeys(Studio& studio, const WindowPtr& window, std::string_view text, std::uint16_t (*codeOf)(char),
+inline void typeKeys(SelfTestRun& studio, const WindowPtr& window, std::string_view text, std::uint16_t (*codeOf)(char),
                      double seconds, Then then) {
   for (char c : text) {
     if (!studio.key(*window, std::string_view(&c, 1), codeOf(c))) return;
@@ -100,7 +101,7 @@ inline void typeKeys(Studio& studio, const WindowPtr& window, std::string_view t
 }
 
 // Runs `then` after `seconds`, while the window is there.
-inline void after(Studio& studio, const WindowPtr& window, double seconds, Then then) {
+inline void after(SelfTestRun& studio, const WindowPtr& window, double seconds, Then then) {
   studio.later(seconds, resume(studio, window, std::move(then)));
 }
 

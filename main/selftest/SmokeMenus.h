@@ -5,7 +5,7 @@
 
 namespace zorla {
 
-class Studio;
+class SelfTestRun;
 
 // A synthetic key-down: the character (as both characters and characters
 // ignoring modifiers), the virtual key code and the modifier flags.
@@ -27,13 +27,13 @@ inline constexpr int kFKeyCode = 3;
 
 // The three View items and their Option-Command shortcuts; records one
 // check per item. False when the run has failed.
-bool verifyNavigationShortcuts(Studio& studio);
+bool verifyNavigationShortcuts(SelfTestRun& studio);
 // Text > Find bound to Command-F alone; records its check. False when the
 // run has failed.
-bool verifyFindShortcut(Studio& studio);
+bool verifyFindShortcut(SelfTestRun& studio);
 // Hands the event to the main menu's key-equivalent handling; true when
 // the main menu handled it.
-bool performKeyEquivalent(Studio& studio, const KeyEquivalentEvent& event);
+bool performKeyEquivalent(SelfTestRun& studio, const KeyEquivalentEvent& event);
 
 }  // namespace SmokeMenus
 

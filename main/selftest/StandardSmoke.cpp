@@ -5,6 +5,7 @@
 
 #include "main/selftest/SmokeMenus.h"
 #include "main/selftest/StandardSmokeScripts.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentState.h"
 #include "main/window/DocumentWindow.h"
@@ -23,10 +24,10 @@ std::optional<bool> dirtyState(const DocumentWindow& window) {
   return window.state()->dirty;
 }
 
-// Runs `then` with the window when both it and the Studio are still there;
+// Runs `then` with the window when both it and the SelfTestRun are still there;
 // a window that went away ends the run.
 template <typename F>
-auto guarded(std::weak_ptr<Studio> weak, std::weak_ptr<DocumentWindow> window, F then) {
+auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
   return [weak = std::move(weak), window = std::move(window), then = std::move(then)](auto&&... value) {
     auto self = weak.lock();
     if (!self) return;
@@ -44,28 +45,28 @@ struct CameraRun {
   std::function<void()> then;
 };
 
-void afterForward(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
+void afterForward(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
   if (dirtyState(*w) != run.dirtyBefore) return studio.smokeFail("native camera history keeps document dirty state");
   studio.check(true, "native camera history keeps document dirty state");
   studio.check(true, "native Option-Command-Right restores forward camera");
   studio.verifyTextSearchMenu(w, run.then);
 }
 
-void afterBack(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
+void afterBack(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const CameraRun& run) {
   studio.check(true, "native Option-Command-Left restores camera");
   if (!studio.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode)) return;
   studio.waitForCamera(w, run.zoomed, true,
-                       guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
+                       guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, std::string) {
                          afterForward(s, window, run);
                        }));
 }
 
-void afterZoom(Studio& studio, const std::shared_ptr<DocumentWindow>& w, CameraRun run) {
+void afterZoom(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, CameraRun run) {
   if (run.zoomed == run.initial) return studio.smokeFail("native Zoom in reaches renderer");
   studio.check(true, "native Zoom in reaches renderer");
   if (!studio.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode)) return;
   studio.waitForCamera(w, run.initial, true,
-                       guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, std::string) {
+                       guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, std::string) {
                          afterBack(s, window, run);
                        }));
 }
@@ -77,54 +78,54 @@ struct FindRun {
 };
 
 // Command-F straight to the main menu; false when the run has failed.
-bool commandF(Studio& studio) {
+bool commandF(SelfTestRun& studio) {
   bool handled = SmokeMenus::performKeyEquivalent(studio, KeyEquivalentEvent{U'f', SmokeMenus::kFKeyCode,
                                                                              SmokeMenus::kCommand});
   if (!handled) studio.smokeFail("AppKit Find key dispatch");
   return handled;
 }
 
-void afterEscape(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+void afterEscape(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   studio.check(true, "native Find selects query and closes with Escape");
   if (!studio.check(dirtyState(*w) == run.dirtyBefore, "native Find keeps document dirty state")) return;
   run.then();
 }
 
-void afterRefocus(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+void afterRefocus(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   studio.check(true, "repeated native Command-F refocuses query");
   studio.smokeJS(*w, std::string(Scripts::kSelectionAndEscape),
-                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterEscape(s, window, run);
                  }));
 }
 
-void afterMoveAway(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+void afterMoveAway(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   if (!commandF(studio)) return;
   studio.smokeJS(*w, std::string(Scripts::kQueryFocus),
-                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterRefocus(s, window, run);
                  }));
 }
 
-void afterFirstFocus(Studio& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
+void afterFirstFocus(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   studio.check(true, "native Command-F opens focused text search");
   studio.smokeJS(*w, std::string(Scripts::kMoveFocusAway),
-                 guarded(studio.weak_from_this(), w, [run](Studio& s, const auto& window, zorla::json::Value) {
+                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterMoveAway(s, window, run);
                  }));
 }
 
 }  // namespace
 
-void Studio::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+void SelfTestRun::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   if (!SmokeMenus::verifyNavigationShortcuts(*this)) return;
-  auto mounted = [then](Studio& self, const std::shared_ptr<DocumentWindow>& w, zorla::json::Value value) {
+  auto mounted = [then](SelfTestRun& self, const std::shared_ptr<DocumentWindow>& w, zorla::json::Value value) {
     const auto* text = value.if_string();
     if (!text || text->empty()) return self.smokeFail("initial camera transform");
     CameraRun run{std::string(*text), {}, dirtyState(*w), then};
-    self.command("zoom-in");
+    self.app().command("zoom-in");
     self.waitForCamera(w, run.initial, false,
-                       guarded(self.weak_from_this(), w, [run](Studio& s, const auto& zoomedIn, std::string zoomed) {
+                       guarded(self.weak_from_this(), w, [run](SelfTestRun& s, const auto& zoomedIn, std::string zoomed) {
                          auto next = run;
                          next.zoomed = std::move(zoomed);
                          afterZoom(s, zoomedIn, std::move(next));
@@ -133,9 +134,9 @@ void Studio::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& window,
   smokeJS(*window, std::string(Scripts::kCanvasMount), guarded(weak_from_this(), window, mounted));
 }
 
-void Studio::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
+void SelfTestRun::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
                            std::function<void(std::string)> then) {
-  std::string script = "const expected=" + json(zorla::json::Value(expected)) + ",equal=" + (equal ? "true" : "false") +
+  std::string script = "const expected=" + Studio::json(zorla::json::Value(expected)) + ",equal=" + (equal ? "true" : "false") +
                        std::string(Scripts::kCameraWaitTail);
   smokeJS(*window, std::move(script), [weak = weak_from_this(), then = std::move(then)](zorla::json::Value value) {
     auto self = weak.lock();
@@ -146,7 +147,7 @@ void Studio::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const 
   });
 }
 
-bool Studio::performNavigationKey(char32_t character, int keyCode) {
+bool SelfTestRun::performNavigationKey(char32_t character, int keyCode) {
   if (SmokeMenus::performKeyEquivalent(*this, KeyEquivalentEvent{character, keyCode, SmokeMenus::kOptionCommand})) {
     return true;
   }
@@ -154,17 +155,17 @@ bool Studio::performNavigationKey(char32_t character, int keyCode) {
   return false;
 }
 
-void Studio::verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+void SelfTestRun::verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   if (!SmokeMenus::verifyFindShortcut(*this)) return;
   FindRun run{dirtyState(*window), std::move(then)};
   if (!commandF(*this)) return;
   smokeJS(*window, std::string(Scripts::kQueryFocus),
-          guarded(weak_from_this(), window, [run](Studio& s, const auto& w, zorla::json::Value) {
+          guarded(weak_from_this(), window, [run](SelfTestRun& s, const auto& w, zorla::json::Value) {
             afterFirstFocus(s, w, run);
           }));
 }
 
-void Studio::standardReport(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::standardReport(const std::shared_ptr<DocumentWindow>& window) {
   smokeJS(*window, std::string(Scripts::kReport), [weak = weak_from_this()](zorla::json::Value value) {
     auto self = weak.lock();
     if (!self) return;

@@ -15,6 +15,7 @@ Studio::Studio(StudioServices services, LaunchArguments arguments, std::filesyst
     : services_(std::move(services)),
       arguments_(std::move(arguments)),
       resources_(std::move(resources)),
+      selfTest_(std::make_shared<SelfTestHooks>()),
       tabs_([this](WindowPort& window) {
         if (services_.systemActions) services_.systemActions->requestClose(window);
       }) {}
@@ -114,84 +115,8 @@ void Studio::followPageAppearance(Appearance::Mode mode) {
   if (services_.appearance) services_.appearance->set(mode);
 }
 
-namespace {
-constexpr std::string_view kIntegrationFlag = "--integration-smoke-test";
-constexpr std::string_view kLifecycleFlag = "--lifecycle-smoke-test";
-}  // namespace
-
-bool SmokeHookAnswers::running() const { return studio_.smoke(); }
-
-bool SmokeHookAnswers::leavesSavedFilesAlone() const {
-  return studio_.smoke() && !studio_.arguments().has(kIntegrationFlag);
-}
-
-Pasteboard* SmokeHookAnswers::pasteboard() { return studio_.smoke() ? &studio_.services().smokePasteboard : nullptr; }
-
-std::optional<int> SmokeHookAnswers::takeAlertResponse() {
-  if (!studio_.smoke()) return std::nullopt;
-  return std::exchange(studio_.hooks().smokeAlertResponse, std::nullopt);
-}
-
-std::optional<int> SmokeHookAnswers::takeConflictResponse() {
-  auto& responses = studio_.hooks().smokeConflictResponses;
-  if (!studio_.smoke() || responses.empty()) return std::nullopt;
-  int button = responses.front();
-  responses.pop_front();
-  return button;
-}
-
-std::optional<std::filesystem::path> SmokeHookAnswers::saveDirectory() const {
-  if (!studio_.smoke()) return std::nullopt;
-  return studio_.hooks().smokeSaveDirectory;
-}
-
-bool SmokeHookAnswers::cancelsSavePanels() const {
-  return studio_.smoke() && studio_.hooks().smokeCancelSavePanels;
-}
-
-bool SmokeHookAnswers::waitsForHelperArchive() const {
-  return studio_.smoke() && static_cast<bool>(studio_.hooks().smokeBundleCompletion);
-}
-
-void SmokeHookAnswers::helperArchiveEnded(const std::string& name, int response) {
-  if (!studio_.smoke()) return;
-  if (auto hook = std::exchange(studio_.hooks().smokeBundleCompletion, nullptr)) hook(name, response);
-}
-
-std::optional<std::vector<std::filesystem::path>> SmokeHookAnswers::fileChooserOpened() {
-  if (!studio_.smoke()) return std::nullopt;
-  auto& hooks = studio_.hooks();
-  ++hooks.smokeOpenPanels;
-  return std::exchange(hooks.smokeOpenFiles, std::nullopt);
-}
-
-std::optional<ScreenColor> SmokeHookAnswers::screenColor() const {
-  if (!studio_.smoke()) return std::nullopt;
-  return studio_.hooks().smokeScreenColor;
-}
-
-std::optional<std::vector<std::filesystem::path>> SmokeHookAnswers::recentProjects() const {
-  return studio_.hooks().smokeRecentProjects;
-}
-
-void SmokeHookAnswers::shareServicesOffered(int count) { studio_.hooks().smokeShareServices = count; }
-
-bool SmokeHookAnswers::quitsAtOnce() const {
-  // The lifecycle run tests the quit sequence itself until it has finished.
-  return studio_.smoke() &&
-         (!studio_.arguments().has(kLifecycleFlag) || studio_.hooks().smokeFinishing);
-}
-
-void SmokeHookAnswers::quitEnded(bool quit) {
-  if (studio_.hooks().smokeQuitResult) studio_.hooks().smokeQuitResult(quit);
-}
-
-void SmokeHookAnswers::terminating() {
-  if (studio_.arguments().has(kLifecycleFlag)) studio_.finishLifecycle();
-}
-
-void SmokeHookAnswers::windowReady(const std::shared_ptr<DocumentWindow>& window) {
-  if (studio_.smoke()) studio_.runSmoke(window);
+void Studio::installSelfTest(std::shared_ptr<SelfTestHooks> hooks) {
+  if (hooks) selfTest_ = std::move(hooks);
 }
 
 }  // namespace zorla

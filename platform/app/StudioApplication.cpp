@@ -69,6 +69,7 @@ StudioApplication::StudioApplication(int argc, char** argv)
   services.input = &input_;
   services.exportedPages = &exportedPages_;
   studio_ = std::make_shared<Studio>(std::move(services), arguments_, editorResources());
+  selfTest_ = SelfTestRun::install(*studio_);
   g_signal_connect(application_.get(), "startup", G_CALLBACK(&StudioApplication::onStartup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(&StudioApplication::onActivate), this);
   g_signal_connect(application_.get(), "open", G_CALLBACK(&StudioApplication::onOpen), this);

@@ -11,6 +11,7 @@
 #include "main/versions/FileVersionStore.h"
 #include "main/files/RecentProjectList.h"
 #include "main/links/DesktopLinks.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/Studio.h"
 #include "main/studio/WindowNativeServices.h"
@@ -53,6 +54,7 @@ class StudioApplication {
   int run();
 
   Studio& studio() { return *studio_; }
+  SelfTestRun* selfTestRun() { return selfTest_.get(); }
   MainQueue& queue() { return queue_; }
   GtkApplication* application() const { return application_.get(); }
 
@@ -101,6 +103,8 @@ class StudioApplication {
   // Links among the command line's arguments and the desktop's open requests.
   DesktopLinks links_{queue_};
   std::shared_ptr<Studio> studio_;
+  // The self-test run a self-test launch makes; none otherwise.
+  std::shared_ptr<SelfTestRun> selfTest_;
   // The Quit action, Control+Q, SIGTERM and SIGINT, from startup on.
   std::unique_ptr<QuitRequests> quitRequests_;
 };

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "main/clipboard/MemoryPasteboard.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "tests/fakes/FakeAppearance.h"
 #include "tests/fakes/FakeBackgroundQueue.h"
 #include "tests/fakes/FakeMainQueue.h"
 #include "tests/fakes/FakePanels.h"
+#include "tests/fakes/FakeSelfTestHooks.h"
 #include "tests/fakes/FakeServices.h"
 #include "tests/fakes/FakeSheets.h"
 #include "tests/fakes/FakeSyntheticInput.h"
@@ -44,6 +46,15 @@ class FakeStudio {
     studio->services().appearance = &appearance;
     studio->services().videoFrames = &videoFrames;
     studio->services().input = &input;
+    run = SelfTestRun::install(*studio);
+    if (!run) studio->installSelfTest(hooks);
+  }
+
+  // A run for tests of the harness's own steps in an ordinary launch: made
+  // on first use, never installed.
+  SelfTestRun& selfTestRun() {
+    if (!run) run = std::make_shared<SelfTestRun>(*studio);
+    return *run;
   }
 
   // Launches and lets the server report ready; the first window exists
@@ -88,6 +99,10 @@ class FakeStudio {
   std::optional<Error> serverFailure;
   std::vector<std::filesystem::path> serverRoots;
   std::shared_ptr<Studio> studio;
+  // The self-test run a launch with a self-test flag makes; none otherwise.
+  std::shared_ptr<SelfTestRun> run;
+  // What an ordinary launch reports to the self-test hooks.
+  std::shared_ptr<FakeSelfTestHooks> hooks = std::make_shared<FakeSelfTestHooks>();
 
  private:
   FakeEditorServer* server_ = nullptr;

@@ -77,11 +77,19 @@ unsigned modeOf(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// Watches how many services the share picker offers, as a person sees them.
+class SharePickerWatch final : public zorla::SelfTestHooks {
+ public:
+  void shareServicesOffered(int count) override { offered = count; }
+  std::optional<int> offered;
+};
+
 class Driver : public zorla::gui::GuiDriver {
  public:
   Driver(zorla::StudioApplication& app, std::string mode) : GuiDriver(app, kPatience), mode_(std::move(mode)) {}
 
   void start() {
+    studio().installSelfTest(watch_);
     waitFor([this] { return !studio().documents().empty() && window().ready(); }, "the first page is ready", [this] {
       page("return await window.__studioDocument(raw);", json::Object{{"raw", kProject}}, [this](json::Value) {
         waitFor([this] { return window().state() && window().state()->name == "Delivery Check"; },
@@ -239,11 +247,11 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   void present() {
-    studio().hooks().smokeShareServices.reset();
+    watch_->offered.reset();
     window().shareDocument("share", true, {});
-    waitFor([this] { return studio().hooks().smokeShareServices.has_value() && window().sharePicker(); },
+    waitFor([this] { return watch_->offered.has_value() && window().sharePicker(); },
             "the share picker opens", [this] {
-              const int count = *studio().hooks().smokeShareServices;
+              const int count = *watch_->offered;
               GtkWidget* content = static_cast<zorla::GtkWindowPort&>(window().window()).content().widget();
               GtkWidget* popover = nullptr;
               for (GtkWidget* c = gtk_widget_get_first_child(content); c; c = gtk_widget_get_next_sibling(c)) {
@@ -329,6 +337,7 @@ class Driver : public zorla::gui::GuiDriver {
   std::optional<std::string> outside_;
 
   std::string mode_;
+  std::shared_ptr<SharePickerWatch> watch_ = std::make_shared<SharePickerWatch>();
 };
 
 }  // namespace

@@ -136,8 +136,8 @@ class Driver : public zorla::gui::GuiDriver {
 
   void start() {
     waitFor([this] { return !studio().documents().empty() && window().ready(); }, "the page becomes ready", [this] {
-      auto project = kind_ == "animation" ? zorla::Studio::animatedDocument()
-                                : zorla::Studio::acceptanceDocument("accept-export", "Exports");
+      auto project = kind_ == "animation" ? zorla::SelfTestRun::animatedDocument()
+                                : zorla::SelfTestRun::acceptanceDocument("accept-export", "Exports");
       page("if(!(await window.__studioDocument(" + zorla::Studio::json(json::Value(project)) +
                ")))throw new Error('refused');return true;",
            [this](json::Value) { next(0); });

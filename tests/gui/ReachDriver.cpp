@@ -134,7 +134,7 @@ class Driver : public zorla::gui::GuiDriver {
            [this](json::Value closed) {
              if (closed != json::Value(true)) return finish(false, "a motion panel opened for a page without motion");
              std::printf("Export Animation… without motion: notice shown\n");
-             page("if(!(await window.__studioDocument(" + zorla::Studio::json(json::Value(zorla::Studio::animatedDocument())) +
+             page("if(!(await window.__studioDocument(" + zorla::Studio::json(json::Value(zorla::SelfTestRun::animatedDocument())) +
                       ")))throw new Error('refused');return true;",
                   [this](json::Value) { playPrototype(); });
            });

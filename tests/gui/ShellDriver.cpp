@@ -346,10 +346,10 @@ class Driver : public zorla::gui::GuiDriver {
       const double x = o.at("x").to_number<double>(), y = o.at("y").to_number<double>();
       std::printf("Rectangle button centre: (%.1f, %.1f)\n", x, y);
       if (o.at("rows") != json::Value(0)) return finish(false, "the page has layers before the click");
-      auto& studio = app_.studio();
-      if (!studio.mouse(window(), zorla::MouseEventType::moved, x, y) ||
-          !studio.mouse(window(), zorla::MouseEventType::leftDown, x, y) ||
-          !studio.mouse(window(), zorla::MouseEventType::leftUp, x, y)) {
+      zorla::SyntheticInput* input = app_.studio().services().input;
+      if (!input || !input->mouse(window().web(), zorla::MouseEventType::moved, x, y, 0) ||
+          !input->mouse(window().web(), zorla::MouseEventType::leftDown, x, y, 0) ||
+          !input->mouse(window().web(), zorla::MouseEventType::leftUp, x, y, 0)) {
         return;
       }
       waitClicked(x, y, 0);
@@ -392,10 +392,10 @@ class Driver : public zorla::gui::GuiDriver {
          "window.__seen = []; return document.activeElement === f;",
          [this](json::Value focused) {
            if (focused != json::Value(true)) return finish(false, "the Name field could not be focused");
-           auto& studio = app_.studio();
+           zorla::SyntheticInput* input = app_.studio().services().input;
            // Words as one text, a blank by its own key code, and Return.
-           if (!studio.key(window(), "Hello", 0) || !studio.key(window(), " ", 49) ||
-               !studio.key(window(), "Zorla", 0) || !studio.key(window(), "\r", 36)) {
+           if (!input || !input->key(window().web(), "Hello", 0, 0) || !input->key(window().web(), " ", 49, 0) ||
+               !input->key(window().web(), "Zorla", 0, 0) || !input->key(window().web(), "\r", 36, 0)) {
              return;
            }
            waitTyped(0);

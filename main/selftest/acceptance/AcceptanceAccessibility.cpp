@@ -15,6 +15,7 @@
 
 #include "main/accessibility/AxProbe.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -40,7 +41,7 @@ std::filesystem::path probeProgram() {
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-void judge(Studio& studio, const AxProbe::Report& report, long pid, std::function<void()> done) {
+void judge(SelfTestRun& studio, const AxProbe::Report& report, long pid, std::function<void()> done) {
   if (!report.application && report.windowsError == 0) {
     return studio.smokeFail("AX application windows: no accessible application with process id " +
                             std::to_string(pid));
@@ -68,16 +69,16 @@ void judge(Studio& studio, const AxProbe::Report& report, long pid, std::functio
 
 }  // namespace
 
-void Studio::acceptAccessibility(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptAccessibility(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                  std::function<void()> done) {
-  if (!services_.processes) return smokeFail("zorla-ax-probe cannot be started");
+  if (!app().services().processes) return smokeFail("zorla-ax-probe cannot be started");
   loadDocument(*window, acceptanceDocument("accept-ax", kName),
-               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 after(s, w, 0.3, [folder, done](Studio& s2, const WindowPtr&) {
+               resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+                 after(s, w, 0.3, [folder, done](SelfTestRun& s2, const WindowPtr&) {
                    long pid = static_cast<long>(::getpid());
                    std::vector<std::string> argv{probeProgram().string(), std::to_string(pid),
                                                  std::string(kName) + std::string(kPageTitleSuffix)};
-                   auto started = s2.services().processes->run(
+                   auto started = s2.app().services().processes->run(
                        std::move(argv), folder, "",
                        [weak = s2.weak_from_this(), pid, done](ProcessResult result) {
                          auto self = weak.lock();

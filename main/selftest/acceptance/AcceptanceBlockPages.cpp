@@ -14,6 +14,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -66,12 +67,12 @@ std::uint16_t keyCode(char c) {
 }
 
 // Each character as its own key down and up, then `then` a moment later.
-void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
+void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
   typeKeys(studio, window, text, keyCode, 0.2, std::move(then));
 }
 
 // One special key, then `then` after `seconds`.
-void special(Studio& studio, const WindowPtr& window, std::string_view characters, std::uint16_t code,
+void special(SelfTestRun& studio, const WindowPtr& window, std::string_view characters, std::uint16_t code,
              double seconds, Then then) {
   if (!studio.key(*window, characters, code)) return;
   after(studio, window, seconds, std::move(then));
@@ -117,7 +118,7 @@ bool contains(const std::vector<std::string>& kinds, std::string_view kind) {
   return false;
 }
 
-void checkSaved(Studio& studio, const std::filesystem::path& file, const std::optional<json::Value>& reply,
+void checkSaved(SelfTestRun& studio, const std::filesystem::path& file, const std::optional<json::Value>& reply,
                 const std::function<void()>& done) {
   const json::Object* r = reply && reply->is_object() ? &reply->get_object() : nullptr;
   const bool closed = r && json::boolMember(*r, "closed") == true;
@@ -136,7 +137,7 @@ void checkSaved(Studio& studio, const std::filesystem::path& file, const std::op
 }
 
 // The slash menu is open: its checks, then a to-do typed, Escape and the save.
-void menuChecks(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void menuChecks(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                 const std::optional<json::Value>& menu, std::function<void()> done) {
   const auto* m = menu && menu->is_object() ? &menu->get_object() : nullptr;
   const auto count = m ? json::integer(m->contains("count") ? m->at("count") : json::Value()) : std::nullopt;
@@ -149,15 +150,15 @@ void menuChecks(Studio& studio, const WindowPtr& window, const std::filesystem::
                                                 printed(menu, "alpha") + ")")) {
     return;
   }
-  press(studio, window, "todo", [folder, done](Studio& s, const WindowPtr& w) {
-    special(s, w, "\r", kReturn, 0.2, [folder, done](Studio& s2, const WindowPtr& w2) {
-      press(s2, w2, "task", [folder, done](Studio& s3, const WindowPtr& w3) {
-        special(s3, w3, "\x1b", kEscape, 0.4, [folder, done](Studio& s4, const WindowPtr& w4) {
+  press(studio, window, "todo", [folder, done](SelfTestRun& s, const WindowPtr& w) {
+    special(s, w, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
+      press(s2, w2, "task", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
+        special(s3, w3, "\x1b", kEscape, 0.4, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
           auto file = folder / "Spec.ixa";
           bindToFile(*w4, file);
           s4.js(*w4, std::string(kPainted),
                 resumeWith<std::optional<json::Value>>(
-                    s4, w4, [file, done](Studio& s5, const WindowPtr&, std::optional<json::Value> reply) {
+                    s4, w4, [file, done](SelfTestRun& s5, const WindowPtr&, std::optional<json::Value> reply) {
                       checkSaved(s5, file, reply, done);
                     }));
         });
@@ -167,17 +168,17 @@ void menuChecks(Studio& studio, const WindowPtr& window, const std::filesystem::
 }
 
 // The spec is open on its heading: a title, a bullet, an empty bullet and a slash.
-void typeBlocks(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void typeBlocks(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                 std::function<void()> done) {
-  press(studio, window, "Title", [folder, done](Studio& s, const WindowPtr& w) {
-    special(s, w, "\r", kReturn, 0.2, [folder, done](Studio& s2, const WindowPtr& w2) {
-      press(s2, w2, "- point", [folder, done](Studio& s3, const WindowPtr& w3) {
-        special(s3, w3, "\r", kReturn, 0.2, [folder, done](Studio& s4, const WindowPtr& w4) {
-          special(s4, w4, "\r", kReturn, 0.2, [folder, done](Studio& s5, const WindowPtr& w5) {
-            press(s5, w5, "/", [folder, done](Studio& s6, const WindowPtr& w6) {
+  press(studio, window, "Title", [folder, done](SelfTestRun& s, const WindowPtr& w) {
+    special(s, w, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
+      press(s2, w2, "- point", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
+        special(s3, w3, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
+          special(s4, w4, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s5, const WindowPtr& w5) {
+            press(s5, w5, "/", [folder, done](SelfTestRun& s6, const WindowPtr& w6) {
               s6.page(*w6, std::string(kMenu),
                       resumeWith<std::optional<json::Value>>(
-                          s6, w6, [folder, done](Studio& s7, const WindowPtr& w7, std::optional<json::Value> menu) {
+                          s6, w6, [folder, done](SelfTestRun& s7, const WindowPtr& w7, std::optional<json::Value> menu) {
                             menuChecks(s7, w7, folder, menu, done);
                           }));
             });
@@ -190,12 +191,12 @@ void typeBlocks(Studio& studio, const WindowPtr& window, const std::filesystem::
 
 }  // namespace
 
-void Studio::acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                         std::function<void()> done) {
   auto fixture = acceptanceDocument("accept-spec", "Spec", {}, {}, [](json::Array& nodes) { nodes.clear(); });
-  loadDocument(*window, std::move(fixture), resume(*this, window, [folder, done](Studio& s, const WindowPtr& w) {
+  loadDocument(*window, std::move(fixture), resume(*this, window, [folder, done](SelfTestRun& s, const WindowPtr& w) {
     s.page(*w, std::string(kPlace),
-           resumeWith<std::optional<json::Value>>(s, w, [folder, done](Studio& s2, const WindowPtr& w2,
+           resumeWith<std::optional<json::Value>>(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2,
                                                                        std::optional<json::Value> point) {
              const auto* p = point && point->is_array() ? &point->get_array() : nullptr;
              const auto x = p && p->size() >= 2 ? json::number((*p)[0]) : std::nullopt;
@@ -204,10 +205,10 @@ void Studio::acceptSpec(const std::shared_ptr<DocumentWindow>& window, const std
              if (!s2.mouse(*w2, MouseEventType::leftDown, *x, *y) || !s2.mouse(*w2, MouseEventType::leftUp, *x, *y)) {
                return;
              }
-             after(s2, w2, 0.5, [folder, done](Studio& s3, const WindowPtr& w3) {
+             after(s2, w2, 0.5, [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
                s3.page(*w3, std::string(kHeading),
                        resumeWith<std::optional<json::Value>>(
-                           s3, w3, [folder, done](Studio& s4, const WindowPtr& w4, std::optional<json::Value>) {
+                           s3, w3, [folder, done](SelfTestRun& s4, const WindowPtr& w4, std::optional<json::Value>) {
                              typeBlocks(s4, w4, folder, done);
                            }));
              });

@@ -16,6 +16,7 @@
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/acceptance/AcceptanceSamples.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
@@ -90,7 +91,7 @@ std::string codeDocument(std::string_view id, std::string_view name, std::string
                          std::string_view html, std::string_view css, std::string_view js) {
   json::Object code{{"version", 1}, {"html", html}, {"css", css}, {"js", js}, {"properties", json::Array{}},
                     {"values", json::Object{}}, {"preview", "none"}};
-  return Studio::acceptanceDocument(id, name, {}, {}, [&](json::Array& nodes) {
+  return SelfTestRun::acceptanceDocument(id, name, {}, {}, [&](json::Array& nodes) {
     auto& layer = nodes.at(1).as_object();
     layer["type"] = "code";
     layer["name"] = layerName;
@@ -143,7 +144,7 @@ std::optional<SmokeImage> savedPreview(const std::filesystem::path& file) {
   }
   auto decoded = Base64::decode(last);
   if (!decoded) return std::nullopt;
-  return Studio::decoded(*decoded);
+  return SelfTestRun::decoded(*decoded);
 }
 
 bool probedOpaque(const json::Object& reply) {
@@ -158,20 +159,20 @@ bool probedOpaque(const json::Object& reply) {
 
 // Binds the window to `file`, saves through the page and hands on the
 // preview read back from that file.
-void saveAndRead(Studio& studio, const WindowPtr& window, std::filesystem::path file, std::string_view missing,
-                 std::function<void(Studio&, const WindowPtr&, const SmokeImage&)> then) {
+void saveAndRead(SelfTestRun& studio, const WindowPtr& window, std::filesystem::path file, std::string_view missing,
+                 std::function<void(SelfTestRun&, const WindowPtr&, const SmokeImage&)> then) {
   bindToFile(*window, file);
-  script(studio, window, std::string(kSave), [file, missing, then = std::move(then)](Studio& s, const WindowPtr& w) {
+  script(studio, window, std::string(kSave), [file, missing, then = std::move(then)](SelfTestRun& s, const WindowPtr& w) {
     auto preview = savedPreview(file);
     if (!preview) return s.smokeFail(std::string(missing));
     then(s, w, *preview);
   });
 }
 
-void codePreview(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void codePreview(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                  std::function<void()> done) {
   saveAndRead(studio, window, folder / "Code.ixa", kCodeMissing,
-              [done](Studio& s, const WindowPtr& w, const SmokeImage& image) {
+              [done](SelfTestRun& s, const WindowPtr& w, const SmokeImage& image) {
                 const int width = image.width;
                 const int height = image.height;
                 auto real = samplesMatch(s, image,
@@ -186,10 +187,10 @@ void codePreview(Studio& studio, const WindowPtr& window, const std::filesystem:
               });
 }
 
-void painterPreview(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void painterPreview(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                     std::function<void()> done) {
   saveAndRead(studio, window, folder / "Painter.ixa", kPainterMissing,
-              [done](Studio& s, const WindowPtr& w, const SmokeImage& image) {
+              [done](SelfTestRun& s, const WindowPtr& w, const SmokeImage& image) {
                 const int scale = image.width / 320;
                 int dark = 0;
                 for (int row = 95; row <= 124; ++row) {
@@ -216,34 +217,34 @@ void painterPreview(Studio& studio, const WindowPtr& window, const std::filesyst
 
 }  // namespace
 
-void Studio::acceptCodeLayer(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptCodeLayer(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                              std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
-  auto ran = [folder, done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+  auto ran = [folder, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
     const json::Object* report = reply && reply->is_object() ? &reply->get_object() : nullptr;
     const json::Value* before = report ? json::member(*report, "framesBefore") : nullptr;
     if (!s.check(before && json::integer(*before) == 0, kInertLabel)) return;
     if (!s.check(probedOpaque(*report), kOpaqueLabel)) return;
     s.page(*w, std::string(kSavePreview),
-           resumeWith<std::optional<json::Value>>(s, w, [folder, done](Studio& s2, const WindowPtr& w2, auto) {
+           resumeWith<std::optional<json::Value>>(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2, auto) {
              codePreview(s2, w2, folder, done);
            }));
   };
   loadDocument(*window, codeDocument("accept-code", "Code", "Widget", kCodeHtml, kCodeCss, kCodeJs),
-               resume(*this, window, [ran](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [ran](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w, std::string(kOpenEditor) + std::string(kRunProbe),
                         resumeWith<std::optional<json::Value>>(s, w, ran));
                }));
 }
 
-void Studio::acceptCodePainter(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptCodePainter(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                std::function<void()> done) {
   window->web().addUserScript(std::string(kTaintScript), true);
   loadDocument(*window,
                codeDocument("accept-painter", "Painter", "Painter", kPainterHtml, kPainterCss, kPainterJs),
-               resume(*this, window, [folder, done](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [folder, done](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w, std::string(kOpenEditor) + std::string(kRunThenSave) + std::string(kSavePreview),
-                        resumeWith<std::optional<json::Value>>(s, w, [folder, done](Studio& s2, const WindowPtr& w2,
+                        resumeWith<std::optional<json::Value>>(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2,
                                                                                     auto) {
                           painterPreview(s2, w2, folder, done);
                         }));

@@ -11,6 +11,7 @@
 
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -70,16 +71,16 @@ std::uint16_t keyCode(char c) {
 }
 
 // Each character as its own key down and up, then `then` 0.25 s later.
-void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
+void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
   typeKeys(studio, window, text, keyCode, 0.25, std::move(then));
 }
 
-void script(Studio& studio, const WindowPtr& window, std::string_view body, Then then) {
+void script(SelfTestRun& studio, const WindowPtr& window, std::string_view body, Then then) {
   studio.page(*window, std::string(kGroupHelpers) + std::string(body),
               [next = resume(studio, window, std::move(then))](std::optional<json::Value>) { next(); });
 }
 
-void checkSaved(Studio& studio, const std::filesystem::path& file, const std::function<void()>& done) {
+void checkSaved(SelfTestRun& studio, const std::filesystem::path& file, const std::function<void()>& done) {
   std::optional<json::Value> root;
   if (auto bytes = ProjectFileSafety::readBounded(file)) {
     if (auto parsed = json::parse(*bytes)) root = std::move(*parsed);
@@ -122,22 +123,22 @@ void checkSaved(Studio& studio, const std::filesystem::path& file, const std::fu
 
 }  // namespace
 
-void Studio::acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> done) {
   loadDocument(*window, acceptanceDocument("accept-color", "Color"), resume(*this, window, [folder, done](
-      Studio& s, const WindowPtr& w) {
-    script(s, w, kSaveStyle, [folder, done](Studio& s2, const WindowPtr& w2) {
-      press(s2, w2, "Olive", [folder, done](Studio& s3, const WindowPtr& w3) {
-        script(s3, w3, kLinkSecond, [folder, done](Studio& s4, const WindowPtr& w4) {
-          press(s4, w4, "112233", [folder, done](Studio& s5, const WindowPtr& w5) {
+      SelfTestRun& s, const WindowPtr& w) {
+    script(s, w, kSaveStyle, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
+      press(s2, w2, "Olive", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
+        script(s3, w3, kLinkSecond, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
+          press(s4, w4, "112233", [folder, done](SelfTestRun& s5, const WindowPtr& w5) {
             if (!s5.key(*w5, "\r", kReturn)) return;
-            after(s5, w5, 0.4, [folder, done](Studio& s6, const WindowPtr& w6) {
+            after(s5, w5, 0.4, [folder, done](SelfTestRun& s6, const WindowPtr& w6) {
               auto file = folder / "Color.ixa";
               auto session = w6->session();
               session.file = file;
               w6->setSession(session);
               s6.js(*w6, "await window.__studioSave();return true;",
-                    [next = resume(s6, w6, [file, done](Studio& s7, const WindowPtr&) {
+                    [next = resume(s6, w6, [file, done](SelfTestRun& s7, const WindowPtr&) {
                       checkSaved(s7, file, done);
                     })](std::optional<json::Value>) { next(); });
             });

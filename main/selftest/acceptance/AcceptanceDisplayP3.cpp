@@ -15,6 +15,7 @@
 #include "main/selftest/SmokeColor.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -65,17 +66,17 @@ std::optional<std::vector<int>> pixelAt(const WebImage& image, int x, int y) {
   return rgb;
 }
 
-void exportedPng(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void exportedPng(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                  std::function<void()> done) {
-  studio.clickExport(*window, "png", resume(studio, window, [folder, done](Studio& s, const WindowPtr& w) {
+  studio.clickExport(*window, "png", resume(studio, window, [folder, done](SelfTestRun& s, const WindowPtr& w) {
     s.saved(folder, std::string(kExportName), 30,
-            [next = resumeWith<std::string>(s, w, [done](Studio& s2, const WindowPtr& w2, std::string bytes) {
-               auto image = Studio::decoded(bytes);
+            [next = resumeWith<std::string>(s, w, [done](SelfTestRun& s2, const WindowPtr& w2, std::string bytes) {
+               auto image = SelfTestRun::decoded(bytes);
                if (!image) return s2.smokeFail("P3 PNG decode");
                if (!s2.check(smokeProfileDescribes(kSmokeDisplayP3, image->iccProfile), kTaggedLabel)) return;
                auto pixel = s2.sample(*image, image->width / 2, image->height / 2);
                if (!pixel) return;
-               if (!s2.check(Studio::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, kStored, 3), kStoredLabel)) return;
+               if (!s2.check(SelfTestRun::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, kStored, 3), kStoredLabel)) return;
                s2.closeDialog(*w2, done);
              })](std::filesystem::path, std::string bytes) { next(std::move(bytes)); });
   }));
@@ -83,7 +84,7 @@ void exportedPng(Studio& studio, const WindowPtr& window, const std::filesystem:
 
 }  // namespace
 
-void Studio::acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                              std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
   auto expectedColour = smokeOnSrgbDisplay(kSmokeDisplayP3, kTestColour);
@@ -95,10 +96,10 @@ void Studio::acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, cons
                                       card["fill"] = "#33cc1a";
                                       card["name"] = "P3 card";
                                     });
-  loadDocument(*window, std::move(fixture), resume(*this, window, [folder, expected, done](Studio& s,
+  loadDocument(*window, std::move(fixture), resume(*this, window, [folder, expected, done](SelfTestRun& s,
                                                                                              const WindowPtr& w) {
     s.page(*w, std::string(kCanvasReport), resumeWith<std::optional<json::Value>>(s, w, [folder, expected, done](
-        Studio& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
+        SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
       const json::Object* report = reply && reply->is_object() ? &reply->get_object() : nullptr;
       auto x = report ? json::numberMember(*report, "x") : std::nullopt;
       auto y = report ? json::numberMember(*report, "y") : std::nullopt;
@@ -110,14 +111,14 @@ void Studio::acceptDisplayP3(const std::shared_ptr<DocumentWindow>& window, cons
       int column = static_cast<int>(std::floor(*x - 2)) + 2;
       int row = static_cast<int>(std::floor(*y - 2)) + 2;
       w2->web().snapshot(resumeWith<std::optional<WebImage>>(s2, w2, [folder, expected, done, column, row](
-          Studio& s3, const WindowPtr& w3, std::optional<WebImage> image) {
+          SelfTestRun& s3, const WindowPtr& w3, std::optional<WebImage> image) {
         if (!image || image->width <= 0 || image->height <= 0) return s3.smokeFail("P3 snapshot");
         auto actual = pixelAt(*image, column, row).value_or(std::vector<int>{0, 0, 0});
         std::string label = "actual WKWebView pixels of a P3 fill are color managed to the display (" +
                             listed(actual) + " expected " + listed(expected) + ")";
-        if (!s3.check(Studio::close(actual, expected, 5), label)) return;
+        if (!s3.check(SelfTestRun::close(actual, expected, 5), label)) return;
         s3.page(*w3, std::string(kSelectCard),
-                [next = resume(s3, w3, [folder, done](Studio& s4, const WindowPtr& w4) {
+                [next = resume(s3, w3, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
                   exportedPng(s4, w4, folder, done);
                 })](std::optional<json::Value>) { next(); });
       }));

@@ -12,6 +12,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -50,20 +51,20 @@ struct Drag {
 
 // Ends the synthetic drag so that no grab outlives the group: Escape
 // cancels it and the release lets the button go.
-void release(Studio& studio, const WindowPtr& window, const Drag& drag) {
+void release(SelfTestRun& studio, const WindowPtr& window, const Drag& drag) {
   if (!studio.key(*window, "", kEscape)) return;
   studio.mouse(*window, MouseEventType::leftUp, drag.x + 60, drag.y + 60);
 }
 
-void checkWritten(Studio& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
+void checkWritten(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
                   const std::filesystem::path& file, Result<void> written, std::function<void()> done) {
   if (!written) return studio.smokeFail("file promise write: " + written.error().localizedDescription());
   auto bytes = BoundedFile::read(file, {kMaxPromised, Error::own("not a file", 1), Error::own("too large", 2)});
-  auto image = bytes ? Studio::decoded(*bytes) : std::nullopt;
+  auto image = bytes ? SelfTestRun::decoded(*bytes) : std::nullopt;
   if (!image) return studio.smokeFail("file promise write: nil");
   auto pixel = studio.sample(*image, image->width / 2, image->height / 2);
   if (!pixel) return;
-  if (!studio.check(Studio::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, {255, 0, 0}, 2),
+  if (!studio.check(SelfTestRun::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, {255, 0, 0}, 2),
                     "the promise writes the real exported image bytes (" + std::to_string(bytes->size()) + " bytes)")) {
     return;
   }
@@ -74,11 +75,11 @@ void checkWritten(Studio& studio, const WindowPtr& window, const std::shared_ptr
 
 // Writes the promise once the page's name has come (or its wait is over),
 // as a drop target's request would.
-void writePromise(Studio& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
+void writePromise(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Drag>& drag,
                   std::shared_ptr<NamedFilePromise> promise, std::string type, const std::filesystem::path& folder,
                   std::function<void()> done) {
   if (!promise->settled()) {
-    std::weak_ptr<Studio> weak = studio.weak_from_this();
+    std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
     std::weak_ptr<DocumentWindow> held = window;
     return promise->whenSettled([weak, held, drag, promise, type, folder, done = std::move(done)] {
       auto self = weak.lock();
@@ -94,20 +95,20 @@ void writePromise(Studio& studio, const WindowPtr& window, const std::shared_ptr
   auto file = folder / ("promised-" + name);
   promise->write(file, resumeWith<Result<void>>(
                            studio, window,
-                           [drag, file, done = std::move(done)](Studio& s, const WindowPtr& w, Result<void> written) {
+                           [drag, file, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, Result<void> written) {
                              checkWritten(s, w, drag, file, std::move(written), done);
                            }));
 }
 
 }  // namespace
 
-void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                            std::function<void()> done) {
   auto project = acceptanceDocument("accept-drag", "Drags");
   loadDocument(*window, std::move(project),
-               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 evaluate(s, w, std::string(Studio::domHelpers) + std::string(kPreview),
-                          [folder, done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> point) {
+               resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+                 evaluate(s, w, std::string(SelfTestRun::domHelpers) + std::string(kPreview),
+                          [folder, done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> point) {
                             const auto* pair = point && point->is_array() ? &point->get_array() : nullptr;
                             if (!pair || pair->size() != 2 || !json::number((*pair)[0]) || !json::number((*pair)[1])) {
                               return s2.smokeFail("preview point");
@@ -115,7 +116,7 @@ void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const 
                             auto drag = std::make_shared<Drag>();
                             drag->x = *json::number((*pair)[0]);
                             drag->y = *json::number((*pair)[1]);
-                            std::weak_ptr<Studio> weak = s2.weak_from_this();
+                            std::weak_ptr<SelfTestRun> weak = s2.weak_from_this();
                             std::weak_ptr<DocumentWindow> held = w2;
                             w2->drops().smokeDragSession = [weak, held, drag, folder,
                                                             done](const DraggingItems& items) {
@@ -132,15 +133,15 @@ void Studio::acceptDragOut(const std::shared_ptr<DocumentWindow>& window, const 
                             };
                             if (!s2.mouse(*w2, MouseEventType::leftDown, drag->x, drag->y)) return;
                             auto move = [drag](double by) {
-                              return [drag, by](Studio& s3, const WindowPtr& w3) {
+                              return [drag, by](SelfTestRun& s3, const WindowPtr& w3) {
                                 s3.mouse(*w3, MouseEventType::leftDragged, drag->x + by, drag->y + by);
                               };
                             };
                             after(s2, w2, kStepSeconds, move(5));
                             after(s2, w2, 2 * kStepSeconds, move(20));
-                            after(s2, w2, 3 * kStepSeconds, [drag, move](Studio& s3, const WindowPtr& w3) {
+                            after(s2, w2, 3 * kStepSeconds, [drag, move](SelfTestRun& s3, const WindowPtr& w3) {
                               move(60)(s3, w3);
-                              after(s3, w3, kStartBound, [drag](Studio& s4, const WindowPtr&) {
+                              after(s3, w3, kStartBound, [drag](SelfTestRun& s4, const WindowPtr&) {
                                 if (!drag->finished)
                                   s4.smokeFail(
                                       "WebKit did not start a drag "

@@ -18,6 +18,7 @@
 
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -54,19 +55,19 @@ struct Fixtures {
   double y = 0;
 };
 
-using Step = std::function<void(Studio&, const WindowPtr&, const std::shared_ptr<Fixtures>&, std::function<void()>)>;
+using Step = std::function<void(SelfTestRun&, const WindowPtr&, const std::shared_ptr<Fixtures>&, std::function<void()>)>;
 
 // Drops, then runs `body` (after the rows helper) and goes on when it returns.
-void dropThen(Studio& studio, const WindowPtr& window, const Fixtures& f, std::vector<Path> files, std::string body,
+void dropThen(SelfTestRun& studio, const WindowPtr& window, const Fixtures& f, std::vector<Path> files, std::string body,
               Then then) {
   studio.dropOnWindow(
       *window, std::move(files), f.x, f.y,
-      resume(studio, window, [body = std::move(body), then = std::move(then)](Studio& s, const WindowPtr& w) {
-        script(s, w, std::string(Studio::domHelpers) + std::string(kRows) + body, then);
+      resume(studio, window, [body = std::move(body), then = std::move(then)](SelfTestRun& s, const WindowPtr& w) {
+        script(s, w, std::string(SelfTestRun::domHelpers) + std::string(kRows) + body, then);
       }));
 }
 
-void dropPng(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
+void dropPng(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
   std::string body =
       "await wait(()=>rows().some(t=>t.includes('Dropped.png')),'dropped PNG "
       "layer');"
@@ -79,9 +80,9 @@ void dropPng(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixt
       "const r=e.getBoundingClientRect();return "
       "[r.left+r.width/2,r.top+r.height/2];";
   studio.dropOnWindow(*window, {f->png}, f->x, f->y,
-                      resume(studio, window, [f, body, next = std::move(next)](Studio& s, const WindowPtr& w) {
-                        evaluate(s, w, std::string(Studio::domHelpers) + std::string(kRows) + body,
-                                 [f, next](Studio& s2, const WindowPtr&, std::optional<json::Value> centre) {
+                      resume(studio, window, [f, body, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
+                        evaluate(s, w, std::string(SelfTestRun::domHelpers) + std::string(kRows) + body,
+                                 [f, next](SelfTestRun& s2, const WindowPtr&, std::optional<json::Value> centre) {
                                    const auto* pair = centre && centre->is_array() ? &centre->get_array() : nullptr;
                                    auto cx = pair && pair->size() == 2 ? json::number((*pair)[0]) : std::nullopt;
                                    auto cy = pair && pair->size() == 2 ? json::number((*pair)[1]) : std::nullopt;
@@ -98,35 +99,35 @@ void dropPng(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixt
                       }));
 }
 
-void dropTiff(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
+void dropTiff(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
   dropThen(studio, window, *f, {f->tiff},
            "await wait(()=>rows().some(t=>t.includes('Scan.png')),'converted TIFF "
            "layer',10000);return true;",
-           [next = std::move(next)](Studio& s, const WindowPtr&) {
+           [next = std::move(next)](SelfTestRun& s, const WindowPtr&) {
              if (s.check(true, "a TIFF dropped from Finder converts to an embedded PNG layer")) next();
            });
 }
 
-void dropHeic(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
+void dropHeic(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
   if (!f->heic) {
-    studio.services().app.writeOutput("HEIC encoder unavailable: skipped\n");
+    studio.app().services().app.writeOutput("HEIC encoder unavailable: skipped\n");
     return next();
   }
   dropThen(studio, window, *f, {*f->heic},
            "await wait(()=>rows().some(t=>t.includes('Photo.png')),'converted HEIC "
            "layer',10000);return true;",
-           [next = std::move(next)](Studio& s, const WindowPtr&) {
+           [next = std::move(next)](SelfTestRun& s, const WindowPtr&) {
              if (s.check(true, "a HEIC dropped from Finder converts to an embedded PNG layer")) next();
            });
 }
 
-void dropSvg(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
+void dropSvg(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f, std::function<void()> next) {
   dropThen(studio, window, *f, {f->svg},
            "await wait(()=>document.querySelector('[role=dialog]')&&"
            "document.body.textContent.includes('Import editable layers'),'SVG "
            "review after drop');"
            "click('Cancel SVG import');return true;",
-           [next = std::move(next)](Studio& s, const WindowPtr&) {
+           [next = std::move(next)](SelfTestRun& s, const WindowPtr&) {
              if (s.check(true,
                          "an SVG dropped from Finder reaches the "
                          "validated import review"))
@@ -134,26 +135,26 @@ void dropSvg(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixt
            });
 }
 
-void dropBatch(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
+void dropBatch(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
                std::function<void()> next) {
   dropThen(studio, window, *f, {f->png, f->tiff},
            "await "
            "wait(()=>rows().filter(t=>t.includes('Dropped.png')||t.includes('Scan."
            "png')).length>=4,"
            "'batch of two images',10000);return true;",
-           [next = std::move(next)](Studio& s, const WindowPtr&) {
+           [next = std::move(next)](SelfTestRun& s, const WindowPtr&) {
              if (s.check(true, "two images dropped together import as one batch")) next();
            });
 }
 
-void dropMixed(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
+void dropMixed(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
                std::function<void()> next) {
   dropThen(studio, window, *f, {f->png, f->project},
            "await wait(()=>status().includes('one "
            "project')||document.body.textContent.includes('one project'),"
            "'mixed drop refusal');return true;",
-           [next = std::move(next)](Studio& s, const WindowPtr&) {
-             if (s.check(s.documents().size() == 1,
+           [next = std::move(next)](SelfTestRun& s, const WindowPtr&) {
+             if (s.check(s.app().documents().size() == 1,
                          "a project mixed with images is refused without "
                          "opening anything")) {
                next();
@@ -161,14 +162,14 @@ void dropMixed(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fi
            });
 }
 
-void dropProject(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
+void dropProject(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
                  std::function<void()> next) {
   std::weak_ptr<DocumentWindow> run = window;
-  std::weak_ptr<Studio> weak = studio.weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = studio.weak_from_this();
   studio.hooks().smokeReadyOverride = [weak, run, f, next](const std::shared_ptr<DocumentWindow>& opened) {
     auto self = weak.lock();
     if (!self) return;
-    Studio& owner = *self;
+    SelfTestRun& owner = *self;
     auto w = run.lock();
     if (!w || w->isClosed()) return owner.smokeFail("Acceptance window closed");
     const auto& file = opened->session().file;
@@ -179,28 +180,28 @@ void dropProject(Studio& studio, const WindowPtr& window, const std::shared_ptr<
                      "a .ixa dropped on the window opens in its own "
                      "saved-file window through the shell"))
       return;
-    auto count = owner.documents().size();
+    auto count = owner.app().documents().size();
     std::weak_ptr<DocumentWindow> other = opened;
     owner.dropOnWindow(
-        *w, {f->project}, f->x, f->y, resume(owner, w, [other, count, next](Studio& s, const WindowPtr& w2) {
+        *w, {f->project}, f->x, f->y, resume(owner, w, [other, count, next](SelfTestRun& s, const WindowPtr& w2) {
           auto again = other.lock();
-          bool focused = again && !again->isClosed() && s.documents().size() == count && s.isKey(*again);
+          bool focused = again && !again->isClosed() && s.app().documents().size() == count && s.app().isKey(*again);
           if (!s.check(focused, "dropping an already open project focuses its window")) return;
           again->closeApproved();
           w2->window().present();
-          s.services().app.activate();
+          s.app().services().app.activate();
           s.until(
-              "dropped project closed", [&s] { return s.documents().size() == 1; }, next);
+              "dropped project closed", [&s] { return s.app().documents().size() == 1; }, next);
         }));
   };
   studio.dropOnWindow(*window, {f->project}, f->x, f->y, [] {});
 }
 
 // Writes the fixtures; none when one of the first four could not be.
-std::optional<Fixtures> writeFixtures(Studio& studio, const Path& folder) {
+std::optional<Fixtures> writeFixtures(SelfTestRun& studio, const Path& folder) {
   Fixtures f{folder / "Dropped.png", folder / "Scan.tiff", folder / "Vector.svg", folder / "Dropped project.ixa"};
-  auto pngBytes = Studio::clipboardRasterFixture(false);
-  auto tiffBytes = Studio::clipboardRasterFixture(false, "image/tiff");
+  auto pngBytes = SelfTestRun::clipboardRasterFixture(false);
+  auto tiffBytes = SelfTestRun::clipboardRasterFixture(false, "image/tiff");
   if (!pngBytes || !tiffBytes) {
     studio.smokeFail("drop fixture");
     return std::nullopt;
@@ -209,7 +210,7 @@ std::optional<Fixtures> writeFixtures(Studio& studio, const Path& folder) {
       {&f.png, *pngBytes},
       {&f.tiff, *tiffBytes},
       {&f.svg, std::string(kSvg)},
-      {&f.project, Studio::acceptanceDocument("accept-dropped", "Dropped project")},
+      {&f.project, SelfTestRun::acceptanceDocument("accept-dropped", "Dropped project")},
   };
   for (const auto& [path, bytes] : files) {
     if (auto written = SmokeFiles::writeNew(*path, bytes); !written) {
@@ -217,7 +218,7 @@ std::optional<Fixtures> writeFixtures(Studio& studio, const Path& folder) {
       return std::nullopt;
     }
   }
-  auto heicBytes = Studio::clipboardRasterFixture(false, "image/heic");
+  auto heicBytes = SelfTestRun::clipboardRasterFixture(false, "image/heic");
   if (heicBytes && !heicBytes->empty() && SmokeFiles::writeNew(folder / "Photo.heic", *heicBytes)) {
     f.heic = folder / "Photo.heic";
   }
@@ -226,9 +227,9 @@ std::optional<Fixtures> writeFixtures(Studio& studio, const Path& folder) {
 
 // The centre of the design canvas in the page ("canvas point" when the page
 // gives none).
-void canvasPoint(Studio& studio, const WindowPtr& window, std::function<void(Studio&, const WindowPtr&, double, double)> then) {
+void canvasPoint(SelfTestRun& studio, const WindowPtr& window, std::function<void(SelfTestRun&, const WindowPtr&, double, double)> then) {
   evaluate(studio, window, std::string(kCanvasPoint),
-           [then = std::move(then)](Studio& s, const WindowPtr& w, std::optional<json::Value> point) {
+           [then = std::move(then)](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> point) {
              const auto* pair = point && point->is_array() ? &point->get_array() : nullptr;
              auto x = pair && pair->size() == 2 ? json::number((*pair)[0]) : std::nullopt;
              auto y = pair && pair->size() == 2 ? json::number((*pair)[1]) : std::nullopt;
@@ -239,16 +240,16 @@ void canvasPoint(Studio& studio, const WindowPtr& window, std::function<void(Stu
 
 // Loads a fixture project, drops `file` on the canvas centre, runs `body`
 // (after the prelude) and records `label` when it returns.
-void dropDesignFile(Studio& studio, const WindowPtr& window, std::string project, Path file, std::string body,
+void dropDesignFile(SelfTestRun& studio, const WindowPtr& window, std::string project, Path file, std::string body,
                     std::string label, std::function<void()> done) {
   studio.loadDocument(
       *window, std::move(project),
       resume(studio, window, [file = std::move(file), body = std::move(body), label = std::move(label),
-                              done = std::move(done)](Studio& s, const WindowPtr& w) {
-        canvasPoint(s, w, [file, body, label, done](Studio& s2, const WindowPtr& w2, double x, double y) {
-          s2.dropOnWindow(*w2, {file}, x, y, resume(s2, w2, [body, label, done](Studio& s3, const WindowPtr& w3) {
-                            script(s3, w3, std::string(Studio::domHelpers) + body,
-                                   [label, done](Studio& s4, const WindowPtr&) {
+                              done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+        canvasPoint(s, w, [file, body, label, done](SelfTestRun& s2, const WindowPtr& w2, double x, double y) {
+          s2.dropOnWindow(*w2, {file}, x, y, resume(s2, w2, [body, label, done](SelfTestRun& s3, const WindowPtr& w3) {
+                            script(s3, w3, std::string(SelfTestRun::domHelpers) + body,
+                                   [label, done](SelfTestRun& s4, const WindowPtr&) {
                                      if (s4.check(true, label)) done();
                                    });
                           }));
@@ -315,21 +316,21 @@ std::string sketchPage() {
 }
 
 // Runs the steps in order, then `done`.
-void chain(Studio& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
+void chain(SelfTestRun& studio, const WindowPtr& window, const std::shared_ptr<Fixtures>& f,
            std::shared_ptr<std::vector<Step>> steps, std::size_t at, std::function<void()> done) {
   if (at == steps->size()) return done();
-  (*steps)[at](studio, window, f, resume(studio, window, [f, steps, at, done](Studio& s, const WindowPtr& w) {
+  (*steps)[at](studio, window, f, resume(studio, window, [f, steps, at, done](SelfTestRun& s, const WindowPtr& w) {
                  chain(s, w, f, steps, at + 1, done);
                }));
 }
 
 }  // namespace
 
-void Studio::dropOnWindow(DocumentWindow& window, std::vector<std::filesystem::path> files, double x, double y,
+void SelfTestRun::dropOnWindow(DocumentWindow& window, std::vector<std::filesystem::path> files, double x, double y,
                           std::function<void()> done) {
-  if (!services_.input) return smokeFail("WebKit refused the drop");
-  std::weak_ptr<Studio> weak = weak_from_this();
-  services_.input->dropFiles(window.web(), std::move(files), x, y, [weak, done = std::move(done)](Result<void> r) {
+  if (!app().services().input) return smokeFail("WebKit refused the drop");
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
+  app().services().input->dropFiles(window.web(), std::move(files), x, y, [weak, done = std::move(done)](Result<void> r) {
     auto self = weak.lock();
     if (!self) return;
     // The router, not the web view, takes file drops here; a refusal is
@@ -342,15 +343,15 @@ void Studio::dropOnWindow(DocumentWindow& window, std::vector<std::filesystem::p
   });
 }
 
-void Studio::acceptDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                         std::function<void()> done) {
   auto written = writeFixtures(*this, folder);
   if (!written) return;
   auto f = std::make_shared<Fixtures>(std::move(*written));
   auto drops = acceptanceDocument("accept-drop", "Drops", {}, {}, [](json::Array& nodes) { nodes.clear(); });
   loadDocument(*window, std::move(drops),
-               resume(*this, window, [f, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 canvasPoint(s, w, [f, done](Studio& s2, const WindowPtr& w2, double x, double y) {
+               resume(*this, window, [f, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+                 canvasPoint(s, w, [f, done](SelfTestRun& s2, const WindowPtr& w2, double x, double y) {
                    f->x = x;
                    f->y = y;
                    auto steps = std::make_shared<std::vector<Step>>(
@@ -361,7 +362,7 @@ void Studio::acceptDrop(const std::shared_ptr<DocumentWindow>& window, const std
                }));
 }
 
-void Studio::acceptPdfDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptPdfDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                            std::function<void()> done) {
   auto pdf = redPdfPage();
   if (!pdf) return smokeFail("PDF fixture");
@@ -386,7 +387,7 @@ void Studio::acceptPdfDrop(const std::shared_ptr<DocumentWindow>& window, const 
                  std::move(done));
 }
 
-void Studio::acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> done) {
   const Path source = folder / "sketch-source";
   const Path archive = folder / "Drawing.sketch";
@@ -399,7 +400,7 @@ void Studio::acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, con
       return smokeFail(written.error().localizedDescription());
     }
   }
-  if (!services_.processes) return smokeFail("Child processes cannot be started in this build.");
+  if (!app().services().processes) return smokeFail("Child processes cannot be started in this build.");
   std::string body =
       "await wait(()=>{const b=find('Open editable project');return b&&!b.disabled;},"
       "'Sketch review from the real worker',15000);"
@@ -408,10 +409,10 @@ void Studio::acceptSketchDrop(const std::shared_ptr<DocumentWindow>& window, con
       "'Sketch layer',8000);return true;";
   // The tool's exit status is not looked at: a broken archive shows as the
   // page's review never becoming ready.
-  auto started = services_.processes->run(
+  auto started = app().services().processes->run(
       {"/usr/bin/zip", "-qr", archive.string(), "document.json", "pages"}, source, "",
       resumeWith<ProcessResult>(*this, window, [archive, body = std::move(body), done = std::move(done)](
-                                                   Studio& s, const WindowPtr& w, ProcessResult) {
+                                                   SelfTestRun& s, const WindowPtr& w, ProcessResult) {
         dropDesignFile(s, w, acceptanceDocument("accept-sketch", "Before Sketch"), archive, body,
                        "a .sketch dropped from Finder runs its module worker in WKWebView and opens editable layers "
                        "after review",

@@ -13,6 +13,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/SmokeXml.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Utf8.h"
@@ -51,12 +52,12 @@ constexpr std::string_view kPdfExport =
     "await wait(()=>find('Export PDF'),'pdf control');click('Export PDF');return true;";
 
 using namespace smokeflow;
-using Saved = std::function<void(Studio&, const WindowPtr&, std::string)>;
+using Saved = std::function<void(SelfTestRun&, const WindowPtr&, std::string)>;
 
 // Runs an export script, then hands on the file it saved into the folder.
-void exported(Studio& studio, const WindowPtr& window, std::string script, const std::filesystem::path& folder,
+void exported(SelfTestRun& studio, const WindowPtr& window, std::string script, const std::filesystem::path& folder,
               std::string name, Saved then) {
-  auto wait = resume(studio, window, [folder, name, then = std::move(then)](Studio& s, const WindowPtr& w) {
+  auto wait = resume(studio, window, [folder, name, then = std::move(then)](SelfTestRun& s, const WindowPtr& w) {
     s.saved(folder, name, 30, [next = resumeWith<std::string>(s, w, then)](std::filesystem::path, std::string bytes) {
       next(std::move(bytes));
     });
@@ -66,63 +67,63 @@ void exported(Studio& studio, const WindowPtr& window, std::string script, const
 
 std::vector<int> triple(const std::array<int, 3>& pixel) { return {pixel[0], pixel[1], pixel[2]}; }
 
-void svgExport(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void svgExport(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                std::function<void()> done) {
   exported(studio, window, formatExport("svg", "Export SVG", "SVG control"), folder, "Exports.svg",
-           [folder, done = std::move(done)](Studio& s, const WindowPtr& w, std::string bytes) {
+           [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::string bytes) {
              bool xml =
                  utf8::isValid(bytes) && bytes.find("<svg") != std::string::npos && SmokeXml::wellFormed(bytes);
              if (!s.check(xml, kSvgLabel)) return;
-             s.closeDialog(*w, resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) {
+             s.closeDialog(*w, resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
                s2.acceptSaveFormats(w2, folder, done);
              }));
            });
 }
 
-void jpgExport(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void jpgExport(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                std::function<void()> done) {
   exported(studio, window, formatExport("jpg", "Export JPG", "JPG control"), folder, "Exports.jpg",
-           [folder, done = std::move(done)](Studio& s, const WindowPtr& w, std::string bytes) {
-             auto image = Studio::decoded(bytes);
+           [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::string bytes) {
+             auto image = SelfTestRun::decoded(bytes);
              if (!image) return s.smokeFail("exported JPG decode");
              bool signature = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                               static_cast<unsigned char>(bytes[1]) == 0xD8;
              auto pixel = s.sample(*image, 50, 50);
-             if (!pixel || !s.check(signature && Studio::close(triple(*pixel), kRed, 12), kJpgLabel)) return;
-             s.closeDialog(*w, resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) {
+             if (!pixel || !s.check(signature && SelfTestRun::close(triple(*pixel), kRed, 12), kJpgLabel)) return;
+             s.closeDialog(*w, resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
                svgExport(s2, w2, folder, done);
              }));
            });
 }
 
-void pdfExport(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void pdfExport(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                std::function<void()> done) {
   exported(studio, window, std::string(kPdfExport), folder, "Exports.pdf",
-           [folder, done = std::move(done)](Studio& s, const WindowPtr& w, std::string bytes) {
+           [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::string bytes) {
              if (!s.check(bytes.starts_with("%PDF-"), kPdfLabel)) return;
-             s.closeDialog(*w, resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) {
+             s.closeDialog(*w, resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
                jpgExport(s2, w2, folder, done);
              }));
            });
 }
 
-void pngExport(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void pngExport(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                std::function<void()> done) {
   exported(studio, window, formatExport("png", "Export PNG", "PNG control"), folder, "Exports.png",
-           [folder, done = std::move(done)](Studio& s, const WindowPtr& w, std::string bytes) {
-             auto image = Studio::decoded(bytes);
+           [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::string bytes) {
+             auto image = SelfTestRun::decoded(bytes);
              if (!image) return s.smokeFail("exported PNG decode");
              bool real = false;
              // A narrow image fails without being sampled.
              if (image->width >= 500) {
                auto pixel = s.sample(*image, 50, 50);
                if (!pixel) return;
-               real = Studio::close(triple(*pixel), kRed, 2);
+               real = SelfTestRun::close(triple(*pixel), kRed, 2);
              }
              std::string label = "Export dialog PNG arrives through native save with real pixels (" +
                                  std::to_string(image->width) + "x" + std::to_string(image->height) + ")";
              if (!s.check(real, label)) return;
-             s.closeDialog(*w, resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) {
+             s.closeDialog(*w, resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
                pdfExport(s2, w2, folder, done);
              }));
            });
@@ -135,25 +136,25 @@ bool present(const std::filesystem::path& file) {
 
 }  // namespace
 
-void Studio::acceptDesignExports(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptDesignExports(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                  std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
   loadDocument(*window, acceptanceDocument("accept-export", "Exports"),
-               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
                  pngExport(s, w, folder, done);
                }));
 }
 
-void Studio::acceptSaveFormats(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptSaveFormats(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                std::function<void()> done) {
   json::Array names;
   for (auto name : kAccepted) names.emplace_back(name);
   for (auto name : kRefused) names.emplace_back(name);
-  std::string script = "const out={};for(const n of " + json(names) +
+  std::string script = "const out={};for(const n of " + Studio::json(names) +
                        "){try{out[n]=String(await window.desktop.save(n,'data'));}catch(e){out[n]='refused';}}"
                        "return out;";
   smokeflow::evaluate(*this, window, std::move(script), [folder, done = std::move(done)](
-                                                            Studio& self, const smokeflow::WindowPtr&,
+                                                            SelfTestRun& self, const smokeflow::WindowPtr&,
                                                             std::optional<json::Value> result) {
     if (!result || !result->is_object()) return self.smokeFail("save format report");
     const auto& report = result->get_object();

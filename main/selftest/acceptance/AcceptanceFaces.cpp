@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/render/FontAdvance.h"
@@ -102,25 +103,25 @@ std::optional<std::int64_t> applied(const json::Array& faces) {
   return std::nullopt;
 }
 
-void applyFace(Studio& studio, const WindowPtr& window, const Chosen& chosen, std::function<void()> done) {
+void applyFace(SelfTestRun& studio, const WindowPtr& window, const Chosen& chosen, std::function<void()> done) {
   auto weight = applied(chosen.faces);
   if (!weight) return studio.smokeFail("no upright face other than 400 in " + chosen.family);
   std::string text = json::serialize(json::Value(std::to_string(*weight)));
-  std::string body = std::string(Studio::domHelpers) + "pick('Font style'," + text +
+  std::string body = std::string(SelfTestRun::domHelpers) + "pick('Font style'," + text +
                      ");await wait(()=>{const t=document.querySelector("
                      "'#zorla-design-canvas [data-node-id=\"accept-text\"] text');"
                      "return t&&t.getAttribute('font-weight')===" +
                      text +
                      ";},'canvas text weight');await window.__studioCommand('undo');return "
                      "true;";
-  script(studio, window, std::move(body), [done = std::move(done)](Studio& s, const WindowPtr&) {
+  script(studio, window, std::move(body), [done = std::move(done)](SelfTestRun& s, const WindowPtr&) {
     if (s.check(true, "choosing a face sets its weight on the canvas with one Undo")) done();
   });
 }
 
-void listFaces(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen> chosen, std::function<void()> done) {
+void listFaces(SelfTestRun& studio, const WindowPtr& window, std::shared_ptr<Chosen> chosen, std::function<void()> done) {
   std::string count = std::to_string(chosen->faces.size());
-  std::string body = std::string(Studio::domHelpers) +
+  std::string body = std::string(SelfTestRun::domHelpers) +
                      "document.querySelector('[data-layer-id=\"accept-text\"]').click();"
                      "const s=await wait(()=>{const "
                      "e=document.querySelector('select[aria-label=\"Font style\"]');"
@@ -129,7 +130,7 @@ void listFaces(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen> 
                      "&&e;},'face list in the inspector');"
                      "return [...s.options].map(o=>o.textContent);";
   evaluate(studio, window, std::move(body),
-           [chosen, done = std::move(done)](Studio& s, const WindowPtr& w, std::optional<json::Value> result) {
+           [chosen, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> result) {
              std::vector<std::string> options;
              if (result && result->is_array()) {
                for (const auto& v : result->get_array()) {
@@ -151,7 +152,7 @@ void listFaces(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen> 
            });
 }
 
-void checkReport(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen> chosen,
+void checkReport(SelfTestRun& studio, const WindowPtr& window, std::shared_ptr<Chosen> chosen,
                  std::optional<json::Value> result, std::function<void()> done) {
   const auto* object = result && result->is_object() ? &result->get_object() : nullptr;
   const auto* widths = object ? json::arrayMember(*object, "widths") : nullptr;
@@ -183,29 +184,29 @@ void checkReport(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen
 
 }  // namespace
 
-void Studio::acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto chosen = std::make_shared<Chosen>();
   for (auto family : kFamilies) {
-    auto faces = installedFaces(family);
+    auto faces = app().installedFaces(family);
     if (faces && faces->size() > 3) {
       chosen->family = family;
       break;
     }
   }
   if (chosen->family.empty()) return smokeFail("no multi-face system family");
-  auto faces = installedFaces(chosen->family);
+  auto faces = app().installedFaces(chosen->family);
   if (!faces) return smokeFail("no multi-face system family");
   chosen->faces = std::move(*faces);
-  for (const auto& member : services().fonts.members(chosen->family)) {
+  for (const auto& member : app().services().fonts.members(chosen->family)) {
     if (!member.file.empty()) chosen->files.emplace(member.postscript, std::pair{member.file, member.index});
   }
   auto project = acceptanceDocument("accept-faces", "Faces", {}, {}, [family = chosen->family](json::Array& nodes) {
     nodes.at(2).as_object()["fontFamily"] = family;
   });
   loadDocument(*window, std::move(project),
-               resume(*this, window, [chosen, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 evaluate(s, w, std::string(Studio::domHelpers) + report(chosen->family),
-                          [chosen, done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> result) {
+               resume(*this, window, [chosen, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+                 evaluate(s, w, std::string(SelfTestRun::domHelpers) + report(chosen->family),
+                          [chosen, done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> result) {
                             checkReport(s2, w2, chosen, std::move(result), done);
                           });
                }));

@@ -10,6 +10,7 @@
 
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -41,9 +42,9 @@ constexpr std::string_view kSaveAs =
 using namespace smokeflow;
 
 // The chosen file's record: its name and type, no path, its real bytes.
-void fileReport(Studio& studio, const WindowPtr& window, std::function<void()> done) {
+void fileReport(SelfTestRun& studio, const WindowPtr& window, std::function<void()> done) {
   evaluate(studio, window, std::string(kFileReport),
-           [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> report) {
+           [done = std::move(done)](SelfTestRun& s, const WindowPtr&, std::optional<json::Value> report) {
              if (!report || !report->is_object()) return s.smokeFail("file report");
              const auto& r = report->get_object();
              bool real = json::stringMember(r, "name") == kChosenName &&
@@ -55,10 +56,10 @@ void fileReport(Studio& studio, const WindowPtr& window, std::function<void()> d
 }
 
 // The panel was cancelled: the second click is answered with a real file.
-void chooseFile(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void chooseFile(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                 std::function<void()> done) {
   if (!studio.check(true, kPanelCancelled)) return;
-  auto fixture = Studio::clipboardRasterFixture(false);
+  auto fixture = SelfTestRun::clipboardRasterFixture(false);
   if (!fixture) return studio.smokeFail("raster fixture");
   auto chosen = folder / kChosenName;
   if (auto written = SmokeFiles::writeNew(chosen, *fixture); !written) {
@@ -66,21 +67,21 @@ void chooseFile(Studio& studio, const WindowPtr& window, const std::filesystem::
   }
   // The next file-input request is answered with the fixture, without a panel.
   studio.hooks().smokeOpenFiles = std::vector<std::filesystem::path>{chosen};
-  script(studio, window, std::string(kClickAgain), [done = std::move(done)](Studio& s, const WindowPtr& w) {
-    waitFor(s, w, "window.__fp.length===2", [done](Studio& s2, const WindowPtr& w2) { fileReport(s2, w2, done); });
+  script(studio, window, std::string(kClickAgain), [done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+    waitFor(s, w, "window.__fp.length===2", [done](SelfTestRun& s2, const WindowPtr& w2) { fileReport(s2, w2, done); });
   });
 }
 
 }  // namespace
 
-void Studio::acceptOpenPanel(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptOpenPanel(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                              std::function<void()> done) {
-  auto cancelled = resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
+  auto cancelled = resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
     waitFor(s, w, "window.__fp.length===1&&window.__fp[0]==='cancel'",
-            [folder, done](Studio& s2, const WindowPtr& w2) { chooseFile(s2, w2, folder, done); });
+            [folder, done](SelfTestRun& s2, const WindowPtr& w2) { chooseFile(s2, w2, folder, done); });
   });
-  std::weak_ptr<Studio> weak = weak_from_this();
-  script(*this, window, std::string(kFileInput), [weak, cancelled = std::move(cancelled)](Studio& s, const WindowPtr&) {
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
+  script(*this, window, std::string(kFileInput), [weak, cancelled = std::move(cancelled)](SelfTestRun& s, const WindowPtr&) {
     s.until("open panel appears", [weak] {
       auto studio = weak.lock();
       return studio && studio->hooks().smokeOpenPanels == 1;
@@ -88,21 +89,21 @@ void Studio::acceptOpenPanel(const std::shared_ptr<DocumentWindow>& window, cons
   });
 }
 
-void Studio::acceptSaveAs(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptSaveAs(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                           std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
-  script(*this, window, std::string(kSaveAs), [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
+  script(*this, window, std::string(kSaveAs), [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
     const auto& state = w->state();
     auto target = folder / ((state ? state->name : std::string("Untitled")) + ".ixa");
-    auto written = [target](Studio& s2, const WindowPtr& w2) {
+    auto written = [target](SelfTestRun& s2, const WindowPtr& w2) {
       const auto& file = w2->session().file;
       return s2.check(file && file->filename() == target.filename(), kSaveAsBinds) &&
-             s2.check(static_cast<bool>(readProject(target)), kSaveAsValid);
+             s2.check(static_cast<bool>(Studio::readProject(target)), kSaveAsValid);
     };
     s.until("Save As writes", [target] {
       std::error_code ec;
       return std::filesystem::exists(target, ec);
-    }, resume(s, w, [written, done](Studio& s2, const WindowPtr& w2) {
+    }, resume(s, w, [written, done](SelfTestRun& s2, const WindowPtr& w2) {
       if (!written(s2, w2)) return;
       // The groups after this one work on a window bound to no file.
       unbindFile(*w2);

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "main/selftest/SmokeProjects.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 
 namespace zorla {
 
-std::string Studio::acceptanceDocument(std::string_view id, std::string_view name, json::Object extra,
+std::string SelfTestRun::acceptanceDocument(std::string_view id, std::string_view name, json::Object extra,
                                        json::Object pageExtra, const std::function<void(json::Array&)>& edit) {
   using SmokeProjects::layer;
   using SmokeProjects::with;
@@ -28,7 +29,7 @@ std::string Studio::acceptanceDocument(std::string_view id, std::string_view nam
   for (auto& [key, value] : pageExtra) page[key] = std::move(value);
   auto project = SmokeProjects::project(id, name, std::move(page));
   for (auto& [key, value] : extra) project[key] = std::move(value);
-  return json(project);
+  return Studio::json(project);
 }
 
 }  // namespace zorla

@@ -11,6 +11,7 @@
 
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -53,9 +54,9 @@ std::string whole(double value) { return std::to_string(static_cast<long long>(s
 using namespace smokeflow;
 
 // The saved PNG's ink against the widths the page measured.
-void checkInk(Studio& studio, const WindowPtr& window, std::string bytes, double script, double fallback,
+void checkInk(SelfTestRun& studio, const WindowPtr& window, std::string bytes, double script, double fallback,
               std::function<void()> done) {
-  auto image = Studio::decoded(bytes);
+  auto image = SelfTestRun::decoded(bytes);
   // The alpha byte is read per pixel: only 8-bit RGBA has one.
   if (!image || image->bitDepth != 8 || image->channels != 4) return studio.smokeFail("font PNG");
   auto ink = inkWidth(*image);
@@ -68,7 +69,7 @@ void checkInk(Studio& studio, const WindowPtr& window, std::string bytes, double
 }
 
 // Exports the selected text as PNG and checks what was saved.
-void exportScript(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void exportScript(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                   std::optional<json::Value> widths, std::function<void()> done) {
   // Exactly two numbers: the script face's width and the fallback's.
   const auto* list = widths && widths->is_array() ? &widths->get_array() : nullptr;
@@ -78,7 +79,7 @@ void exportScript(Studio& studio, const WindowPtr& window, const std::filesystem
   double script = *json::number((*list)[0]);
   double fallback = *json::number((*list)[1]);
   auto check = resumeWith<std::string>(studio, window, [script, fallback, done = std::move(done)](
-                                                           Studio& s, const WindowPtr& w, std::string bytes) {
+                                                           SelfTestRun& s, const WindowPtr& w, std::string bytes) {
     checkInk(s, w, std::move(bytes), script, fallback, done);
   });
   studio.clickExport(*window, "png", [weak = studio.weak_from_this(), folder, check = std::move(check)] {
@@ -91,7 +92,7 @@ void exportScript(Studio& studio, const WindowPtr& window, const std::filesystem
 
 }  // namespace
 
-void Studio::acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                 std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
   auto project = acceptanceDocument("accept-font", "Fonts", {}, {}, [](json::Array& nodes) {
@@ -109,9 +110,9 @@ void Studio::acceptExportedFont(const std::shared_ptr<DocumentWindow>& window, c
     nodes = json::Array{std::move(text)};
   });
   loadDocument(*window, std::move(project),
-               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
-                 evaluate(s, w, std::string(Studio::domHelpers) + std::string(kMeasure),
-                          [folder, done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> widths) {
+               resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+                 evaluate(s, w, std::string(SelfTestRun::domHelpers) + std::string(kMeasure),
+                          [folder, done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> widths) {
                             exportScript(s2, w2, folder, std::move(widths), done);
                           });
                }));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -39,10 +40,10 @@ std::vector<std::string> lines(const std::string& output) {
 
 }  // namespace
 
-void Studio::saved(const std::filesystem::path& folder, std::string name, double seconds,
+void SelfTestRun::saved(const std::filesystem::path& folder, std::string name, double seconds,
                    std::function<void(std::filesystem::path, std::string)> then) {
   auto target = folder / name;
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   until(
       "native save of " + name, seconds,
       [target] {
@@ -58,21 +59,21 @@ void Studio::saved(const std::filesystem::path& folder, std::string name, double
       });
 }
 
-void Studio::zipEntries(const std::filesystem::path& archive, std::function<void(std::vector<std::string>)> then) {
-  if (!services_.processes) return smokeFail("unzip cannot be started");
-  std::weak_ptr<Studio> weak = weak_from_this();
+void SelfTestRun::zipEntries(const std::filesystem::path& archive, std::function<void(std::vector<std::string>)> then) {
+  if (!app().services().processes) return smokeFail("unzip cannot be started");
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   auto folder = archive.parent_path();
   auto name = archive.filename().string();
   auto list = [weak, archive, folder, then = std::move(then)](ProcessResult) mutable {
     auto self = weak.lock();
     if (!self) return;
-    auto started = self->services_.processes->run({std::string(kUnzip), "-Z1", archive.string()}, folder, "",
+    auto started = self->app().services().processes->run({std::string(kUnzip), "-Z1", archive.string()}, folder, "",
                                                   [then = std::move(then)](ProcessResult listed) {
                                                     then(lines(listed.output));
                                                   });
     if (!started) self->smokeFail(started.error().localizedDescription());
   };
-  auto started = services_.processes->run(
+  auto started = app().services().processes->run(
       {std::string(kUnzip), "-tq", archive.string()}, folder, "",
       [weak, name, list = std::move(list)](ProcessResult tested) mutable {
         auto self = weak.lock();
@@ -83,12 +84,12 @@ void Studio::zipEntries(const std::filesystem::path& archive, std::function<void
   if (!started) smokeFail(started.error().localizedDescription());
 }
 
-std::optional<SmokeImage> Studio::decoded(std::string_view bytes) {
+std::optional<SmokeImage> SelfTestRun::decoded(std::string_view bytes) {
   return decodeSmokeImage(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::optional<std::array<int, 3>> Studio::sample(const SmokeImage& image, int x, int y) {
+std::optional<std::array<int, 3>> SelfTestRun::sample(const SmokeImage& image, int x, int y) {
   auto pixel = sampleSmokeImage(image, x, y);
   if (!pixel) {
     smokeFail(pixel.error().domain);
@@ -97,7 +98,7 @@ std::optional<std::array<int, 3>> Studio::sample(const SmokeImage& image, int x,
   return *pixel;
 }
 
-bool Studio::close(const std::vector<int>& a, const std::vector<int>& b, int tolerance) {
+bool SelfTestRun::close(const std::vector<int>& a, const std::vector<int>& b, int tolerance) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     int difference = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
@@ -106,7 +107,7 @@ bool Studio::close(const std::vector<int>& a, const std::vector<int>& b, int tol
   return true;
 }
 
-std::optional<int> Studio::rendererPid(DocumentWindow& window) {
+std::optional<int> SelfTestRun::rendererPid(DocumentWindow& window) {
   auto pid = window.web().webProcessIdentifier();
   if (!pid || *pid <= 0) {
     smokeFail("renderer process identity");
@@ -115,7 +116,7 @@ std::optional<int> Studio::rendererPid(DocumentWindow& window) {
   return *pid;
 }
 
-void Studio::killRenderer(DocumentWindow& window) {
+void SelfTestRun::killRenderer(DocumentWindow& window) {
   auto pid = rendererPid(window);
   if (!pid) return;
   // The port checks, just before it signals, that the pid is still that page's process.

@@ -15,6 +15,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -89,22 +90,22 @@ std::optional<std::pair<double, double>> paintedPoint(const json::Object* reply)
 
 // Two clicks at the point, close enough in time for the desktop to count a
 // double-click: down and up, then down and up again 0.1 s later.
-void doubleClick(Studio& studio, const WindowPtr& window, double x, double y) {
+void doubleClick(SelfTestRun& studio, const WindowPtr& window, double x, double y) {
   if (!studio.mouse(*window, MouseEventType::leftDown, x, y)) return;
-  after(studio, window, 0.06, [x, y](Studio& s, const WindowPtr& w) {
+  after(studio, window, 0.06, [x, y](SelfTestRun& s, const WindowPtr& w) {
     if (!s.mouse(*w, MouseEventType::leftUp, x, y)) return;
-    after(s, w, 0.1, [x, y](Studio& s2, const WindowPtr& w2) {
+    after(s, w, 0.1, [x, y](SelfTestRun& s2, const WindowPtr& w2) {
       if (!s2.mouse(*w2, MouseEventType::leftDown, x, y)) return;
-      after(s2, w2, 0.06, [x, y](Studio& s3, const WindowPtr& w3) { s3.mouse(*w3, MouseEventType::leftUp, x, y); });
+      after(s2, w2, 0.06, [x, y](SelfTestRun& s3, const WindowPtr& w3) { s3.mouse(*w3, MouseEventType::leftUp, x, y); });
     });
   });
 }
 
-void openAsBlocks(Studio& studio, const WindowPtr& window, double x, double y, std::function<void()> done) {
+void openAsBlocks(SelfTestRun& studio, const WindowPtr& window, double x, double y, std::function<void()> done) {
   window->window().present();
-  after(studio, window, 0.4, [x, y](Studio& s, const WindowPtr& w) { doubleClick(s, w, x, y); });
-  after(studio, window, 1.4, [done](Studio& s, const WindowPtr& w) {
-    evaluate(s, w, std::string(kRows), [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
+  after(studio, window, 0.4, [x, y](SelfTestRun& s, const WindowPtr& w) { doubleClick(s, w, x, y); });
+  after(studio, window, 1.4, [done](SelfTestRun& s, const WindowPtr& w) {
+    evaluate(s, w, std::string(kRows), [done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
       const auto* r = reply && reply->is_object() ? &reply->get_object() : nullptr;
       const auto* member = r ? r->if_contains("rows") : nullptr;
       const auto rows = member ? json::integer(*member) : std::nullopt;
@@ -113,18 +114,18 @@ void openAsBlocks(Studio& studio, const WindowPtr& window, double x, double y, s
         return;
       }
       if (!s2.key(*w2, "\x1b", kEscape)) return;
-      after(s2, w2, 0.3, [done](Studio&, const WindowPtr&) { done(); });
+      after(s2, w2, 0.3, [done](SelfTestRun&, const WindowPtr&) { done(); });
     });
   });
 }
 
-void imported(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void imported(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
               std::function<void()> done) {
   auto file = folder / "Real.ixa";
   bindToFile(*window, file);
   studio.page(*window, std::string(kImported),
               resumeWith<std::optional<json::Value>>(
-                  studio, window, [file, done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+                  studio, window, [file, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
                     auto layers = savedSpecLayers(file);
                     if (!layers) return s.smokeFail("real file did not save");
                     const bool arrived = layers->nodes > 0 && layers->everyOneHasBlocks;
@@ -144,15 +145,15 @@ void imported(Studio& studio, const WindowPtr& window, const std::filesystem::pa
 
 }  // namespace
 
-void Studio::acceptSpecFile(const std::shared_ptr<DocumentWindow>&, const std::filesystem::path& folder,
+void SelfTestRun::acceptSpecFile(const std::shared_ptr<DocumentWindow>&, const std::filesystem::path& folder,
                             std::function<void()> done) {
   const char* variable = std::getenv("ZORLA_SMOKE_SPEC_FILE");
   if (!variable) return done();
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   hooks_.smokeReadyOverride = [weak, folder, done](const std::shared_ptr<DocumentWindow>& opened) {
     if (auto self = weak.lock()) imported(*self, opened, folder, done);
   };
-  check(openURL(std::filesystem::path(variable)), kOpens);
+  check(app().openURL(std::filesystem::path(variable)), kOpens);
 }
 
 }  // namespace zorla

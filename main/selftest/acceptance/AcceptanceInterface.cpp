@@ -10,6 +10,7 @@
 
 #include "main/ports/Appearance.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -31,10 +32,10 @@ bool isBool(const std::optional<json::Value>& value, std::string_view key, bool 
   return entry && entry->is_bool() && entry->get_bool() == expected;
 }
 
-void fullScreen(Studio& studio, const WindowPtr& window, std::function<void()> done) {
-  studio.page(*window, Studio::interfaceScale("1", 120) +
+void fullScreen(SelfTestRun& studio, const WindowPtr& window, std::function<void()> done) {
+  studio.page(*window, SelfTestRun::interfaceScale("1", 120) +
                            "return [typeof document.documentElement.requestFullscreen,document.fullscreenEnabled];",
-              resumeWith<std::optional<json::Value>>(studio, window, [done](Studio& s, const WindowPtr& w,
+              resumeWith<std::optional<json::Value>>(studio, window, [done](SelfTestRun& s, const WindowPtr& w,
                                                                           std::optional<json::Value> pair) {
                 bool available = pair && pair->is_array() && pair->get_array().size() == 2 &&
                                  pair->get_array()[0] == json::Value("function") &&
@@ -47,7 +48,7 @@ void fullScreen(Studio& studio, const WindowPtr& window, std::function<void()> d
                          "document.fullscreenElement?document.fullscreenElement.id:'none'));"
                          "document.addEventListener('fullscreenerror',()=>window.__full.push('error'));"
                          "e.requestFullscreen().catch(x=>window.__full.push('rejected:'+x.name));return true;",
-                         [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+                         [done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
                            s2.page(*w2,
                                    "await wait(()=>window.__full.length>0,'full screen response',6000);"
                                    "const first=window.__full[0];"
@@ -56,15 +57,15 @@ void fullScreen(Studio& studio, const WindowPtr& window, std::function<void()> d
                                    "await wait(()=>window.__full.includes('none'),'exit full screen',6000);}"
                                    "document.getElementById('accept-full')?.remove();return first;",
                                    resumeWith<std::optional<json::Value>>(
-                                       s2, w2, [done](Studio& s3, const WindowPtr& w3, std::optional<json::Value> first) {
+                                       s2, w2, [done](SelfTestRun& s3, const WindowPtr& w3, std::optional<json::Value> first) {
                                          if (!s3.check(first == json::Value("accept-full"), kFullScreen)) return;
-                                         after(s3, w3, 1.2, [done](Studio&, const WindowPtr&) { done(); });
+                                         after(s3, w3, 1.2, [done](SelfTestRun&, const WindowPtr&) { done(); });
                                        }));
                          });
               }));
 }
 
-void scaledClick(Studio& studio, const WindowPtr& window, std::function<void()> done) {
+void scaledClick(SelfTestRun& studio, const WindowPtr& window, std::function<void()> done) {
   studio.clickAtScale(window, "1.25", "scaled layer point", "scaled click selects",
                       [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), done](std::string row) {
                         auto self = weak.lock();
@@ -77,16 +78,16 @@ void scaledClick(Studio& studio, const WindowPtr& window, std::function<void()> 
 
 }  // namespace
 
-void Studio::acceptInterface(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
-  bool motion = services_.appearance && services_.appearance->reduceMotion();
-  bool contrast = services_.appearance && services_.appearance->increaseContrast();
+void SelfTestRun::acceptInterface(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+  bool motion = app().services().appearance && app().services().appearance->reduceMotion();
+  bool contrast = app().services().appearance && app().services().appearance->increaseContrast();
   loadDocument(*window, acceptanceDocument("accept-interface", "Interface"),
-               resume(*this, window, [motion, contrast, done = std::move(done)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [motion, contrast, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w,
                         "return {motion:matchMedia('(prefers-reduced-motion: reduce)').matches,"
                         "contrast:matchMedia('(prefers-contrast: more)').matches};",
                         resumeWith<std::optional<json::Value>>(
-                            s, w, [motion, contrast, done](Studio& s2, const WindowPtr& w2,
+                            s, w, [motion, contrast, done](SelfTestRun& s2, const WindowPtr& w2,
                                                            std::optional<json::Value> media) {
                               if (!s2.check(isBool(media, "motion", motion),
                                             "prefers-reduced-motion in WKWebView equals the macOS setting (" +

@@ -13,6 +13,7 @@
 #include "main/menus/SystemMenuResponder.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -28,7 +29,7 @@ constexpr std::string_view kRing = "keyboard focus matches :focus-visible, so th
 constexpr std::string_view kBack = "Shift-Tab moves focus back";
 constexpr int kTabs = 6;
 
-bool tab(Studio& studio, DocumentWindow& window) { return studio.key(window, "\t", kTab); }
+bool tab(SelfTestRun& studio, DocumentWindow& window) { return studio.key(window, "\t", kTab); }
 
 // The tag names focus reached, joined with blanks; whether they are six
 // and hold both a button and an input.
@@ -53,13 +54,13 @@ std::pair<std::string, bool> seenTags(const std::optional<json::Value>& result) 
   return {joined, strings && count == kTabs && button && input};
 }
 
-void shiftTab(Studio& studio, const WindowPtr& window, std::function<void()> done) {
+void shiftTab(SelfTestRun& studio, const WindowPtr& window, std::function<void()> done) {
   if (!studio.key(*window, "\x19", kTab, MenuModifier::kShift)) return;
-  after(studio, window, 0.1, [done](Studio& s, const WindowPtr& w) {
+  after(studio, window, 0.1, [done](SelfTestRun& s, const WindowPtr& w) {
     // Seven focus changes, the last back on the element the fifth Tab
     // reached: a Shift-Tab that moved on would make seven as well.
     s.page(*w, "return {count:window.__tabs.length,back:window.__tabTargets[6]===window.__tabTargets[4]};",
-           resumeWith<std::optional<json::Value>>(s, w, [done](Studio& s2, const WindowPtr&,
+           resumeWith<std::optional<json::Value>>(s, w, [done](SelfTestRun& s2, const WindowPtr&,
                                                              std::optional<json::Value> result) {
              const json::Value* count =
                  result && result->is_object() ? result->get_object().if_contains("count") : nullptr;
@@ -72,16 +73,16 @@ void shiftTab(Studio& studio, const WindowPtr& window, std::function<void()> don
   });
 }
 
-void press(Studio& studio, const WindowPtr& window, int left, std::function<void()> done) {
+void press(SelfTestRun& studio, const WindowPtr& window, int left, std::function<void()> done) {
   if (left >= 2) {
     if (!tab(studio, *window)) return;
-    return after(studio, window, 0.08, [left, done](Studio& s, const WindowPtr& w) { press(s, w, left - 1, done); });
+    return after(studio, window, 0.08, [left, done](SelfTestRun& s, const WindowPtr& w) { press(s, w, left - 1, done); });
   }
   studio.page(*window,
               "const a=document.activeElement;"
               "return {seen:[...window.__tabs],ring:!!a&&a.matches(':focus-visible'),"
               "last:a?(a.getAttribute('aria-label')||a.textContent||''):''};",
-              resumeWith<std::optional<json::Value>>(studio, window, [done](Studio& s, const WindowPtr& w,
+              resumeWith<std::optional<json::Value>>(studio, window, [done](SelfTestRun& s, const WindowPtr& w,
                                                                           std::optional<json::Value> result) {
                 auto [joined, moved] = seenTags(result);
                 if (!s.check(moved, "real Tab key events move focus through buttons and fields in WKWebView (" +
@@ -97,26 +98,26 @@ void press(Studio& studio, const WindowPtr& window, int left, std::function<void
 
 }  // namespace
 
-void Studio::acceptKeyboard(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptKeyboard(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto edit = integrationMenu("Edit");
   if (!edit) return;
   auto item = menuItem(*edit, "Emoji & Symbols");
   if (!item) return;
-  validateMenus();
+  app().validateMenus();
   if (!check(item->action == SystemMenuResponder::kCharacterPalette && item->enabled, kPalette)) return;
   loadDocument(*window, acceptanceDocument("accept-keys", "Keys"),
-               resume(*this, window, [done = std::move(done)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w,
                         "document.querySelector('[data-layer-id=\"accept-rect\"]').click();"
                         "document.querySelector('[aria-label=\"Canvas zoom\"]').focus();"
                         "window.__tabs=[];window.__tabTargets=[];"
                         "document.addEventListener('focusin',e=>{window.__tabs.push(e.target.tagName);"
                         "window.__tabTargets.push(e.target);},true);return true;",
-                        resumeWith<std::optional<json::Value>>(s, w, [done](Studio& s2, const WindowPtr& w2,
+                        resumeWith<std::optional<json::Value>>(s, w, [done](SelfTestRun& s2, const WindowPtr& w2,
                                                                             std::optional<json::Value>) {
                           if (!tab(s2, *w2)) return;
                           after(s2, w2, 0.08,
-                                [done](Studio& s3, const WindowPtr& w3) { press(s3, w3, kTabs, done); });
+                                [done](SelfTestRun& s3, const WindowPtr& w3) { press(s3, w3, kTabs, done); });
                         }));
                }));
 }

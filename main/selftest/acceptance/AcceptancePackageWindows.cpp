@@ -15,6 +15,7 @@
 
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/acceptance/PackageChecks.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -97,35 +98,35 @@ std::optional<std::filesystem::path> firstFile(const std::filesystem::path& fold
 // Waits for an archive the page names itself, then goes on with the file the
 // wait found (never a second listing's) once the save has had a moment to
 // finish.
-void archiveAppears(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder, std::string label,
+void archiveAppears(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder, std::string label,
                     std::function<bool(const std::string&)> wanted,
-                    std::function<void(Studio&, const WindowPtr&, std::filesystem::path)> then) {
+                    std::function<void(SelfTestRun&, const WindowPtr&, std::filesystem::path)> then) {
   auto found = std::make_shared<std::optional<std::filesystem::path>>();
   studio.until(std::move(label), [folder, wanted, found] {
     *found = firstFile(folder, wanted);
     return found->has_value();
-  }, resume(studio, window, [found, then](Studio& s, const WindowPtr& w) {
-    after(s, w, kListedPause, [file = **found, then](Studio& s2, const WindowPtr& w2) { then(s2, w2, file); });
+  }, resume(studio, window, [found, then](SelfTestRun& s, const WindowPtr& w) {
+    after(s, w, kListedPause, [file = **found, then](SelfTestRun& s2, const WindowPtr& w2) { then(s2, w2, file); });
   }));
 }
 
 // Closes the second window without a question, gives the run's window the
 // front again and waits until it is the only document window.
-void closeSecond(Studio& studio, const WindowPtr& run, const WindowPtr& second, std::string label,
+void closeSecond(SelfTestRun& studio, const WindowPtr& run, const WindowPtr& second, std::string label,
                  std::function<void()> done) {
   second->closeApproved();
   run->window().present();
-  studio.services().app.activate();
+  studio.app().services().app.activate();
   studio.until(std::move(label), [weak = studio.weak_from_this()] {
     auto self = weak.lock();
-    return self && self->documents().size() == 1;
+    return self && self->app().documents().size() == 1;
   }, std::move(done));
 }
 
 // Runs `body` with the window the next ready message brings, after setting
 // the hook that receives it; `open` then makes that window.
-void withSecondWindow(Studio& studio, const WindowPtr& run, std::function<void()> open,
-                      std::function<void(Studio&, const WindowPtr& run, const WindowPtr& second)> body) {
+void withSecondWindow(SelfTestRun& studio, const WindowPtr& run, std::function<void()> open,
+                      std::function<void(SelfTestRun&, const WindowPtr& run, const WindowPtr& second)> body) {
   studio.hooks().smokeReadyOverride = [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(run),
                                        body](const WindowPtr& second) {
     auto self = weak.lock();
@@ -137,14 +138,14 @@ void withSecondWindow(Studio& studio, const WindowPtr& run, std::function<void()
   open();
 }
 
-void siteExported(Studio& studio, const WindowPtr& run, const WindowPtr& site, const std::filesystem::path& folder,
+void siteExported(SelfTestRun& studio, const WindowPtr& run, const WindowPtr& site, const std::filesystem::path& folder,
                   std::function<void()> done) {
-  auto opened = [run, done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+  auto opened = [run, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
     auto css = reply && reply->is_object() ? reply->get_object().if_contains("css") : nullptr;
     if (!s.check(css && css->is_int64() && css->get_int64() > 0, kSiteStylesheet)) return;
     closeSecond(s, run, w, "site window closed", done);
   };
-  auto listed = [opened](Studio& s, const WindowPtr& w, std::filesystem::path file, std::vector<std::string> entries) {
+  auto listed = [opened](SelfTestRun& s, const WindowPtr& w, std::filesystem::path file, std::vector<std::string> entries) {
     bool hasIndex = false;
     for (const auto& entry : entries) hasIndex = hasIndex || entry == "index.html";
     if (!hasIndex) return s.smokeFail("site ZIP has no index.html: " + PackageChecks::entryList(entries));
@@ -152,18 +153,18 @@ void siteExported(Studio& studio, const WindowPtr& run, const WindowPtr& site, c
                            " entries)")) {
       return;
     }
-    s.unzipped(file, resumeWith<std::filesystem::path>(s, w, [opened](Studio& s2, const WindowPtr& w2,
+    s.unzipped(file, resumeWith<std::filesystem::path>(s, w, [opened](SelfTestRun& s2, const WindowPtr& w2,
                                                                       std::filesystem::path root) {
       s2.openExported(root / "index.html", root, std::string(kSiteReport),
                       resumeWith<std::optional<json::Value>>(s2, w2, opened));
     }));
   };
   studio.page(*site, std::string(kSiteExport), resumeWith<std::optional<json::Value>>(
-      studio, site, [folder, listed](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+      studio, site, [folder, listed](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
         archiveAppears(s, w, folder, "site archive", [](const std::string& n) { return n.ends_with("-site.zip"); },
-                       [listed](Studio& s2, const WindowPtr& w2, std::filesystem::path file) {
+                       [listed](SelfTestRun& s2, const WindowPtr& w2, std::filesystem::path file) {
                          s2.zipEntries(file, resumeWith<std::vector<std::string>>(
-                             s2, w2, [file, listed](Studio& s3, const WindowPtr& w3, std::vector<std::string> e) {
+                             s2, w2, [file, listed](SelfTestRun& s3, const WindowPtr& w3, std::vector<std::string> e) {
                                listed(s3, w3, file, std::move(e));
                              }));
                        });
@@ -172,16 +173,16 @@ void siteExported(Studio& studio, const WindowPtr& run, const WindowPtr& site, c
 
 }  // namespace
 
-void Studio::acceptSiteZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptSiteZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                            std::function<void()> done) {
-  auto previewed = [folder, done](Studio& s, const WindowPtr& run, const WindowPtr& site,
+  auto previewed = [folder, done](SelfTestRun& s, const WindowPtr& run, const WindowPtr& site,
                                   std::optional<json::Value> reply) {
     if (!reply || !reply->is_object()) return s.smokeFail("site preview report");
     const auto& report = reply->get_object();
     if (!s.check(isText(report, "error", "") && isText(report, "sandbox", kSandbox), kFrameOpens)) return;
     double x = number(report, "x"), y = number(report, "y");
     site->web().snapshot(resumeWith<std::optional<WebImage>>(
-        s, site, [run, folder, done, x, y](Studio& s2, const WindowPtr& w, std::optional<WebImage> image) {
+        s, site, [run, folder, done, x, y](SelfTestRun& s2, const WindowPtr& w, std::optional<WebImage> image) {
           if (!image || image->pixels.empty()) return s2.smokeFail("site snapshot");
           int colors = PackageChecks::distinctColors(*image, static_cast<int>(x - 150), static_cast<int>(y - 60),
                                                      300, 200);
@@ -199,28 +200,28 @@ void Studio::acceptSiteZip(const std::shared_ptr<DocumentWindow>& window, const 
         auto w = held.lock();
         if (self && w) self->js(*w, "await window.__studioCommand('new-site');return true;", [](auto) {});
       },
-      [previewed](Studio& s, const WindowPtr& run, const WindowPtr& site) {
+      [previewed](SelfTestRun& s, const WindowPtr& run, const WindowPtr& site) {
         s.page(*site, std::string(kSitePreview), resumeWith<std::optional<json::Value>>(
-            s, site, [run, previewed](Studio& s2, const WindowPtr& w, std::optional<json::Value> reply) {
+            s, site, [run, previewed](SelfTestRun& s2, const WindowPtr& w, std::optional<json::Value> reply) {
               previewed(s2, run, w, std::move(reply));
             }));
       });
 }
 
-void Studio::acceptPowerPoint(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptPowerPoint(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> done) {
   withSecondWindow(
       *this, window, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->command("new-slides");
+        if (auto self = weak.lock()) self->app().command("new-slides");
       },
-      [folder, done](Studio& s, const WindowPtr& run, const WindowPtr& deck) {
+      [folder, done](SelfTestRun& s, const WindowPtr& run, const WindowPtr& deck) {
         s.page(*deck, std::string(kDeckExport), resumeWith<std::optional<json::Value>>(
-            s, deck, [run, folder, done](Studio& s2, const WindowPtr& w, std::optional<json::Value>) {
+            s, deck, [run, folder, done](SelfTestRun& s2, const WindowPtr& w, std::optional<json::Value>) {
               auto name = (w->state() ? w->state()->name : std::string("Untitled")) + ".pptx";
               s2.saved(folder, name, kSaveSeconds, resumeWith<std::filesystem::path, std::string>(
-                  s2, w, [run, done](Studio& s3, const WindowPtr& w2, std::filesystem::path file, std::string bytes) {
+                  s2, w, [run, done](SelfTestRun& s3, const WindowPtr& w2, std::filesystem::path file, std::string bytes) {
                     s3.zipEntries(file, resumeWith<std::vector<std::string>>(
-                        s3, w2, [run, done, size = bytes.size()](Studio& s4, const WindowPtr& w3,
+                        s3, w2, [run, done, size = bytes.size()](SelfTestRun& s4, const WindowPtr& w3,
                                                                  std::vector<std::string> entries) {
                           bool presentation = false, types = false;
                           for (const auto& e : entries) {
@@ -240,17 +241,17 @@ void Studio::acceptPowerPoint(const std::shared_ptr<DocumentWindow>& window, con
       });
 }
 
-void Studio::acceptBrand(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptBrand(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                          std::function<void()> done) {
-  auto exported = [folder, done](Studio& s, const WindowPtr& run, const WindowPtr& brand) {
+  auto exported = [folder, done](SelfTestRun& s, const WindowPtr& run, const WindowPtr& brand) {
     s.page(*brand, std::string(kBrandExport), resumeWith<std::optional<json::Value>>(
-        s, brand, [run, folder, done](Studio& s2, const WindowPtr& w, std::optional<json::Value>) {
+        s, brand, [run, folder, done](SelfTestRun& s2, const WindowPtr& w, std::optional<json::Value>) {
           archiveAppears(
               s2, w, folder, "brand archive",
               [](const std::string& n) { return n.find("assets") != std::string::npos && n.ends_with(".zip"); },
-              [run, done](Studio& s3, const WindowPtr& w2, std::filesystem::path file) {
+              [run, done](SelfTestRun& s3, const WindowPtr& w2, std::filesystem::path file) {
                 s3.zipEntries(file, resumeWith<std::vector<std::string>>(
-                    s3, w2, [run, done](Studio& s4, const WindowPtr& w3, std::vector<std::string> entries) {
+                    s3, w2, [run, done](SelfTestRun& s4, const WindowPtr& w3, std::vector<std::string> entries) {
                       bool manifest = false, png = false;
                       for (const auto& e : entries) {
                         manifest = manifest || e == "manifest.json";
@@ -267,9 +268,9 @@ void Studio::acceptBrand(const std::shared_ptr<DocumentWindow>& window, const st
         }));
   };
   page(*window, std::string(kTemplates), resumeWith<std::optional<json::Value>>(
-      *this, window, [exported](Studio& s, const WindowPtr& run, std::optional<json::Value> reply) {
+      *this, window, [exported](SelfTestRun& s, const WindowPtr& run, std::optional<json::Value> reply) {
         auto choice = PackageChecks::templateChoice(reply);
-        std::string control = choice ? json(json::Value(*choice)) : std::string("null");
+        std::string control = choice ? Studio::json(json::Value(*choice)) : std::string("null");
         withSecondWindow(
             s, run,
             [weak = s.weak_from_this(), held = std::weak_ptr<DocumentWindow>(run), control] {

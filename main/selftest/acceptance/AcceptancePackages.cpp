@@ -13,6 +13,7 @@
 
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/acceptance/PackageChecks.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -51,49 +52,49 @@ std::optional<std::int64_t> integer(const std::optional<json::Value>& reply, std
 
 }  // namespace
 
-void Studio::acceptProjectZips(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptProjectZips(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
   auto step = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
-  runSteps({step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPrototypeZip(w, f, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptSiteZip(w, f, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPowerPoint(w, f, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptBrand(w, f, next); })},
+  runSteps({step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPrototypeZip(w, f, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptSiteZip(w, f, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptPowerPoint(w, f, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptBrand(w, f, next); })},
            std::move(done));
 }
 
-void Studio::acceptPrototypeZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptPrototypeZip(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                 std::function<void()> done) {
-  auto played = [done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+  auto played = [done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
     auto nodes = integer(reply, "nodes");
     auto external = integer(reply, "external");
     if (!s.check(nodes && *nodes > 0 && external && *external == 0, kPlays)) return;
     s.page(*w, std::string(kClosePrototype), resumeWith<std::optional<json::Value>>(
-        s, w, [done](Studio&, const WindowPtr&, std::optional<json::Value>) { done(); }));
+        s, w, [done](SelfTestRun&, const WindowPtr&, std::optional<json::Value>) { done(); }));
   };
-  auto listed = [played](Studio& s, const WindowPtr& w, std::filesystem::path file, std::vector<std::string> entries) {
+  auto listed = [played](SelfTestRun& s, const WindowPtr& w, std::filesystem::path file, std::vector<std::string> entries) {
     auto page = PackageChecks::firstEndingWith(entries, ".html");
     if (!page) return s.smokeFail("prototype ZIP has no HTML: " + PackageChecks::entryList(entries));
     if (!s.check(true, "prototype player ZIP saved natively and passes unzip integrity (" +
                            std::to_string(entries.size()) + " entries)")) {
       return;
     }
-    s.unzipped(file, resumeWith<std::filesystem::path>(s, w, [page = *page, played](Studio& s2, const WindowPtr& w2,
+    s.unzipped(file, resumeWith<std::filesystem::path>(s, w, [page = *page, played](SelfTestRun& s2, const WindowPtr& w2,
                                                                                    std::filesystem::path root) {
       s2.openExported(root / page, root, std::string(kPlayerReport),
                       resumeWith<std::optional<json::Value>>(s2, w2, played));
     }));
   };
-  auto saved = [listed](Studio& s, const WindowPtr& w, std::filesystem::path file, std::string) {
+  auto saved = [listed](SelfTestRun& s, const WindowPtr& w, std::filesystem::path file, std::string) {
     s.zipEntries(file, resumeWith<std::vector<std::string>>(
-        s, w, [file, listed](Studio& s2, const WindowPtr& w2, std::vector<std::string> entries) {
+        s, w, [file, listed](SelfTestRun& s2, const WindowPtr& w2, std::vector<std::string> entries) {
           listed(s2, w2, file, std::move(entries));
         }));
   };
   loadDocument(*window, acceptanceDocument("accept-prototype", "Player"),
-               resume(*this, window, [folder, saved](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [folder, saved](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w, std::string(kSharePrototype), resumeWith<std::optional<json::Value>>(
-                     s, w, [folder, saved](Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+                     s, w, [folder, saved](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
                        s2.saved(folder, std::string(kPrototypeFile), kSaveSeconds,
                                 resumeWith<std::filesystem::path, std::string>(s2, w2, saved));
                      }));

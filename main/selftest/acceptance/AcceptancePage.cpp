@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -13,7 +14,7 @@ namespace zorla {
 
 // One statement: names, find, click, pick, wait and status. A control's name
 // is its non-empty aria-label, else its text, trimmed.
-const std::string_view Studio::domHelpers =
+const std::string_view SelfTestRun::domHelpers =
     "const names=(root)=>[...root.querySelectorAll('button,[role=tab],[role=menuitem]')]"
     ".map(e=>{const a=e.getAttribute('aria-label');return (a?a:(e.textContent||'')).trim();}).filter(n=>n.length>0),"
     "find=(name,root=document)=>[...root.querySelectorAll('button,[role=tab],[role=menuitem]')]"
@@ -30,13 +31,13 @@ const std::string_view Studio::domHelpers =
     "(document.body?document.body.innerText:'').slice(0,300));await new Promise(z=>setTimeout(z,25));}},"
     "status=()=>[...document.querySelectorAll('[role=status],[role=alert]')].map(e=>e.textContent).join(' | ');";
 
-void Studio::page(DocumentWindow& window, std::string body,
+void SelfTestRun::page(DocumentWindow& window, std::string body,
                   std::function<void(std::optional<zorla::json::Value>)> then) {
   js(window, std::string(domHelpers) + body, std::move(then));
 }
 
-void Studio::loadDocument(DocumentWindow& window, std::string project, std::function<void()> then) {
-  std::string body = "if(!(await window.__studioDocument(" + json(json::Value(project)) +
+void SelfTestRun::loadDocument(DocumentWindow& window, std::string project, std::function<void()> then) {
+  std::string body = "if(!(await window.__studioDocument(" + Studio::json(json::Value(project)) +
                      ")))throw new Error('Fixture refused');"
                      "await wait(()=>!status().includes('Loading fonts')&&document.fonts.status==='loaded',"
                      "'fonts settle');"
@@ -45,20 +46,20 @@ void Studio::loadDocument(DocumentWindow& window, std::string project, std::func
   page(window, std::move(body), [then = std::move(then)](std::optional<json::Value>) { then(); });
 }
 
-void Studio::clickExport(DocumentWindow& window, std::string_view format, std::function<void()> then) {
+void SelfTestRun::clickExport(DocumentWindow& window, std::string_view format, std::function<void()> then) {
   std::string upper(format);
   for (auto& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   std::string body = "await window.__studioCommand('export');"
                      "await wait(()=>document.querySelector('[role=dialog]'),'export dialog');"
                      "pick('Export file format'," +
-                     json(json::Value(format)) +
+                     Studio::json(json::Value(format)) +
                      ");await new Promise(z=>setTimeout(z,120));"
                      "click('Export '+" +
-                     json(json::Value(upper)) + ",document.querySelector('[role=dialog]'));return true;";
+                     Studio::json(json::Value(upper)) + ",document.querySelector('[role=dialog]'));return true;";
   page(window, std::move(body), [then = std::move(then)](std::optional<json::Value>) { then(); });
 }
 
-void Studio::closeDialog(DocumentWindow& window, std::function<void()> then) {
+void SelfTestRun::closeDialog(DocumentWindow& window, std::function<void()> then) {
   std::string body = "const d=document.querySelector('[role=dialog]');if(d)click('Close dialog',d);"
                      "await wait(()=>!document.querySelector('[role=dialog]'),'dialog closed');return true;";
   page(window, std::move(body), [then = std::move(then)](std::optional<json::Value>) { then(); });

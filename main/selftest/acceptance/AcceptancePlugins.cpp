@@ -14,6 +14,7 @@
 
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -146,13 +147,13 @@ json::Object widgetDictionary() {
 std::string withConsole(std::string_view body) { return std::string(kPluginPrelude) + std::string(body); }
 
 // Runs a page script through the page helpers, then goes on with its result.
-void pageStep(Studio& studio, const WindowPtr& window, std::string body,
-              std::function<void(Studio&, const WindowPtr&, std::optional<json::Value>)> then) {
+void pageStep(SelfTestRun& studio, const WindowPtr& window, std::string body,
+              std::function<void(SelfTestRun&, const WindowPtr&, std::optional<json::Value>)> then) {
   studio.page(*window, std::move(body), resumeWith<std::optional<json::Value>>(studio, window, std::move(then)));
 }
 
 // The next file-input request of the page is answered with `file`.
-void answerChooserWith(Studio& studio, const std::filesystem::path& file) {
+void answerChooserWith(SelfTestRun& studio, const std::filesystem::path& file) {
   studio.hooks().smokeOpenFiles = std::vector<std::filesystem::path>{file};
 }
 
@@ -167,67 +168,67 @@ bool opaqueReply(const std::optional<json::Value>& reply) {
 
 }  // namespace
 
-std::filesystem::path Studio::pluginPackage(const std::filesystem::path& folder, std::string_view name,
+std::filesystem::path SelfTestRun::pluginPackage(const std::filesystem::path& folder, std::string_view name,
                                             const json::Object& package) {
   auto file = folder / name;
-  if (auto written = SmokeFiles::writeNew(file, json(json::Value(package))); !written) {
+  if (auto written = SmokeFiles::writeNew(file, Studio::json(json::Value(package))); !written) {
     smokeFail(written.error().localizedDescription());
   }
   return file;
 }
 
-void Studio::acceptPlugin(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptPlugin(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                           std::function<void()> done) {
   auto package = pluginPackage(folder, "plugin.json", pluginDictionary());
-  auto applied = [folder, done](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+  auto applied = [folder, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
     s.acceptPluginInterface(w, folder, done);
   };
-  auto ran = [applied](Studio& s, const WindowPtr& w, std::optional<json::Value> text) {
+  auto ran = [applied](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> text) {
     bool sandboxed = text && text->is_string() &&
                      std::string_view(text->get_string()).find("sandbox refused undefined") != std::string_view::npos;
     if (!s.check(sandboxed, kWorkerSandbox)) return;
     pageStep(s, w, std::string(kApply), applied);
   };
-  auto opened = [package, ran](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+  auto opened = [package, ran](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
     answerChooserWith(s, package);
-    pageStep(s, w, std::string(kImport), [ran](Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+    pageStep(s, w, std::string(kImport), [ran](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
       pageStep(s2, w2, withConsole(kRunPlugin), ran);
     });
   };
   loadDocument(*window, acceptanceDocument("accept-plugin", "Plugin"),
-               resume(*this, window, [opened](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [opened](SelfTestRun& s, const WindowPtr& w) {
                  pageStep(s, w, std::string(kOpenPlugins), opened);
                }));
 }
 
-void Studio::acceptPluginInterface(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptPluginInterface(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                    std::function<void()> done) {
   auto package = pluginPackage(folder, "plugin-ui.json", interfaceDictionary());
   answerChooserWith(*this, package);
-  auto replied = [done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+  auto replied = [done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
     if (!s.check(opaqueReply(reply), kOpaqueInterface)) return;
-    pageStep(s, w, std::string(kClosePlugins), [done](Studio&, const WindowPtr&, std::optional<json::Value>) { done(); });
+    pageStep(s, w, std::string(kClosePlugins), [done](SelfTestRun&, const WindowPtr&, std::optional<json::Value>) { done(); });
   };
-  pageStep(*this, window, std::string(kImport), [replied](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+  pageStep(*this, window, std::string(kImport), [replied](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
     pageStep(s, w, withConsole(kRunInterface), replied);
   });
 }
 
-void Studio::acceptWidget(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptWidget(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                           std::function<void()> done) {
   auto package = pluginPackage(folder, "widget.json", widgetDictionary());
-  auto worked = [done](Studio& s, const WindowPtr&, std::optional<json::Value>) {
+  auto worked = [done](SelfTestRun& s, const WindowPtr&, std::optional<json::Value>) {
     // The page's waits were the conditions: reaching here means both held.
     if (!s.check(true, kWidgetWorks) || !s.check(true, kWidgetOffline)) return;
     done();
   };
-  auto chosen = [worked](Studio& s, const WindowPtr& w) { pageStep(s, w, std::string(kWidgetFlow), worked); };
-  auto opened = [package, chosen](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+  auto chosen = [worked](SelfTestRun& s, const WindowPtr& w) { pageStep(s, w, std::string(kWidgetFlow), worked); };
+  auto opened = [package, chosen](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
     answerChooserWith(s, package);
     script(s, w, std::string(kChooseWidget), chosen);
   };
   loadDocument(*window, acceptanceDocument("accept-widget", "Widgets"),
-               resume(*this, window, [opened](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [opened](SelfTestRun& s, const WindowPtr& w) {
                  pageStep(s, w, std::string(kOpenWidgets), opened);
                }));
 }

@@ -14,6 +14,7 @@
 #include "main/bridge/Bootstrap.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -57,21 +58,21 @@ std::string journalledEdit() {
 }
 
 // Kills the window's page, after the next ready message is promised to `then`.
-void killThen(Studio& studio, const WindowPtr& window, Then then) {
+void killThen(SelfTestRun& studio, const WindowPtr& window, Then then) {
   studio.hooks().smokeReadyOverride = [weak = studio.weak_from_this(), then = std::move(then)](const WindowPtr& w) {
     if (auto self = weak.lock()) then(*self, w);
   };
   studio.killRenderer(*window);
 }
 
-void restartNormally(Studio& studio, const WindowPtr& window, std::optional<std::filesystem::path> file,
+void restartNormally(SelfTestRun& studio, const WindowPtr& window, std::optional<std::filesystem::path> file,
                      std::function<void()> done) {
   studio.hooks().smokeReadyOverride = [weak = studio.weak_from_this(), file, done](const WindowPtr& w) {
     auto self = weak.lock();
     if (!self) return;
     self->page(*w, "await wait(()=>document.querySelector('[data-canvas]'),'normal start');"
                    "return !!document.querySelector('.safe-mode-banner');",
-               resumeWith<std::optional<json::Value>>(*self, w, [file, done](Studio& s, const WindowPtr& back,
+               resumeWith<std::optional<json::Value>>(*self, w, [file, done](SelfTestRun& s, const WindowPtr& back,
                                                                              std::optional<json::Value> banner) {
                  const auto& state = back->state();
                  bool same = banner == json::Value(false) && state && state->name == "Crash" &&
@@ -83,12 +84,12 @@ void restartNormally(Studio& studio, const WindowPtr& window, std::optional<std:
   studio.page(*window, "click('Restart normally');return true;", [](std::optional<json::Value>) {});
 }
 
-void safeBanner(Studio& studio, const WindowPtr& window, std::optional<std::filesystem::path> file,
+void safeBanner(SelfTestRun& studio, const WindowPtr& window, std::optional<std::filesystem::path> file,
                 std::function<void()> done) {
   studio.page(*window,
               "const b=await wait(()=>document.querySelector('.safe-mode-banner'),'safe mode banner');"
               "return b.textContent;",
-              resumeWith<std::optional<json::Value>>(studio, window, [file, done](Studio& s, const WindowPtr& w,
+              resumeWith<std::optional<json::Value>>(studio, window, [file, done](SelfTestRun& s, const WindowPtr& w,
                                                                                   std::optional<json::Value> text) {
                 bool safe = text && text->is_string() &&
                             std::string_view(text->get_string()).find("did not finish starting twice") !=
@@ -100,39 +101,39 @@ void safeBanner(Studio& studio, const WindowPtr& window, std::optional<std::file
 
 // The reopened window undoes the page added before the close, is closed,
 // and the run's window comes back to the front.
-void undoReopened(Studio& studio, const WindowPtr& reopened, const std::weak_ptr<DocumentWindow>& closed,
+void undoReopened(SelfTestRun& studio, const WindowPtr& reopened, const std::weak_ptr<DocumentWindow>& closed,
                   const std::weak_ptr<DocumentWindow>& run, std::int64_t before, std::function<void()> done) {
   std::string count = std::to_string(before);
   evaluate(studio, reopened,
-           std::string(Studio::domHelpers) + "await window.__studioCommand('undo');await wait(()=>" +
+           std::string(SelfTestRun::domHelpers) + "await window.__studioCommand('undo');await wait(()=>" +
                std::string(kPages) + "===" + count + ",'undo after reopen');return true;",
-           [closed, run, done](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+           [closed, run, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
              bool restored = w != closed.lock() && w->session().documentId == "accept-reopen";
              if (!s.check(restored, kReopened) || !s.check(true, kReopenUndo)) return;
              w->closeApproved();
              if (auto r = run.lock()) {
                r->window().present();
-               s.services().app.activate();
+               s.app().services().app.activate();
              }
              s.until("reopened window closed", [weak = s.weak_from_this()] {
                auto self = weak.lock();
-               return self && self->documents().size() == 1;
+               return self && self->app().documents().size() == 1;
              }, done);
            });
 }
 
 // The window brought back by Reopen Closed Window shows the added page and
 // offers Undo.
-void reopened(Studio& studio, const WindowPtr& window, const std::weak_ptr<DocumentWindow>& closed,
+void reopened(SelfTestRun& studio, const WindowPtr& window, const std::weak_ptr<DocumentWindow>& closed,
               const std::weak_ptr<DocumentWindow>& run, std::int64_t before, std::function<void()> done) {
   script(studio, window,
-         std::string(Studio::domHelpers) + "await wait(()=>document.querySelector('[data-canvas]'),'reopened canvas');"
+         std::string(SelfTestRun::domHelpers) + "await wait(()=>document.querySelector('[data-canvas]'),'reopened canvas');"
               "await wait(()=>" + std::string(kPages) + ">" + std::to_string(before) +
                   ",'reopened pages');return true;",
-              [closed, run, before, done](Studio& s, const WindowPtr& w) {
+              [closed, run, before, done](SelfTestRun& s, const WindowPtr& w) {
                 when(s, w, "reopened Undo reaches the menu",
                      [](const DocumentWindow& d) { return d.state() && d.state()->menu && d.state()->menu->undo; },
-                     [closed, run, before, done](Studio& s2, const WindowPtr& w2) {
+                     [closed, run, before, done](SelfTestRun& s2, const WindowPtr& w2) {
                        undoReopened(s2, w2, closed, run, before, done);
                      });
               });
@@ -140,18 +141,18 @@ void reopened(Studio& studio, const WindowPtr& window, const std::weak_ptr<Docum
 
 // A second window gets a page, lets the autosave store it, and is closed
 // and reopened.
-void addPageAndReopen(Studio& studio, const WindowPtr& second, const std::weak_ptr<DocumentWindow>& run,
+void addPageAndReopen(SelfTestRun& studio, const WindowPtr& second, const std::weak_ptr<DocumentWindow>& run,
                       std::function<void()> done) {
   std::string key = journalKey("accept-reopen");
   std::string pages(kPages);
   evaluate(studio, second,
-           std::string(Studio::domHelpers) + "const before=" + pages +
+           std::string(SelfTestRun::domHelpers) + "const before=" + pages +
                ";await window.__studioCommand('page');await wait(()=>" + pages +
                ">before,'second page');"
                "try{await wait(()=>localStorage.getItem(" + key + ")!==null,'journal written');}catch(e){}"
                "await wait(()=>localStorage.getItem(" + key + ")===null,'journal cleared by autosave');"
                "await new Promise(z=>setTimeout(z,300));return before;",
-           [run, done](Studio& s, const WindowPtr& w, std::optional<json::Value> counted) {
+           [run, done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> counted) {
              auto before = counted ? json::integer(*counted) : std::nullopt;
              if (!before) return s.smokeFail("page count");
              std::weak_ptr<DocumentWindow> closed = w;
@@ -160,22 +161,22 @@ void addPageAndReopen(Studio& studio, const WindowPtr& second, const std::weak_p
                if (auto self = weak.lock()) reopened(*self, back, closed, run, before, done);
              };
              w->closeApproved();
-             s.command("reopen-closed");
+             s.app().command("reopen-closed");
            });
 }
 
 }  // namespace
 
-void Studio::acceptCrash(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptCrash(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                          std::function<void()> done) {
   auto afterKill = [folder, done = std::move(done), held = std::weak_ptr<DocumentWindow>(window)](
-                       Studio& s, const WindowPtr& ready) {
+                       SelfTestRun& s, const WindowPtr& ready) {
     if (!s.check(ready == held.lock(), kSameWindow)) return;
     s.page(*ready,
            "await wait(()=>document.querySelector('[data-canvas]'),'canvas after kill');"
            "await wait(()=>document.body.innerText.includes('Recovered edits from the interrupted session'),"
            "'journal replay toast');return {pages:" + std::string(kPages) + ",text:status()};",
-           resumeWith<std::optional<json::Value>>(s, ready, [folder, done](Studio& s2, const WindowPtr& w,
+           resumeWith<std::optional<json::Value>>(s, ready, [folder, done](SelfTestRun& s2, const WindowPtr& w,
                                                                           std::optional<json::Value> reply) {
              std::optional<std::int64_t> pages;
              if (const auto* v = reply && reply->is_object() ? json::member(reply->get_object(), "pages") : nullptr) {
@@ -186,20 +187,20 @@ void Studio::acceptCrash(const std::shared_ptr<DocumentWindow>& window, const st
              s2.acceptCrashUndo(w, folder, done);
            }));
   };
-  auto journalled = [afterKill = std::move(afterKill)](Studio& s, const WindowPtr& w) {
-    evaluate(s, w, journalledEdit(), [afterKill](Studio& s2, const WindowPtr& w2, std::optional<json::Value> length) {
+  auto journalled = [afterKill = std::move(afterKill)](SelfTestRun& s, const WindowPtr& w) {
+    evaluate(s, w, journalledEdit(), [afterKill](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> length) {
       auto n = length ? json::integer(*length) : std::nullopt;
       if (!s2.check(n && *n > 0, kJournalBefore)) return;
       killThen(s2, w2, afterKill);
     });
   };
   loadDocument(*window, acceptanceDocument("accept-crash", "Crash"),
-               resume(*this, window, [journalled = std::move(journalled)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [journalled = std::move(journalled)](SelfTestRun& s, const WindowPtr& w) {
                  script(s, w, settledEdit(), journalled);
                }));
 }
 
-void Studio::acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                              std::function<void()> done) {
   page(*window,
        "const first=" + std::string(kPages) + ";await window.__studioCommand('undo');"
@@ -207,39 +208,39 @@ void Studio::acceptCrashUndo(const std::shared_ptr<DocumentWindow>& window, cons
        "const second=" + std::string(kPages) + ";await window.__studioCommand('undo');"
        "await wait(()=>" + std::string(kPages) + "<second,'undo reaches history saved before the kill');return first;",
        resumeWith<std::optional<json::Value>>(*this, window, [folder, done = std::move(done)](
-                                                                 Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+                                                                 SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
          if (!s.check(true, kBothUndo)) return;
          bindToFile(*w, folder / "Crash.ixa");
          evaluate(s, w, "const saved=await window.__studioSave();await new Promise(z=>setTimeout(z,3300));return saved;",
-                  [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> saved) {
+                  [done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> saved) {
                     if (!s2.check(saved == json::Value(true), kSaves)) return;
                     s2.acceptSafeMode(w2, done);
                   });
        }));
 }
 
-void Studio::acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptSafeMode(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   window->rendererExits().clear();
   auto file = window->session().file;
   // Three kills in a row: the open document, then each of the next two starts.
-  killThen(*this, window, [file, done = std::move(done)](Studio& s, const WindowPtr& second) {
-    killThen(s, second, [file, done](Studio& s2, const WindowPtr& third) {
-      killThen(s2, third, [file, done](Studio& s3, const WindowPtr& safe) { safeBanner(s3, safe, file, done); });
+  killThen(*this, window, [file, done = std::move(done)](SelfTestRun& s, const WindowPtr& second) {
+    killThen(s, second, [file, done](SelfTestRun& s2, const WindowPtr& third) {
+      killThen(s2, third, [file, done](SelfTestRun& s3, const WindowPtr& safe) { safeBanner(s3, safe, file, done); });
     });
   });
 }
 
-void Studio::acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptUndoReopen(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   std::weak_ptr<DocumentWindow> run = window;
   hooks_.smokeReadyOverride = [weak = weak_from_this(), run, done = std::move(done)](const WindowPtr& second) {
     auto self = weak.lock();
     if (!self) return;
     self->loadDocument(*second, acceptanceDocument("accept-reopen", "Reopened"),
-                       resume(*self, second, [run, done](Studio& s, const WindowPtr& w) {
+                       resume(*self, second, [run, done](SelfTestRun& s, const WindowPtr& w) {
                          addPageAndReopen(s, w, run, done);
                        }));
   };
-  createWindow(WindowSession::fresh(), Bootstrap::newDocument("new"));
+  app().createWindow(WindowSession::fresh(), Bootstrap::newDocument("new"));
 }
 
 }  // namespace zorla

@@ -11,6 +11,7 @@
 #include "main/color/ScreenColor.h"
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -41,8 +42,8 @@ constexpr std::string_view kOpenPicker =
     "(await wait(()=>document.querySelector('.paint-color-chip'),'color chip')).click();"
     "await wait(()=>find('Sample canvas color'),'color picker');";
 
-void pageStep(Studio& studio, const WindowPtr& window, std::string body,
-              std::function<void(Studio&, const WindowPtr&, std::optional<json::Value>)> then) {
+void pageStep(SelfTestRun& studio, const WindowPtr& window, std::string body,
+              std::function<void(SelfTestRun&, const WindowPtr&, std::optional<json::Value>)> then) {
   studio.page(*window, std::string(kFill) + body, resumeWith<std::optional<json::Value>>(studio, window, std::move(then)));
 }
 
@@ -51,7 +52,7 @@ bool returnedTrue(const std::optional<json::Value>& reply) { return reply && rep
 
 }  // namespace
 
-void Studio::acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto menu = integrationMenu("Edit");
   if (!menu) return;
   auto item = menuItem(*menu, kSample);
@@ -62,16 +63,16 @@ void Studio::acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::f
   }
   hooks_.smokeScreenColor = ScreenColor{ColorSpace::sRGB, 0.2, 0.4, 0.6};
   loadDocument(*window, acceptanceDocument("accept-sampler", "Sampler"), resume(*this, window, [menu, done](
-      Studio& s, const WindowPtr& w) {
+      SelfTestRun& s, const WindowPtr& w) {
     pageStep(s, w, "await window.__studioCommand('deselect');return true;", [menu, done](
-        Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+        SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
       s2.invoke(*menu, kSample);
-      pageStep(s2, w2, std::string(kSampledToast), [menu, done](Studio& s3, const WindowPtr& w3,
+      pageStep(s2, w2, std::string(kSampledToast), [menu, done](SelfTestRun& s3, const WindowPtr& w3,
                                                                 std::optional<json::Value> toast) {
         bool recent = toast && toast->is_string() && toast->get_string().find("#336699") != std::string::npos;
         if (!s3.check(recent, kRecentLabel)) return;
         pageStep(s3, w3, std::string(kOpenPicker) + "return fill();", [menu, done](
-            Studio& s4, const WindowPtr& w4, std::optional<json::Value> before) {
+            SelfTestRun& s4, const WindowPtr& w4, std::optional<json::Value> before) {
           std::string was = before && before->is_string() ? std::string(before->get_string()) : std::string();
           s4.invoke(*menu, kSample);
           std::string body = "await wait(()=>fill()==='rgb(51, 102, 153)','sampled fill',4000);"
@@ -80,8 +81,8 @@ void Studio::acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::f
                              "'in-page guidance');"
                              "await window.__studioCommand('undo');"
                              "await wait(()=>fill()===" +
-                             json(json::Value(was)) + ",'one undo',4000);return true;";
-          pageStep(s4, w4, std::move(body), [menu, done](Studio& s5, const WindowPtr& w5,
+                             Studio::json(json::Value(was)) + ",'one undo',4000);return true;";
+          pageStep(s4, w4, std::move(body), [menu, done](SelfTestRun& s5, const WindowPtr& w5,
                                                          std::optional<json::Value> reply) {
             if (!s5.check(returnedTrue(reply), kPickerLabel)) return;
             s5.acceptSamplerP3(w5, menu, done);
@@ -92,16 +93,16 @@ void Studio::acceptSampler(const std::shared_ptr<DocumentWindow>& window, std::f
   }));
 }
 
-void Studio::acceptSamplerP3(const std::shared_ptr<DocumentWindow>& window, const std::shared_ptr<Menu>& menu,
+void SelfTestRun::acceptSamplerP3(const std::shared_ptr<DocumentWindow>& window, const std::shared_ptr<Menu>& menu,
                              std::function<void()> done) {
   hooks_.smokeScreenColor = ScreenColor{ColorSpace::displayP3, 0, 1, 0};
   auto fixture = acceptanceDocument("accept-sampler-p3", "Sampler P3", json::Object{{"colorProfile", "display-p3"}});
-  loadDocument(*window, std::move(fixture), resume(*this, window, [menu, done](Studio& s, const WindowPtr& w) {
-    pageStep(s, w, std::string(kOpenPicker) + "return true;", [menu, done](Studio& s2, const WindowPtr& w2,
+  loadDocument(*window, std::move(fixture), resume(*this, window, [menu, done](SelfTestRun& s, const WindowPtr& w) {
+    pageStep(s, w, std::string(kOpenPicker) + "return true;", [menu, done](SelfTestRun& s2, const WindowPtr& w2,
                                                                            std::optional<json::Value>) {
       s2.invoke(*menu, kSample);
       pageStep(s2, w2, "return await wait(()=>fill().startsWith('color(display-p3 0 1 0'),'wide sampled fill',4000);",
-               [done](Studio& s3, const WindowPtr&, std::optional<json::Value> reply) {
+               [done](SelfTestRun& s3, const WindowPtr&, std::optional<json::Value> reply) {
                  if (!s3.check(returnedTrue(reply), kWideLabel)) return;
                  s3.hooks_.smokeScreenColor.reset();
                  done();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 
 namespace zorla {
@@ -19,12 +20,12 @@ struct ExpectedPixel {
 
 // Whether each sample, in order, is within `tolerance` of its colour;
 // stops at the first that is not. None once a sample ended the run.
-inline std::optional<bool> samplesMatch(Studio& studio, const SmokeImage& image,
+inline std::optional<bool> samplesMatch(SelfTestRun& studio, const SmokeImage& image,
                                         const std::vector<ExpectedPixel>& expected, int tolerance) {
   for (const auto& want : expected) {
     auto pixel = studio.sample(image, want.x, want.y);
     if (!pixel) return std::nullopt;
-    if (!Studio::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, want.colour, tolerance)) return false;
+    if (!SelfTestRun::close({(*pixel)[0], (*pixel)[1], (*pixel)[2]}, want.colour, tolerance)) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -21,23 +22,23 @@ constexpr std::string_view kLargeScale = "at 150% interface scale a real click s
 
 }  // namespace
 
-std::string Studio::interfaceScale(std::string_view scale, int pauseMs) {
+std::string SelfTestRun::interfaceScale(std::string_view scale, int pauseMs) {
   return "await window.__studioCommand('preferences');"
          "await wait(()=>document.querySelector('[aria-label=\"Interface scale\"]'),'preferences');"
-         "pick('Interface scale'," + json(json::Value(std::string(scale))) + ");await new Promise(z=>setTimeout(z," +
+         "pick('Interface scale'," + Studio::json(json::Value(std::string(scale))) + ");await new Promise(z=>setTimeout(z," +
          std::to_string(pauseMs) +
          "));click('Close dialog',document.querySelector('[role=dialog]'));"
          "await wait(()=>!document.querySelector('[role=dialog]'),'preferences closed');";
 }
 
-void Studio::clickAtScale(const std::shared_ptr<DocumentWindow>& window, std::string_view scale, std::string noPoint,
+void SelfTestRun::clickAtScale(const std::shared_ptr<DocumentWindow>& window, std::string_view scale, std::string noPoint,
                           std::string waitLabel, std::function<void(std::string)> then) {
   page(*window, interfaceScale(scale, 200) +
                     "await window.__studioCommand('deselect');await new Promise(z=>setTimeout(z,300));"
                     "const r=document.querySelector('#zorla-design-canvas [data-node-id=\"accept-frame-2\"]')"
                     ".getBoundingClientRect();return {x:r.left+r.width/2,y:r.top+r.height/2};",
        resumeWith<std::optional<json::Value>>(
-           *this, window, [noPoint, waitLabel, then](Studio& s, const WindowPtr& w, std::optional<json::Value> point) {
+           *this, window, [noPoint, waitLabel, then](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> point) {
              std::optional<double> x, y;
              if (point && point->is_object()) {
                const auto& o = point->get_object();
@@ -48,22 +49,22 @@ void Studio::clickAtScale(const std::shared_ptr<DocumentWindow>& window, std::st
              if (!s.mouse(*w, MouseEventType::leftDown, *x, *y) || !s.mouse(*w, MouseEventType::leftUp, *x, *y)) return;
              when(s, w, waitLabel,
                   [](const DocumentWindow& d) { return d.state() && d.state()->menu && d.state()->menu->selection; },
-                  [then](Studio& s2, const WindowPtr& w2) {
+                  [then](SelfTestRun& s2, const WindowPtr& w2) {
                     s2.page(*w2,
                             interfaceScale("1", 200) +
                                 "const e=document.querySelector('.layer-row.selected, [role=treeitem][aria-selected=true]');"
                                 "return e?e.textContent:'';",
                             resumeWith<std::optional<json::Value>>(
-                                s2, w2, [then](Studio&, const WindowPtr&, std::optional<json::Value> text) {
+                                s2, w2, [then](SelfTestRun&, const WindowPtr&, std::optional<json::Value> text) {
                                   then(text && text->is_string() ? std::string(text->get_string()) : std::string());
                                 }));
                   });
            }));
 }
 
-void Studio::acceptLargeScale(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::acceptLargeScale(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   loadDocument(*window, acceptanceDocument("accept-scale", "Scale"),
-               resume(*this, window, [next = std::move(next)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
                  s.clickAtScale(w, "1.5", "scaled point", "150% click selects", [weak = s.weak_from_this(), next](std::string row) {
                    auto self = weak.lock();
                    if (!self || !self->check(row.find("Frame two") != std::string::npos, kLargeScale)) return;

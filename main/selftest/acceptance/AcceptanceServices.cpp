@@ -13,6 +13,7 @@
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -50,7 +51,7 @@ std::string helperSetting(bool allowed) {
          "await wait(()=>!document.querySelector('[role=dialog]'),'preferences closed');return true;";
 }
 
-std::shared_ptr<MenuItem> liveContextItem(Studio& studio) {
+std::shared_ptr<MenuItem> liveContextItem(SelfTestRun& studio) {
   auto menu = studio.integrationMenu("Resources");
   if (!menu) return nullptr;
   menu->update();
@@ -66,20 +67,20 @@ void unbind(DocumentWindow& window) {
   window.setSession(session);
 }
 
-void sharePdf(Studio& studio, const WindowPtr& window, std::function<void()> next) {
+void sharePdf(SelfTestRun& studio, const WindowPtr& window, std::function<void()> next) {
   window->shareDocument("share-pdf", false, resumeWith<const std::filesystem::path&>(
-      studio, window, [next](Studio& s, const WindowPtr&, const std::filesystem::path& pdf) {
+      studio, window, [next](SelfTestRun& s, const WindowPtr&, const std::filesystem::path& pdf) {
         auto bytes = ProjectFileSafety::readBounded(pdf);
         if (!s.check(bytes && bytes->starts_with("%PDF-"), kSharedPdf)) return;
         next();
       }));
 }
 
-void sharePng(Studio& studio, const WindowPtr& window, std::function<void()> next) {
+void sharePng(SelfTestRun& studio, const WindowPtr& window, std::function<void()> next) {
   window->shareDocument("share-png", false, resumeWith<const std::filesystem::path&>(
-      studio, window, [next](Studio& s, const WindowPtr& w, const std::filesystem::path& png) {
+      studio, window, [next](SelfTestRun& s, const WindowPtr& w, const std::filesystem::path& png) {
         auto bytes = ProjectFileSafety::readBounded(png);
-        auto image = bytes ? Studio::decoded(*bytes) : std::nullopt;
+        auto image = bytes ? SelfTestRun::decoded(*bytes) : std::nullopt;
         if (!image) return s.smokeFail("share PNG");
         bool named = png.extension() == ".png" && image->width > 0;
         if (!s.check(named, "Share As PNG works with nothing selected (" + std::to_string(image->width) + "x" +
@@ -92,24 +93,24 @@ void sharePng(Studio& studio, const WindowPtr& window, std::function<void()> nex
 
 }  // namespace
 
-void Studio::acceptServices(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptServices(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                             std::function<void()> done) {
   auto step = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
-  runSteps({step([](Studio& s, const WindowPtr& w, const auto&, auto next) { s.acceptAccent(w, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto&, auto next) { s.acceptShareKinds(w, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptVersionLink(w, f, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptBrowser(w, f, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto&, auto next) { s.acceptLargeScale(w, next); }),
-            step([](Studio& s, const WindowPtr& w, const auto& f, auto next) { s.acceptHelperPermission(w, f, next); })},
+  runSteps({step([](SelfTestRun& s, const WindowPtr& w, const auto&, auto next) { s.acceptAccent(w, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto&, auto next) { s.acceptShareKinds(w, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptVersionLink(w, f, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptBrowser(w, f, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto&, auto next) { s.acceptLargeScale(w, next); }),
+            step([](SelfTestRun& s, const WindowPtr& w, const auto& f, auto next) { s.acceptHelperPermission(w, f, next); })},
            std::move(done));
 }
 
-void Studio::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   // The desktop's own accent goes back once the test values were pushed.
-  std::string restore = json(json::Value(systemAccent().value_or("#007aff")));
+  std::string restore = Studio::json(json::Value(app().systemAccent().value_or("#007aff")));
   loadDocument(
       *window, acceptanceDocument("accept-accent", "Accent"),
-      resume(*this, window, [restore, next = std::move(next)](Studio& s, const WindowPtr& w) {
+      resume(*this, window, [restore, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
         s.page(*w,
                "await window.__studioCommand('preferences');"
                "await wait(()=>document.querySelector('[aria-label=\"Accent color\"]'),'preferences');"
@@ -125,7 +126,7 @@ void Studio::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::fu
                "click('Close dialog',document.querySelector('[role=dialog]'));"
                "await wait(()=>!document.querySelector('[role=dialog]'),'preferences closed');"
                "return {before,after,refused,attr};",
-               resumeWith<std::optional<json::Value>>(s, w, [next](Studio& s2, const WindowPtr&,
+               resumeWith<std::optional<json::Value>>(s, w, [next](SelfTestRun& s2, const WindowPtr&,
                                                                    std::optional<json::Value> reply) {
                  std::string before = text(reply, "before");
                  std::string after = text(reply, "after");
@@ -145,9 +146,9 @@ void Studio::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::fu
       }));
 }
 
-void Studio::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   loadDocument(*window, acceptanceDocument("accept-share", "Sharing"),
-               resume(*this, window, [next = std::move(next)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
                  auto file = s.integrationMenu("File");
                  if (!file) return;
                  auto shareAs = s.menuItem(*file, "Share As");
@@ -155,8 +156,8 @@ void Studio::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std
                  if (shareAs->submenu) shareAs->submenu->update();
                  if (!s.check(shareAs->submenu && shareAs->submenu->numberOfItems() == 3, kThreeFormats)) return;
                  w->shareDocument("share-project", false, resumeWith<const std::filesystem::path&>(
-                     s, w, [next](Studio& s2, const WindowPtr& w2, const std::filesystem::path& project) {
-                       auto read = readProject(project);
+                     s, w, [next](SelfTestRun& s2, const WindowPtr& w2, const std::filesystem::path& project) {
+                       auto read = Studio::readProject(project);
                        bool valid = project.filename() == "Sharing.ixa" && read && read->id == "accept-share";
                        if (!s2.check(valid, kSharedProject)) return;
                        sharePng(s2, w2, next);
@@ -164,14 +165,14 @@ void Studio::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std
                }));
 }
 
-void Studio::acceptHelperPermission(const std::shared_ptr<DocumentWindow>& window,
+void SelfTestRun::acceptHelperPermission(const std::shared_ptr<DocumentWindow>& window,
                                     const std::filesystem::path& folder, std::function<void()> next) {
   std::string fixture = acceptanceDocument("accept-helper", "Helper");
   auto file = folder / "Helper.ixa";
   if (auto written = AtomicFile::write(fixture, file); !written) {
     return smokeFail(written.error().localizedDescription());
   }
-  loadDocument(*window, fixture, resume(*this, window, [file, next = std::move(next)](Studio& s, const WindowPtr& w) {
+  loadDocument(*window, fixture, resume(*this, window, [file, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
     auto session = w->session();
     session.file = file;
     w->setSession(session);
@@ -181,16 +182,16 @@ void Studio::acceptHelperPermission(const std::shared_ptr<DocumentWindow>& windo
     session = w->session();
     session.shareLive = true;
     w->setSession(session);
-    s.page(*w, helperSetting(false), resumeWith<std::optional<json::Value>>(s, w, [next](Studio& s2, const WindowPtr& w2,
+    s.page(*w, helperSetting(false), resumeWith<std::optional<json::Value>>(s, w, [next](SelfTestRun& s2, const WindowPtr& w2,
                                                                                          std::optional<json::Value>) {
       when(s2, w2, "sharing stops", [](const DocumentWindow& d) { return !d.session().shareLive; },
-           [next](Studio& s3, const WindowPtr& w3) {
+           [next](SelfTestRun& s3, const WindowPtr& w3) {
              auto item = liveContextItem(s3);
              if (!item || !s3.check(!item->enabled, kHelperOff)) return;
              s3.page(*w3, helperSetting(true),
-                     resumeWith<std::optional<json::Value>>(s3, w3, [next](Studio& s4, const WindowPtr& w4,
+                     resumeWith<std::optional<json::Value>>(s3, w3, [next](SelfTestRun& s4, const WindowPtr& w4,
                                                                            std::optional<json::Value>) {
-                       after(s4, w4, 0.3, [next](Studio& s5, const WindowPtr& w5) {
+                       after(s4, w4, 0.3, [next](SelfTestRun& s5, const WindowPtr& w5) {
                          auto again = liveContextItem(s5);
                          if (!again || !s5.check(again->enabled && !w5->session().shareLive, kHelperOn)) return;
                          unbind(*w5);

@@ -14,6 +14,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/acceptance/AcceptanceSamples.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -91,8 +92,8 @@ bool boolIs(const std::optional<json::Value>& reply, std::string_view key) {
 
 // The exported picture's corners, in order, against red, green, blue and
 // white; the first that misses fails the check.
-bool checkCorners(Studio& studio, const std::string& bytes) {
-  auto image = Studio::decoded(bytes);
+bool checkCorners(SelfTestRun& studio, const std::string& bytes) {
+  auto image = SelfTestRun::decoded(bytes);
   if (!image) {
     studio.smokeFail("shader PNG decode");
     return false;
@@ -109,7 +110,7 @@ bool checkCorners(Studio& studio, const std::string& bytes) {
 
 }  // namespace
 
-std::string Studio::shaderDocument() {
+std::string SelfTestRun::shaderDocument() {
   return acceptanceDocument("accept-shader", "Shaded", {}, {}, [](json::Array& nodes) {
     auto& rect = nodes.at(1).as_object();
     rect["paints"] = json::Array{shaderPaint()};
@@ -117,54 +118,54 @@ std::string Studio::shaderDocument() {
   });
 }
 
-void Studio::acceptShaders(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptShaders(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                            std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
-  auto exported = [folder, done](Studio& s, const WindowPtr& w) {
+  auto exported = [folder, done](SelfTestRun& s, const WindowPtr& w) {
     s.saved(folder, std::string(kExportName), 30,
             resumeWith<std::filesystem::path, std::string>(
-                s, w, [done](Studio& s2, const WindowPtr& w2, std::filesystem::path, std::string bytes) {
+                s, w, [done](SelfTestRun& s2, const WindowPtr& w2, std::filesystem::path, std::string bytes) {
                   if (!checkCorners(s2, bytes)) return;
-                  s2.closeDialog(*w2, resume(s2, w2, [done](Studio& s3, const WindowPtr& w3) {
+                  s2.closeDialog(*w2, resume(s2, w2, [done](SelfTestRun& s3, const WindowPtr& w3) {
                     s3.acceptContextLoss(w3, done);
                   }));
                 }));
   };
-  auto drawn = [exported](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+  auto drawn = [exported](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
     if (!s.check(boolIs(reply, "gl"), kWebGlLabel)) return;
     s.page(*w, std::string(kSelectRect), resumeWith<std::optional<json::Value>>(
-                                             s, w, [exported](Studio& s2, const WindowPtr& w2, auto) {
+                                             s, w, [exported](SelfTestRun& s2, const WindowPtr& w2, auto) {
                                                s2.clickExport(*w2, "png", resume(s2, w2, exported));
                                              }));
   };
-  script(*this, window, std::string(kContextHook), [drawn](Studio& s, const WindowPtr& w) {
-    s.loadDocument(*w, shaderDocument(), resume(s, w, [drawn](Studio& s2, const WindowPtr& w2) {
+  script(*this, window, std::string(kContextHook), [drawn](SelfTestRun& s, const WindowPtr& w) {
+    s.loadDocument(*w, shaderDocument(), resume(s, w, [drawn](SelfTestRun& s2, const WindowPtr& w2) {
       s2.page(*w2, std::string(kRaster) + std::string(kDrawn), resumeWith<std::optional<json::Value>>(s2, w2, drawn));
     }));
   });
 }
 
-void Studio::acceptContextLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptContextLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   page(*window, std::string(kRaster) + std::string(kLoseAndRestore),
        resumeWith<std::optional<json::Value>>(
-           *this, window, [done](Studio& s, const WindowPtr& w, std::optional<json::Value> reply) {
+           *this, window, [done](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> reply) {
              if (!s.check(boolIs(reply, "lost"), kFallbackLabel)) return;
              if (!s.check(boolIs(reply, "same"), kRestoreLabel)) return;
              s.acceptGpuProcessLoss(w, done);
            }));
 }
 
-void Studio::acceptGpuProcessLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptGpuProcessLoss(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto pid = window->web().gpuProcessIdentifier();
   if (!pid || *pid <= 0) {
-    services_.app.writeError(kGpuUnavailable);
+    app().services().app.writeError(kGpuUnavailable);
     return done();
   }
-  script(*this, window, std::string(kGpuListeners), [pid = *pid, done](Studio& s, const WindowPtr& w) {
+  script(*this, window, std::string(kGpuListeners), [pid = *pid, done](SelfTestRun& s, const WindowPtr& w) {
     if (!w->web().signalGpuProcess(pid, SIGKILL)) return s.smokeFail("GPU process signal");
     s.page(*w, std::string(kRaster) + std::string(kGpuBack),
            resumeWith<std::optional<json::Value>>(
-               s, w, [done](Studio& s2, const WindowPtr&, std::optional<json::Value> reply) {
+               s, w, [done](SelfTestRun& s2, const WindowPtr&, std::optional<json::Value> reply) {
                  std::string events = reply && reply->is_string() ? std::string(reply->get_string()) : "";
                  if (!s2.check(events == "lost restored", std::string(kGpuLabel) + events + ")")) return;
                  done();

@@ -14,6 +14,7 @@
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
@@ -26,14 +27,14 @@ constexpr std::string_view kScratchPrefix = "zorla-acceptance-";
 constexpr std::string_view kGroupLine = "acceptance group: ";
 constexpr double kGroupPause = 0.2;
 
-void bringForward(Studio& studio, DocumentWindow& window) {
+void bringForward(SelfTestRun& studio, DocumentWindow& window) {
   window.window().present();
-  studio.services().app.activate();
+  studio.app().services().app.activate();
 }
 
 }  // namespace
 
-std::optional<std::set<std::string, std::less<>>> Studio::acceptanceFilter() {
+std::optional<std::set<std::string, std::less<>>> SelfTestRun::acceptanceFilter() {
   const char* value = std::getenv(std::string(kAcceptanceVariable).c_str());
   if (!value) return std::nullopt;
   // Pieces stand as written: no trimming, no change of case.
@@ -49,56 +50,56 @@ std::optional<std::set<std::string, std::less<>>> Studio::acceptanceFilter() {
   return names;
 }
 
-std::vector<Studio::AcceptanceRow> Studio::acceptanceSteps(const std::shared_ptr<DocumentWindow>& window,
+std::vector<SelfTestRun::AcceptanceRow> SelfTestRun::acceptanceSteps(const std::shared_ptr<DocumentWindow>& window,
                                                            const std::filesystem::path& folder) {
   // Every group gets the run's window while it is open; a group whose
   // window went away ends the run.
   auto group = [this, &window, &folder](auto body) { return smokeflow::windowStep(*this, window, folder, body); };
   return {
-      {"open-panel", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptOpenPanel(w, f, done); })},
-      {"save", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSaveAs(w, f, done); })},
+      {"open-panel", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptOpenPanel(w, f, done); })},
+      {"save", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptSaveAs(w, f, done); })},
       {"export",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDesignExports(w, f, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptDesignExports(w, f, done); })},
       {"zip",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptProjectZips(w, f, done); })},
-      {"p3", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDisplayP3(w, f, done); })},
-      {"shader", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptShaders(w, f, done); })},
-      {"code", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCodeLayer(w, f, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptProjectZips(w, f, done); })},
+      {"p3", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptDisplayP3(w, f, done); })},
+      {"shader", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptShaders(w, f, done); })},
+      {"code", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptCodeLayer(w, f, done); })},
       {"painter",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCodePainter(w, f, done); })},
-      {"plugin", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptPlugin(w, f, done); })},
-      {"widget", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWidget(w, f, done); })},
-      {"video", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptVideo(w, f, done); })},
-      {"crash", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptCrash(w, f, done); })},
-      {"undo-reopen", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
-      {"drop", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDrop(w, f, done); })},
-      {"workflow", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
-      {"zoom", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelZoom(w, done); })},
-      {"open-lag", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptOpenLag(w, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptCodePainter(w, f, done); })},
+      {"plugin", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptPlugin(w, f, done); })},
+      {"widget", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptWidget(w, f, done); })},
+      {"video", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptVideo(w, f, done); })},
+      {"crash", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptCrash(w, f, done); })},
+      {"undo-reopen", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptUndoReopen(w, done); })},
+      {"drop", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptDrop(w, f, done); })},
+      {"workflow", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptWorkflow(w, f, done); })},
+      {"zoom", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptWheelZoom(w, done); })},
+      {"open-lag", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptOpenLag(w, done); })},
       {"glide",
-       group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, false, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, false, done); })},
       {"glide-images",
-       group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, true, done); })},
-      {"spec", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSpec(w, f, done); })},
-      {"spec-file", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSpecFile(w, f, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptWheelGlide(w, true, done); })},
+      {"spec", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptSpec(w, f, done); })},
+      {"spec-file", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptSpecFile(w, f, done); })},
       {"color-style",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptColorStyle(w, f, done); })},
-      {"sampler", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptSampler(w, done); })},
-      {"fonts", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptColorStyle(w, f, done); })},
+      {"sampler", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptSampler(w, done); })},
+      {"fonts", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptInstalledFaces(w, done); })},
       {"ax",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptAccessibility(w, f, done); })},
-      {"keyboard", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptKeyboard(w, done); })},
-      {"interface", group([](Studio& s, const auto& w, const auto&, auto done) { s.acceptInterface(w, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptAccessibility(w, f, done); })},
+      {"keyboard", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptKeyboard(w, done); })},
+      {"interface", group([](SelfTestRun& s, const auto& w, const auto&, auto done) { s.acceptInterface(w, done); })},
       {"font-export",
-       group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptExportedFont(w, f, done); })},
-      {"pdf", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptPdfDrop(w, f, done); })},
-      {"sketch", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptSketchDrop(w, f, done); })},
-      {"services", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptServices(w, f, done); })},
-      {"drag", group([](Studio& s, const auto& w, const auto& f, auto done) { s.acceptDragOut(w, f, done); })},
+       group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptExportedFont(w, f, done); })},
+      {"pdf", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptPdfDrop(w, f, done); })},
+      {"sketch", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptSketchDrop(w, f, done); })},
+      {"services", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptServices(w, f, done); })},
+      {"drag", group([](SelfTestRun& s, const auto& w, const auto& f, auto done) { s.acceptDragOut(w, f, done); })},
   };
 }
 
-void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   // A group that opens a window receives its ready message before anything else.
   if (hooks_.smokeReadyOverride) {
     auto hook = std::exchange(hooks_.smokeReadyOverride, nullptr);
@@ -107,7 +108,7 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   }
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   later(kAcceptanceWatchdogSeconds, [weak] {
     auto self = weak.lock();
     if (!self || self->hooks_.smokeFinishing) return;
@@ -134,7 +135,7 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
     steps.push_back([weak, held, name = row.name, step = std::move(row.step)](std::function<void()> next) {
       auto self = weak.lock();
       if (!self) return;
-      self->services_.app.writeError(std::string(kGroupLine) + name + "\n");
+      self->app().services().app.writeError(std::string(kGroupLine) + name + "\n");
       auto w = held.lock();
       if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
       bringForward(*self, *w);
@@ -146,15 +147,15 @@ void Studio::runAcceptanceSmoke(const std::shared_ptr<DocumentWindow>& window) {
   });
 }
 
-void Studio::acceptanceFinish() {
+void SelfTestRun::acceptanceFinish() {
   hooks_.smokeFinishing = true;
   // A copy: each window leaves the list as it closes.
-  auto windows = documents_;
+  auto windows = app().documents();
   for (const auto& window : windows) window->closeApproved();
   std::error_code ec;
   if (hooks_.smokeDirectory) std::filesystem::remove_all(*hooks_.smokeDirectory, ec);
   smokeReport(smokeRunReport(SmokeRun::acceptance, hooks_.smokeChecks));
-  services_.app.exit(0);
+  app().services().app.exit(0);
 }
 
 }  // namespace zorla

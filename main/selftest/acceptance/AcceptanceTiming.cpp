@@ -12,6 +12,7 @@
 
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -124,9 +125,9 @@ const json::Value* field(const std::optional<json::Value>& reply, std::string_vi
 }
 
 // One line on standard output: the prefix and the reply's keys and values.
-void writeLine(Studio& studio, std::string_view prefix, const std::optional<json::Value>& reply) {
+void writeLine(SelfTestRun& studio, std::string_view prefix, const std::optional<json::Value>& reply) {
   std::string form = reply && reply->is_object() ? Studio::json(*reply) : std::string();
-  studio.services().app.writeOutput(std::string(prefix) + form + "\n");
+  studio.app().services().app.writeOutput(std::string(prefix) + form + "\n");
 }
 
 bool below(const json::Value* value, double limit) {
@@ -135,20 +136,20 @@ bool below(const json::Value* value, double limit) {
 }
 
 // Loads the page of 324 layers and waits for the view's frames to settle.
-void loadZoomPage(Studio& studio, const WindowPtr& window, std::string id, std::string name,
-                  std::function<void(Studio&, const WindowPtr&)> then) {
+void loadZoomPage(SelfTestRun& studio, const WindowPtr& window, std::string id, std::string name,
+                  std::function<void(SelfTestRun&, const WindowPtr&)> then) {
   auto project = studio.acceptanceDocument(std::move(id), std::move(name), {}, {},
-                                           [](json::Array& nodes) { Studio::zoomPage(nodes); });
-  studio.loadDocument(*window, std::move(project), resume(studio, window, [then = std::move(then)](Studio& s, const WindowPtr& w) {
-    s.page(*w, std::string(kSettle), resumeWith<std::optional<json::Value>>(s, w, [then](Studio& s2, const WindowPtr& w2, std::optional<json::Value>) {
+                                           [](json::Array& nodes) { SelfTestRun::zoomPage(nodes); });
+  studio.loadDocument(*window, std::move(project), resume(studio, window, [then = std::move(then)](SelfTestRun& s, const WindowPtr& w) {
+    s.page(*w, std::string(kSettle), resumeWith<std::optional<json::Value>>(s, w, [then](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
       then(s2, w2);
     }));
   }));
 }
 
-void zoomEnd(Studio& studio, const WindowPtr& window, std::function<void()> done) {
+void zoomEnd(SelfTestRun& studio, const WindowPtr& window, std::function<void()> done) {
   evaluate(studio, window, std::string(kZoomEnd),
-           [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> reply) {
+           [done = std::move(done)](SelfTestRun& s, const WindowPtr&, std::optional<json::Value> reply) {
              const auto* events = field(reply, "events");
              auto count = events ? json::integer(*events) : std::nullopt;
              if (!s.check(count && *count > 29, "real Command-scroll events reach the canvas")) return;
@@ -167,22 +168,22 @@ void zoomEnd(Studio& studio, const WindowPtr& window, std::function<void()> done
 }
 
 // Sends the remaining notches 16 ms apart: up for the first half, down after.
-void turn(Studio& studio, const WindowPtr& window, double x, double y, int remaining, std::function<void()> done) {
+void turn(SelfTestRun& studio, const WindowPtr& window, double x, double y, int remaining, std::function<void()> done) {
   const int k = remaining - 1;
   if (k <= 0) {
-    return after(studio, window, kZoomSettle, [done = std::move(done)](Studio& s, const WindowPtr& w) {
+    return after(studio, window, kZoomSettle, [done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
       zoomEnd(s, w, done);
     });
   }
   if (!studio.scroll(*window, x, y, k >= kZoomEvents / 2 + 1 ? 1 : -1, MenuModifier::kCommand)) return;
-  after(studio, window, kZoomPace, [x, y, k, done = std::move(done)](Studio& s, const WindowPtr& w) {
+  after(studio, window, kZoomPace, [x, y, k, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
     turn(s, w, x, y, k, done);
   });
 }
 
 }  // namespace
 
-void Studio::zoomPage(json::Array& nodes) {
+void SelfTestRun::zoomPage(json::Array& nodes) {
   json::Object frame;
   json::Object row;
   for (const auto& node : nodes) {
@@ -218,34 +219,34 @@ void Studio::zoomPage(json::Array& nodes) {
   nodes = std::move(page);
 }
 
-void Studio::acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
-  loadZoomPage(*this, window, "accept-zoom", "Zoom", [done = std::move(done)](Studio& s, const WindowPtr& w) {
+void SelfTestRun::acceptWheelZoom(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+  loadZoomPage(*this, window, "accept-zoom", "Zoom", [done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
     s.page(*w, std::string(kZoomStart),
            resumeWith<std::optional<json::Value>>(
-               s, w, [done](Studio& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
+               s, w, [done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> reply) {
                  const auto* list = reply && reply->is_array() ? &reply->get_array() : nullptr;
                  auto x = list && list->size() >= 2 ? json::number((*list)[0]) : std::nullopt;
                  auto y = list && list->size() >= 2 ? json::number((*list)[1]) : std::nullopt;
                  if (!x || !y) return s2.smokeFail("zoom point");
                  w2->window().present();
-                 s2.services().app.activate();
+                 s2.app().services().app.activate();
                  if (!s2.scroll(*w2, *x, *y, 1, MenuModifier::kCommand)) return;
-                 after(s2, w2, kZoomPace, [x = *x, y = *y, done](Studio& s3, const WindowPtr& w3) {
+                 after(s2, w2, kZoomPace, [x = *x, y = *y, done](SelfTestRun& s3, const WindowPtr& w3) {
                    turn(s3, w3, x, y, kZoomEvents, done);
                  });
                }));
   });
 }
 
-void Studio::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images,
+void SelfTestRun::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, bool images,
                               std::function<void()> done) {
   loadZoomPage(*this, window, "accept-glide", "Glide",
-               [images, done = std::move(done)](Studio& s, const WindowPtr& w) {
+               [images, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
                  std::string body = images ? std::string(kShots) : std::string();
                  body += kGlide;
                  s.page(*w, std::move(body),
                         resumeWith<std::optional<json::Value>>(
-                            s, w, [images, done](Studio& s2, const WindowPtr&, std::optional<json::Value> reply) {
+                            s, w, [images, done](SelfTestRun& s2, const WindowPtr&, std::optional<json::Value> reply) {
                               writeLine(s2, "glide ", reply);
                               const auto* distinct = field(reply, "distinct");
                               auto count = distinct ? json::integer(*distinct) : std::nullopt;
@@ -277,17 +278,17 @@ void Studio::acceptWheelGlide(const std::shared_ptr<DocumentWindow>& window, boo
                });
 }
 
-void Studio::acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
+void SelfTestRun::acceptOpenLag(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   const char* path = std::getenv("ZORLA_BENCH_DOC");
   if (!path) return done();
   auto text = BoundedFile::read(path, {kBenchLimit, Error::own("not a file", 1), Error::own("too big", 2)});
   if (!text || !utf8::isValid(*text)) return done();
   std::string body(kOpenLagStart);
-  body += "if(!(await window.__studioDocument(" + json(json::Value(*text)) + ")))throw new Error('Fixture refused');";
+  body += "if(!(await window.__studioDocument(" + Studio::json(json::Value(*text)) + ")))throw new Error('Fixture refused');";
   body += kOpenLagPan;
   page(*window, std::move(body),
        resumeWith<std::optional<json::Value>>(
-           *this, window, [done = std::move(done)](Studio& s, const WindowPtr&, std::optional<json::Value> reply) {
+           *this, window, [done = std::move(done)](SelfTestRun& s, const WindowPtr&, std::optional<json::Value> reply) {
              writeLine(s, "open-lag ", reply);
              const auto* biggest = field(reply, "biggest");
              auto gap = biggest ? json::integer(*biggest) : std::nullopt;

@@ -14,6 +14,7 @@
 #include "main/links/VersionLink.h"
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/versions/VersionBrowser.h"
 #include "main/window/DocumentWindow.h"
@@ -66,32 +67,32 @@ void storeSession(DocumentWindow& window, const std::function<void(WindowSession
 
 // The new window of the recent file shows the history; it closes, and the
 // run's window comes back as the key window.
-void recentOpened(Studio& studio, const WindowPtr& opened, const std::weak_ptr<DocumentWindow>& run,
+void recentOpened(SelfTestRun& studio, const WindowPtr& opened, const std::weak_ptr<DocumentWindow>& run,
                   std::function<void()> next) {
   studio.page(*opened,
               "await wait(()=>document.querySelector('[role=dialog]')&&document.body.innerText.includes("
               "'Version history'),'history opened from a recent file');return true;",
-              resumeWith<std::optional<json::Value>>(studio, opened, [run, next](Studio& s, const WindowPtr& w,
+              resumeWith<std::optional<json::Value>>(studio, opened, [run, next](SelfTestRun& s, const WindowPtr& w,
                                                                                 std::optional<json::Value>) {
                 if (!s.check(w->state() && w->state()->id == "accept-link-recent", kRecentFirst)) return;
                 s.hooks().smokeRecentProjects.reset();
                 w->closeApproved();
                 if (auto r = run.lock()) {
                   r->window().present();
-                  s.services().app.activate();
+                  s.app().services().app.activate();
                 }
                 s.until("recent closed", [weak = s.weak_from_this(), run] {
                   auto self = weak.lock();
                   auto r = run.lock();
-                  return self && r && self->documents().size() == 1 && self->isKey(*r);
+                  return self && r && self->app().documents().size() == 1 && self->app().isKey(*r);
                 }, next);
               }));
 }
 
-void linkToClosedProject(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void linkToClosedProject(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                          std::function<void()> next) {
   auto file = folder / "Linked recent.ixa";
-  if (auto written = AtomicFile::write(Studio::acceptanceDocument("accept-link-recent", "Linked recent"), file);
+  if (auto written = AtomicFile::write(SelfTestRun::acceptanceDocument("accept-link-recent", "Linked recent"), file);
       !written) {
     return studio.smokeFail(written.error().localizedDescription());
   }
@@ -100,28 +101,28 @@ void linkToClosedProject(Studio& studio, const WindowPtr& window, const std::fil
                                        next](const WindowPtr& opened) {
     if (auto self = weak.lock()) recentOpened(*self, opened, run, next);
   };
-  studio.openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
+  studio.app().openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
 }
 
-void restoreAndUndo(Studio& studio, const WindowPtr& window, const std::filesystem::path& file,
+void restoreAndUndo(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& file,
                     std::shared_ptr<VersionBrowser> browser, std::function<void()> next) {
   window->showVersionBrowser(browser);
-  after(studio, window, 0.2, [file, browser, next](Studio& s, const WindowPtr& w) {
+  after(studio, window, 0.2, [file, browser, next](SelfTestRun& s, const WindowPtr& w) {
     browser->apply();
     s.until("restored version", [held = std::weak_ptr<DocumentWindow>(w)] {
       auto d = held.lock();
       return d && isState(*d, "Earlier");
-    }, resume(s, w, [file, next](Studio& s2, const WindowPtr& w2) {
+    }, resume(s, w, [file, next](SelfTestRun& s2, const WindowPtr& w2) {
       if (!s2.check(true, kRestored)) return;
       s2.js(*w2, "return await window.__studioCommand('undo');",
-            resumeWith<std::optional<json::Value>>(s2, w2, [file, next](Studio& s3, const WindowPtr& w3,
+            resumeWith<std::optional<json::Value>>(s2, w2, [file, next](SelfTestRun& s3, const WindowPtr& w3,
                                                                         std::optional<json::Value>) {
               s3.until("undone restore", [held = std::weak_ptr<DocumentWindow>(w3)] {
                 auto d = held.lock();
                 return d && isState(*d, "Current");
-              }, resume(s3, w3, [file, next](Studio& s4, const WindowPtr& w4) {
+              }, resume(s3, w3, [file, next](SelfTestRun& s4, const WindowPtr& w4) {
                 if (!s4.check(true, kUndone)) return;
-                (void)s4.services().versions.removeOtherVersions(file);
+                (void)s4.app().services().versions.removeOtherVersions(file);
                 storeSession(*w4, [](WindowSession& session) { session.file.reset(); });
                 storeSession(*w4, [](WindowSession& session) { session.fingerprint.reset(); });
                 next();
@@ -133,26 +134,26 @@ void restoreAndUndo(Studio& studio, const WindowPtr& window, const std::filesyst
 
 }  // namespace
 
-void Studio::acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                                std::function<void()> next) {
   bool accepted = false;
   for (std::string_view link : {"zorla-version:%5B2%2C%22a%22%2C%22b%22%5D", "https://example.com/page",
                                 "zorla-version:%5B1%2C%22a%22%5D"}) {
-    if (versionLinkDocument(link)) {
+    if (app().versionLinkDocument(link)) {
       accepted = true;
       break;
     }
   }
   if (!check(!accepted, kRefusedLinks)) return;
-  if (!check(declaredUrlSchemes() == std::vector<std::string>{std::string(versionScheme)}, kScheme)) return;
+  if (!check(app().declaredUrlSchemes() == std::vector<std::string>{std::string(app().versionScheme)}, kScheme)) return;
   loadDocument(*window, acceptanceDocument("accept-link", "Linked"),
-               resume(*this, window, [folder, next = std::move(next)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [folder, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w, kSaveSnapshot, resumeWith<std::optional<json::Value>>(s, w, [folder, next](
-                     Studio& s2, const WindowPtr& w2, std::optional<json::Value> id) {
+                     SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> id) {
                    if (!id || !id->is_string()) return s2.smokeFail("snapshot id");
                    std::string link = VersionLink::make("accept-link", std::string(id->get_string()));
-                   s2.services().app.openThroughBus(link, resumeWith<std::optional<std::string>>(
-                       s2, w2, [folder, next](Studio& s3, const WindowPtr& w3, std::optional<std::string> error) {
+                   s2.app().services().app.openThroughBus(link, resumeWith<std::optional<std::string>>(
+                       s2, w2, [folder, next](SelfTestRun& s3, const WindowPtr& w3, std::optional<std::string> error) {
                          if (error) return s3.smokeFail("Get URL event: " + *error);
                          s3.page(*w3,
                                  "await wait(()=>{const b=find('Copy local version link');return b&&!b.disabled;},"
@@ -160,7 +161,7 @@ void Studio::acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, co
                                  "click('Close dialog',document.querySelector('[role=dialog]'));"
                                  "await wait(()=>!document.querySelector('[role=dialog]'),'history closed');return true;",
                                  resumeWith<std::optional<json::Value>>(
-                                     s3, w3, [folder, next](Studio& s4, const WindowPtr& w4, std::optional<json::Value>) {
+                                     s3, w3, [folder, next](SelfTestRun& s4, const WindowPtr& w4, std::optional<json::Value>) {
                                        if (!s4.check(true, kLinkedPreview)) return;
                                        linkToClosedProject(s4, w4, folder, next);
                                      }));
@@ -169,18 +170,18 @@ void Studio::acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, co
                }));
 }
 
-void Studio::acceptBrowser(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptBrowser(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                            std::function<void()> next) {
   auto file = folder / "Browse.ixa";
   std::string current = acceptanceDocument("accept-browse", "Current");
   if (auto written = AtomicFile::write(acceptanceDocument("accept-browse", "Earlier"), file); !written) {
     return smokeFail(written.error().localizedDescription());
   }
-  if (auto kept = services_.versions.addVersion(file); !kept) return smokeFail(kept.error().localizedDescription());
+  if (auto kept = app().services().versions.addVersion(file); !kept) return smokeFail(kept.error().localizedDescription());
   if (auto written = AtomicFile::write(current, file); !written) {
     return smokeFail(written.error().localizedDescription());
   }
-  loadDocument(*window, current, resume(*this, window, [file, next = std::move(next)](Studio& s, const WindowPtr& w) {
+  loadDocument(*window, current, resume(*this, window, [file, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
     storeSession(*w, [&](WindowSession& session) { session.file = file; });
     storeSession(*w, [](WindowSession& session) { session.documentId = "accept-browse"; });
     auto versions = w->systemVersions();
@@ -190,7 +191,7 @@ void Studio::acceptBrowser(const std::shared_ptr<DocumentWindow>& window, const 
     auto revert = s.menuItem(*fileMenu, "Revert To");
     if (!revert) return;
     if (revert->submenu) {
-      s.versionItems(*revert->submenu);
+      s.app().versionItems(*revert->submenu);
       bool browseAll = false;
       for (const auto& item : revert->submenu->items()) {
         browseAll = browseAll || (item->commandId() && *item->commandId() == "native-browse-versions");

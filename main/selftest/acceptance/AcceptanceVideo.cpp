@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "main/selftest/SmokeFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
@@ -83,13 +84,13 @@ std::string webmScript(std::string_view bytes) {
 }
 
 using namespace smokeflow;
-using Saved = std::function<void(Studio&, const WindowPtr&, std::filesystem::path, std::string)>;
+using Saved = std::function<void(SelfTestRun&, const WindowPtr&, std::filesystem::path, std::string)>;
 
 // Exports the animation in `format`, then hands on the file the page saved.
-void exportAnimation(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder,
+void exportAnimation(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                      std::string_view format, Saved then) {
   auto name = "Animated." + std::string(format);
-  auto wait = resume(studio, window, [folder, name, then = std::move(then)](Studio& s, const WindowPtr& w) {
+  auto wait = resume(studio, window, [folder, name, then = std::move(then)](SelfTestRun& s, const WindowPtr& w) {
     s.saved(folder, name, kSaveSeconds, resumeWith<std::filesystem::path, std::string>(s, w, then));
   });
   studio.page(*window, exportScript(format), [wait = std::move(wait)](std::optional<json::Value>) { wait(); });
@@ -102,9 +103,9 @@ bool webmDecoded(const std::optional<json::Value>& reply) {
   return pixels && *pixels > 0;
 }
 
-void webm(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder, std::function<void()> done) {
+void webm(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder, std::function<void()> done) {
   exportAnimation(studio, window, folder, "webm",
-                  [done = std::move(done)](Studio& s, const WindowPtr& w, std::filesystem::path, std::string bytes) {
+                  [done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::filesystem::path, std::string bytes) {
                     bool ebml = bytes.starts_with("\x1A\x45\xDF\xA3");
                     if (!s.check(ebml, "WebM animation export saves natively with an EBML header (" +
                                            std::to_string(bytes.size()) + " bytes)")) {
@@ -112,23 +113,23 @@ void webm(Studio& studio, const WindowPtr& window, const std::filesystem::path& 
                     }
                     s.page(*w, webmScript(bytes),
                            resumeWith<std::optional<json::Value>>(
-                               s, w, [done](Studio& s2, const WindowPtr&, std::optional<json::Value> reply) {
+                               s, w, [done](SelfTestRun& s2, const WindowPtr&, std::optional<json::Value> reply) {
                                  if (!s2.check(webmDecoded(reply), kWebmDecodes)) return;
                                  done();
                                }));
                   });
 }
 
-void mp4(Studio& studio, const WindowPtr& window, const std::filesystem::path& folder, std::function<void()> done) {
+void mp4(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder, std::function<void()> done) {
   exportAnimation(studio, window, folder, "mp4",
-                  [folder, done = std::move(done)](Studio& s, const WindowPtr& w, std::filesystem::path file,
+                  [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w, std::filesystem::path file,
                                                    std::string bytes) {
                     bool iso = bytes.size() > kIsoMinimum && bytes.compare(4, 4, "ftyp") == 0;
                     if (!s.check(iso, "MP4 animation export saves natively with an ISO media header (" +
                                           std::to_string(bytes.size()) + " bytes)")) {
                       return;
                     }
-                    s.acceptMp4(file, resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) {
+                    s.acceptMp4(file, resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
                                   webm(s2, w2, folder, done);
                                 }));
                   });
@@ -145,7 +146,7 @@ std::optional<std::size_t> changedSamples(const std::vector<std::uint8_t>& a, co
   return changed;
 }
 
-void compareFrames(Studio& studio, const Result<VideoFrameSample>& decoded, const std::function<void()>& then) {
+void compareFrames(SelfTestRun& studio, const Result<VideoFrameSample>& decoded, const std::function<void()>& then) {
   if (!decoded) return studio.smokeFail(std::string(kNoTrack) + decoded.error().localizedDescription());
   if (!decoded->first || !decoded->second) return studio.smokeFail(kUndecoded);
   auto changed = changedSamples(*decoded->first, *decoded->second);
@@ -158,25 +159,25 @@ void compareFrames(Studio& studio, const Result<VideoFrameSample>& decoded, cons
 
 }  // namespace
 
-std::string Studio::animatedDocument() {
+std::string SelfTestRun::animatedDocument() {
   return acceptanceDocument("accept-motion", "Animated", {}, json::Object{{"motion", motion()}});
 }
 
-void Studio::acceptVideo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptVideo(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                          std::function<void()> done) {
   hooks_.smokeSaveDirectory = folder;
   loadDocument(*window, animatedDocument(),
-               resume(*this, window, [folder, done = std::move(done)](Studio& s, const WindowPtr& w) {
+               resume(*this, window, [folder, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
                  auto next =
-                     resume(s, w, [folder, done](Studio& s2, const WindowPtr& w2) { mp4(s2, w2, folder, done); });
+                     resume(s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2) { mp4(s2, w2, folder, done); });
                  s.page(*w, "await window.__studioCommand('select-all');return true;",
                         [next = std::move(next)](std::optional<json::Value>) { next(); });
                }));
 }
 
-void Studio::acceptMp4(const std::filesystem::path& file, std::function<void()> then) {
-  VideoFrames* frames = services_.videoFrames;
-  BackgroundQueue* worker = services_.background;
+void SelfTestRun::acceptMp4(const std::filesystem::path& file, std::function<void()> then) {
+  VideoFrames* frames = app().services().videoFrames;
+  BackgroundQueue* worker = app().services().background;
   if (!frames || !worker) return smokeFail("video decoding is not available");
   // Filled on the worker, read by the continuation on the main queue after it.
   auto decoded = std::make_shared<std::optional<Result<VideoFrameSample>>>();

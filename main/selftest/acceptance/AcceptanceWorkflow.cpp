@@ -16,6 +16,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -76,22 +77,22 @@ struct Run {
 };
 using RunPtr = std::shared_ptr<Run>;
 
-void press(Studio& studio, const WindowPtr& window, std::string_view text, Then then) {
+void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
   typeKeys(studio, window, text, keyCode, 0.15, std::move(then));
 }
 
-bool click(Studio& studio, const WindowPtr& window, Point p) {
+bool click(SelfTestRun& studio, const WindowPtr& window, Point p) {
   return studio.mouse(*window, MouseEventType::leftDown, p.x, p.y) &&
          studio.mouse(*window, MouseEventType::leftUp, p.x, p.y);
 }
 
 // One mouse down, five dragged events (20 to 100 per cent of the way) and
 // one mouse up at the end, each with `flags` held; `then` a moment later.
-void drag(Studio& studio, const WindowPtr& window, Point from, Point to, std::uint32_t flags, Then then,
+void drag(SelfTestRun& studio, const WindowPtr& window, Point from, Point to, std::uint32_t flags, Then then,
           int index = 0) {
   if (index == 0) {
     if (!studio.mouse(*window, MouseEventType::leftDown, from.x, from.y, flags)) return;
-    return after(studio, window, 0.05, [from, to, flags, then](Studio& s, const WindowPtr& w) {
+    return after(studio, window, 0.05, [from, to, flags, then](SelfTestRun& s, const WindowPtr& w) {
       drag(s, w, from, to, flags, then, 1);
     });
   }
@@ -100,7 +101,7 @@ void drag(Studio& studio, const WindowPtr& window, Point from, Point to, std::ui
                     flags)) {
     return;
   }
-  after(studio, window, 0.03, [from, to, flags, then, index](Studio& s, const WindowPtr& w) {
+  after(studio, window, 0.03, [from, to, flags, then, index](SelfTestRun& s, const WindowPtr& w) {
     if (index < 5) return drag(s, w, from, to, flags, then, index + 1);
     if (!s.mouse(*w, MouseEventType::leftUp, to.x, to.y, flags)) return;
     after(s, w, 0.25, then);
@@ -134,7 +135,7 @@ std::vector<const json::Object*> ofType(const json::Array& nodes, std::string_vi
   return out;
 }
 
-bool savedChecks(Studio& studio, const json::Array& nodes) {
+bool savedChecks(SelfTestRun& studio, const json::Array& nodes) {
   const auto frames = ofType(nodes, "frame");
   const auto texts = ofType(nodes, "text");
   const auto rects = ofType(nodes, "rectangle");
@@ -171,12 +172,12 @@ std::string lossyUtf8(std::string_view bytes) {
   return out;
 }
 
-void reopen(Studio& studio, const WindowPtr& window, const RunPtr& run) {
+void reopen(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
   auto bytes = ProjectFileSafety::readBounded(run->file());
   if (!bytes) return studio.smokeFail("Workflow reopen");
-  studio.loadDocument(*window, lossyUtf8(*bytes), resume(studio, window, [run](Studio& s, const WindowPtr& w) {
+  studio.loadDocument(*window, lossyUtf8(*bytes), resume(studio, window, [run](SelfTestRun& s, const WindowPtr& w) {
     s.page(*w, std::string(kReopenedText),
-           resumeWith<std::optional<json::Value>>(s, w, [run](Studio& s2, const WindowPtr& w2,
+           resumeWith<std::optional<json::Value>>(s, w, [run](SelfTestRun& s2, const WindowPtr& w2,
                                                               std::optional<json::Value> painted) {
              const bool hello = painted && painted->is_string() &&
                                 std::string_view(painted->get_string()).find("Hello") != std::string_view::npos;
@@ -188,21 +189,21 @@ void reopen(Studio& studio, const WindowPtr& window, const RunPtr& run) {
 }
 
 // The drawing is done: save, check, Undo and Redo from the Edit menu, reopen.
-void saveAndCheck(Studio& studio, const WindowPtr& window, const RunPtr& run) {
+void saveAndCheck(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
   bindToFile(*window, run->file());
-  evaluate(studio, window, std::string(kSave), [run](Studio& s, const WindowPtr& w, std::optional<json::Value>) {
+  evaluate(studio, window, std::string(kSave), [run](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
     auto nodes = savedNodes(run->file());
     if (!nodes) return s.smokeFail("workflow file missing");
     if (!savedChecks(s, *nodes)) return;
     s.invoke(*run->edit, "undo");
-    after(s, w, 0.3, [run](Studio& s2, const WindowPtr& w2) {
-      evaluate(s2, w2, std::string(kSave), [run](Studio& s3, const WindowPtr& w3, std::optional<json::Value>) {
+    after(s, w, 0.3, [run](SelfTestRun& s2, const WindowPtr& w2) {
+      evaluate(s2, w2, std::string(kSave), [run](SelfTestRun& s3, const WindowPtr& w3, std::optional<json::Value>) {
         auto undone = savedNodes(run->file());
         if (!undone) return s3.smokeFail("workflow file missing");
         if (!s3.check(ofType(*undone, "rectangle").size() == 2, kUndoCopy)) return;
         s3.invoke(*run->edit, "redo");
-        after(s3, w3, 0.3, [run](Studio& s4, const WindowPtr& w4) {
-          evaluate(s4, w4, std::string(kSave), [run](Studio& s5, const WindowPtr& w5, std::optional<json::Value>) {
+        after(s3, w3, 0.3, [run](SelfTestRun& s4, const WindowPtr& w4) {
+          evaluate(s4, w4, std::string(kSave), [run](SelfTestRun& s5, const WindowPtr& w5, std::optional<json::Value>) {
             reopen(s5, w5, run);
           });
         });
@@ -212,15 +213,15 @@ void saveAndCheck(Studio& studio, const WindowPtr& window, const RunPtr& run) {
 }
 
 // The second rectangle, its drag into the frame and the Option-drag copy.
-void secondRectangle(Studio& studio, const WindowPtr& window, const RunPtr& run) {
-  press(studio, window, "r", [run](Studio& s, const WindowPtr& w) {
-    drag(s, w, run->at(160, -100), run->at(240, -20), 0, [run](Studio& s2, const WindowPtr& w2) {
-      drag(s2, w2, run->at(200, -60), run->at(20, 120), 0, [run](Studio& s3, const WindowPtr& w3) {
+void secondRectangle(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
+  press(studio, window, "r", [run](SelfTestRun& s, const WindowPtr& w) {
+    drag(s, w, run->at(160, -100), run->at(240, -20), 0, [run](SelfTestRun& s2, const WindowPtr& w2) {
+      drag(s2, w2, run->at(200, -60), run->at(20, 120), 0, [run](SelfTestRun& s3, const WindowPtr& w3) {
         if (!click(s3, w3, run->at(-300, 260))) return;
-        after(s3, w3, 0.2, [run](Studio& s4, const WindowPtr& w4) {
+        after(s3, w3, 0.2, [run](SelfTestRun& s4, const WindowPtr& w4) {
           drag(s4, w4, run->at(-100, -60), run->at(10, -60), MenuModifier::kOption,
-               [run](Studio& s5, const WindowPtr& w5) {
-                 after(s5, w5, 0.2, [run](Studio& s6, const WindowPtr& w6) { saveAndCheck(s6, w6, run); });
+               [run](SelfTestRun& s5, const WindowPtr& w5) {
+                 after(s5, w5, 0.2, [run](SelfTestRun& s6, const WindowPtr& w6) { saveAndCheck(s6, w6, run); });
                });
         });
       });
@@ -229,20 +230,20 @@ void secondRectangle(Studio& studio, const WindowPtr& window, const RunPtr& run)
 }
 
 // A frame, a rectangle inside it and a text typed inside it.
-void drawFrame(Studio& studio, const WindowPtr& window, const RunPtr& run) {
-  press(studio, window, "f", [run](Studio& s, const WindowPtr& w) {
-    drag(s, w, run->at(-200, -150), run->at(100, 200), 0, [run](Studio& s2, const WindowPtr& w2) {
-      press(s2, w2, "r", [run](Studio& s3, const WindowPtr& w3) {
-        drag(s3, w3, run->at(-150, -100), run->at(-50, -20), 0, [run](Studio& s4, const WindowPtr& w4) {
-          press(s4, w4, "t", [run](Studio& s5, const WindowPtr& w5) {
+void drawFrame(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
+  press(studio, window, "f", [run](SelfTestRun& s, const WindowPtr& w) {
+    drag(s, w, run->at(-200, -150), run->at(100, 200), 0, [run](SelfTestRun& s2, const WindowPtr& w2) {
+      press(s2, w2, "r", [run](SelfTestRun& s3, const WindowPtr& w3) {
+        drag(s3, w3, run->at(-150, -100), run->at(-50, -20), 0, [run](SelfTestRun& s4, const WindowPtr& w4) {
+          press(s4, w4, "t", [run](SelfTestRun& s5, const WindowPtr& w5) {
             if (!click(s5, w5, run->at(-150, 60))) return;
-            after(s5, w5, 0.3, [run](Studio& s6, const WindowPtr& w6) {
+            after(s5, w5, 0.3, [run](SelfTestRun& s6, const WindowPtr& w6) {
               s6.page(*w6, std::string(kEditing),
                       resumeWith<std::optional<json::Value>>(
-                          s6, w6, [run](Studio& s7, const WindowPtr& w7, std::optional<json::Value>) {
-                            press(s7, w7, "Hello", [run](Studio& s8, const WindowPtr& w8) {
+                          s6, w6, [run](SelfTestRun& s7, const WindowPtr& w7, std::optional<json::Value>) {
+                            press(s7, w7, "Hello", [run](SelfTestRun& s8, const WindowPtr& w8) {
                               if (!s8.key(*w8, "\x1b", kEscape)) return;
-                              after(s8, w8, 0.3, [run](Studio& s9, const WindowPtr& w9) {
+                              after(s8, w8, 0.3, [run](SelfTestRun& s9, const WindowPtr& w9) {
                                 secondRectangle(s9, w9, run);
                               });
                             });
@@ -257,15 +258,15 @@ void drawFrame(Studio& studio, const WindowPtr& window, const RunPtr& run) {
 
 }  // namespace
 
-void Studio::acceptWorkflow(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
+void SelfTestRun::acceptWorkflow(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                             std::function<void()> done) {
   auto edit = integrationMenu("Edit");
   if (!edit) return;
   auto run = std::make_shared<Run>(Run{folder, std::move(done), std::move(edit)});
   auto fixture = acceptanceDocument("accept-workflow", "Workflow", {}, {}, [](json::Array& nodes) { nodes.clear(); });
-  loadDocument(*window, std::move(fixture), resume(*this, window, [run](Studio& s, const WindowPtr& w) {
+  loadDocument(*window, std::move(fixture), resume(*this, window, [run](SelfTestRun& s, const WindowPtr& w) {
     s.page(*w, std::string(kCentre),
-           resumeWith<std::optional<json::Value>>(s, w, [run](Studio& s2, const WindowPtr& w2,
+           resumeWith<std::optional<json::Value>>(s, w, [run](SelfTestRun& s2, const WindowPtr& w2,
                                                               std::optional<json::Value> box) {
              const auto* b = box && box->is_array() ? &box->get_array() : nullptr;
              const auto x = b && b->size() >= 2 ? json::number((*b)[0]) : std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "main/bridge/PageError.h"
 #include "main/selftest/acceptance/PackageChecks.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 
 namespace zorla {
@@ -23,15 +24,15 @@ constexpr double kSettle = 0.4;
 
 }  // namespace
 
-void Studio::unzipped(const std::filesystem::path& archive, std::function<void(std::filesystem::path)> then) {
-  if (!services_.processes) return smokeFail("unzip cannot be started");
+void SelfTestRun::unzipped(const std::filesystem::path& archive, std::function<void(std::filesystem::path)> then) {
+  if (!app().services().processes) return smokeFail("unzip cannot be started");
   auto folder = PackageChecks::extractionFolder(archive);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   // The archives come from the page: unzip keeps its refusal of absolute and
   // "../" entry names, which no option here lifts. Its status is not read,
   // since the archive passed the integrity test before.
-  auto started = services_.processes->run(
+  auto started = app().services().processes->run(
       {std::string(kUnzip), "-oq", archive.string(), "-d", folder.string()}, archive.parent_path(), "",
       [weak = weak_from_this(), folder, then = std::move(then)](ProcessResult) {
         if (weak.lock()) then(folder);
@@ -39,12 +40,12 @@ void Studio::unzipped(const std::filesystem::path& archive, std::function<void(s
   if (!started) smokeFail(started.error().localizedDescription());
 }
 
-void Studio::openExported(const std::filesystem::path& file, const std::filesystem::path& root, std::string script,
+void SelfTestRun::openExported(const std::filesystem::path& file, const std::filesystem::path& root, std::string script,
                           std::function<void(std::optional<json::Value>)> then) {
-  if (!services_.exportedPages) return smokeFail("exported page viewer unavailable");
+  if (!app().services().exportedPages) return smokeFail("exported page viewer unavailable");
   // Held until the script has answered; letting go hides the viewer.
-  auto viewer = std::make_shared<std::unique_ptr<ExportedPage>>(services_.exportedPages->open(file, root));
-  std::weak_ptr<Studio> weak = weak_from_this();
+  auto viewer = std::make_shared<std::unique_ptr<ExportedPage>>(app().services().exportedPages->open(file, root));
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   until(
       std::string(kLoads), [viewer] { return *viewer && !(*viewer)->isLoading(); },
       [weak, viewer, script = std::move(script), then = std::move(then)]() mutable {

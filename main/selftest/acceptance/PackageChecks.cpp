@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 
 namespace zorla::PackageChecks {

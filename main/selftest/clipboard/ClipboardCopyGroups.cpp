@@ -47,8 +47,8 @@ constexpr double kMissingFileWait = 0.4;
 using Window = std::shared_ptr<DocumentWindow>;
 
 // The item of "Copy as PNG" on the Edit menu has exactly Shift and Command.
-bool copyAsPngShortcut(Studio& studio) {
-  const auto& main = studio.mainMenu();
+bool copyAsPngShortcut(SelfTestRun& studio) {
+  const auto& main = studio.app().mainMenu();
   if (!main) return false;
   for (const auto& item : main->items()) {
     if (item->title != "Edit") continue;
@@ -73,8 +73,8 @@ std::optional<double> alphaAt(cairo_surface_t* surface, int x, int y) {
   return static_cast<double>(pixel >> 24) / 255.0;
 }
 
-void finderStep(Studio& studio, const Window& d, const std::filesystem::path& file,
-                std::function<void(Studio&, const Window&)> then) {
+void finderStep(SelfTestRun& studio, const Window& d, const std::filesystem::path& file,
+                std::function<void(SelfTestRun&, const Window&)> then) {
   auto item = finderFile(studio, file);
   if (!item) return studio.smokeFail(kRasterFailure);
   studio.clipboardPut(std::move(*item));
@@ -82,21 +82,21 @@ void finderStep(Studio& studio, const Window& d, const std::filesystem::path& fi
   then(studio, d);
 }
 
-void finderFiles(Studio& studio, const Window& d, std::int64_t baseline, const std::filesystem::path& folder) {
-  finderStep(studio, d, folder / "Copied.png", [baseline, folder](Studio& self, const Window& w) {
-    self.clipboardWait(*w, layerRows(baseline + 1), on(self, w, [folder](Studio& st, const Window& w2) {
-      st.smokeJS(*w2, sizeShown("9", "5"), on(st, w2, [folder](Studio& st2, const Window& w3, json::Value real) {
+void finderFiles(SelfTestRun& studio, const Window& d, std::int64_t baseline, const std::filesystem::path& folder) {
+  finderStep(studio, d, folder / "Copied.png", [baseline, folder](SelfTestRun& self, const Window& w) {
+    self.clipboardWait(*w, layerRows(baseline + 1), on(self, w, [folder](SelfTestRun& st, const Window& w2) {
+      st.smokeJS(*w2, sizeShown("9", "5"), on(st, w2, [folder](SelfTestRun& st2, const Window& w3, json::Value real) {
         if (!st2.check(real == json::Value(true), kFinderImage)) return;
         auto before = snapshot(*w3);
-        finderStep(st2, w3, folder / "Notes.txt", [before, folder](Studio& s3, const Window& w4) {
-          s3.clipboardWait(*w4, shows(kNothingToPaste), on(s3, w4, [before, folder](Studio& s4, const Window& w5) {
+        finderStep(st2, w3, folder / "Notes.txt", [before, folder](SelfTestRun& s3, const Window& w4) {
+          s3.clipboardWait(*w4, shows(kNothingToPaste), on(s3, w4, [before, folder](SelfTestRun& s4, const Window& w5) {
             if (!s4.check(snapshot(*w5) == before, kFinderOther)) return;
-            finderStep(s4, w5, folder / "Gone.png", [before, folder](Studio& s5, const Window& w6) {
+            finderStep(s4, w5, folder / "Gone.png", [before, folder](SelfTestRun& s5, const Window& w6) {
               // Nothing shows for a file that is gone: look again a little later.
-              s5.later(kMissingFileWait, on(s5, w6, [before, folder](Studio& s6, const Window& w7) {
+              s5.later(kMissingFileWait, on(s5, w6, [before, folder](SelfTestRun& s6, const Window& w7) {
                 if (!s6.check(snapshot(*w7) == before, kFinderGone)) return;
-                finderStep(s6, w7, folder / "Copied.svg", [](Studio& s7, const Window& w8) {
-                  s7.clipboardWait(*w8, kImportReview, on(s7, w8, [](Studio& s8, const Window&) {
+                finderStep(s6, w7, folder / "Copied.svg", [](SelfTestRun& s7, const Window& w8) {
+                  s7.clipboardWait(*w8, kImportReview, on(s7, w8, [](SelfTestRun& s8, const Window&) {
                     if (!s8.check(true, kFinderSvg)) return;
                     finish(s8);
                   }));
@@ -110,7 +110,7 @@ void finderFiles(Studio& studio, const Window& d, std::int64_t baseline, const s
   });
 }
 
-void afterPngCopy(Studio& studio, const Window& d, Snapshot before, PasteboardFirstItem item) {
+void afterPngCopy(SelfTestRun& studio, const Window& d, Snapshot before, PasteboardFirstItem item) {
   const auto* bytes = item.bytes(NodePasteboard::png);
   std::optional<CairoSurface> image;
   if (bytes) {
@@ -126,15 +126,15 @@ void afterPngCopy(Studio& studio, const Window& d, Snapshot before, PasteboardFi
   if (!studio.check(alpha && std::abs(*alpha - 0.5) < 0.04, kAlpha)) return;
   if (!studio.check(snapshot(*d) == before, kNoEdit)) return;
   if (!studio.check(copyAsPngShortcut(studio), kShortcut)) return;
-  auto count = studio.nodePasteboard().changeCount();
-  studio.smokeJS(*d, std::string(kReplayWrite), on(studio, d, [count](Studio& self, const Window& w, json::Value refused) {
-    if (!self.check(refused == json::Value(true) && self.nodePasteboard().changeCount() == count, kSingleUse)) return;
+  auto count = studio.app().nodePasteboard().changeCount();
+  studio.smokeJS(*d, std::string(kReplayWrite), on(studio, d, [count](SelfTestRun& self, const Window& w, json::Value refused) {
+    if (!self.check(refused == json::Value(true) && self.app().nodePasteboard().changeCount() == count, kSingleUse)) return;
     w->command("paste");
-    self.clipboardWait(*w, layerRows(3), on(self, w, [](Studio& st, const Window& w2) {
-      st.smokeJS(*w2, sizeShown("4", "6"), on(st, w2, [](Studio& st2, const Window& w3, json::Value editable) {
+    self.clipboardWait(*w, layerRows(3), on(self, w, [](SelfTestRun& st, const Window& w2) {
+      st.smokeJS(*w2, sizeShown("4", "6"), on(st, w2, [](SelfTestRun& st2, const Window& w3, json::Value editable) {
         if (!st2.check(editable == json::Value(true), kPngPastes)) return;
-        st2.smokeJS(*w3, std::string(kUndo), on(st2, w3, [](Studio& s3, const Window& w4, json::Value) {
-          s3.clipboardWait(*w4, layerRows(2), on(s3, w4, [](Studio& s4, const Window& w5) {
+        st2.smokeJS(*w3, std::string(kUndo), on(st2, w3, [](SelfTestRun& s3, const Window& w4, json::Value) {
+          s3.clipboardWait(*w4, layerRows(2), on(s3, w4, [](SelfTestRun& s4, const Window& w5) {
             if (!s4.check(true, kPngUndo)) return;
             text(s4, w5);
           }));
@@ -146,36 +146,36 @@ void afterPngCopy(Studio& studio, const Window& d, Snapshot before, PasteboardFi
 
 }  // namespace
 
-void pngCopy(Studio& studio, const Window& d) {
+void pngCopy(SelfTestRun& studio, const Window& d) {
   auto before = snapshot(*d);
-  studio.smokeJS(*d, std::string(kFocusCanvas), on(studio, d, [before](Studio& self, const Window& w, json::Value) {
+  studio.smokeJS(*d, std::string(kFocusCanvas), on(studio, d, [before](SelfTestRun& self, const Window& w, json::Value) {
     w->command("copy-as-png");
-    self.clipboardWait(*w, shows(kCopiedPng), on(self, w, [before](Studio& st, const Window& w2) {
-      st.nodePasteboard().readFirstItem({std::string(NodePasteboard::png)}, NodePasteboard::limit,
-                                        on(st, w2, [before](Studio& s, const Window& w3, PasteboardFirstItem item) {
+    self.clipboardWait(*w, shows(kCopiedPng), on(self, w, [before](SelfTestRun& st, const Window& w2) {
+      st.app().nodePasteboard().readFirstItem({std::string(NodePasteboard::png)}, NodePasteboard::limit,
+                                        on(st, w2, [before](SelfTestRun& s, const Window& w3, PasteboardFirstItem item) {
                                           afterPngCopy(s, w3, before, std::move(item));
                                         }));
     }));
   }));
 }
 
-void text(Studio& studio, const Window& d) {
-  studio.smokeJS(*d, std::string(kCountRows), on(studio, d, [](Studio& self, const Window& w, json::Value rows) {
+void text(SelfTestRun& studio, const Window& d) {
+  studio.smokeJS(*d, std::string(kCountRows), on(studio, d, [](SelfTestRun& self, const Window& w, json::Value rows) {
     auto n = rows.is_int64() || rows.is_uint64() ? json::integer(rows) : std::nullopt;
     if (!n) return self.smokeFail("layer count");
     self.clipboardPut(only(NodePasteboard::string, std::string(kUnicodeText)));
     w->command("paste");
-    self.clipboardWait(*w, layerRows(*n + 1), on(self, w, [n = *n](Studio& st, const Window& w2) {
+    self.clipboardWait(*w, layerRows(*n + 1), on(self, w, [n = *n](SelfTestRun& st, const Window& w2) {
       if (!st.check(true, kUnicode)) return;
       st.clipboardPut(only(NodePasteboard::rtf[0], richText()));
       w2->command("paste");
-      st.clipboardWait(*w2, layerRows(n + 2) + " && " + shows("Rich only"), on(st, w2, [n](Studio& s3, const Window& w3) {
+      st.clipboardWait(*w2, layerRows(n + 2) + " && " + shows("Rich only"), on(st, w2, [n](SelfTestRun& s3, const Window& w3) {
         if (!s3.check(true, kRich)) return;
         s3.clipboardPut(only(NodePasteboard::string, "<?xml version='1.0'?>\n" + std::string(kSvg) + "\n"));
         w3->command("paste");
-        s3.clipboardWait(*w3, kImportReview, on(s3, w3, [n](Studio& s4, const Window& w4) {
+        s3.clipboardWait(*w3, kImportReview, on(s3, w3, [n](SelfTestRun& s4, const Window& w4) {
           if (!s4.check(true, kSvgText)) return;
-          s4.smokeJS(*w4, std::string(kCancelSvgImport), on(s4, w4, [n](Studio& s5, const Window& w5, json::Value) {
+          s4.smokeJS(*w4, std::string(kCancelSvgImport), on(s4, w4, [n](SelfTestRun& s5, const Window& w5, json::Value) {
             finder(s5, w5, n + 2);
           }));
         }));
@@ -184,7 +184,7 @@ void text(Studio& studio, const Window& d) {
   }));
 }
 
-void finder(Studio& studio, const Window& d, std::int64_t baseline) {
+void finder(SelfTestRun& studio, const Window& d, std::int64_t baseline) {
   const auto& folder = *studio.hooks().smokeDirectory;
   auto blank = ImageEncoder::png(ImageEncoder::Rgba{9, 5, std::vector<std::uint8_t>(9 * 5 * 4, 0)});
   if (!blank) return studio.smokeFail(kRasterFailure);

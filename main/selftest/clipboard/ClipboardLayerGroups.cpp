@@ -40,7 +40,7 @@ constexpr std::string_view kForgedRead =
 
 using Window = std::shared_ptr<DocumentWindow>;
 
-std::filesystem::path pastedFile(Studio& studio) { return *studio.hooks().smokeDirectory / "Pasted.ixa"; }
+std::filesystem::path pastedFile(SelfTestRun& studio) { return *studio.hooks().smokeDirectory / "Pasted.ixa"; }
 
 const json::Object* firstOfType(const std::vector<json::Object>& nodes, std::string_view type) {
   for (const auto& node : nodes) {
@@ -55,7 +55,7 @@ bool integerIs(const json::Object& node, std::string_view key, std::int64_t n) {
 }
 
 // The saved file's layers, or nothing when the run has failed.
-std::optional<std::vector<json::Object>> readSaved(Studio& studio) {
+std::optional<std::vector<json::Object>> readSaved(SelfTestRun& studio) {
   auto nodes = savedNodes(pastedFile(studio));
   if (!nodes) {
     studio.smokeFail(nodes.error().localizedDescription());
@@ -64,7 +64,7 @@ std::optional<std::vector<json::Object>> readSaved(Studio& studio) {
   return std::move(*nodes);
 }
 
-void checkSavedPaste(Studio& studio, const Window& d, const Window& s) {
+void checkSavedPaste(SelfTestRun& studio, const Window& d, const Window& s) {
   auto nodes = readSaved(studio);
   if (!nodes) return;
   const auto* instance = firstOfType(*nodes, "instance");
@@ -82,16 +82,16 @@ void checkSavedPaste(Studio& studio, const Window& d, const Window& s) {
                            json::stringMember(n, "text") == "Clipboard override";
                   });
   if (!studio.check(override, kOverride)) return;
-  studio.smokeJS(*d, std::string(kTwoUndos), on(studio, d, [s](Studio& self, const Window& dw, json::Value) {
-    self.clipboardWait(*dw, layerRows(0), on(self, dw, [s](Studio& st, const Window& dw2) {
+  studio.smokeJS(*d, std::string(kTwoUndos), on(studio, d, [s](SelfTestRun& self, const Window& dw, json::Value) {
+    self.clipboardWait(*dw, layerRows(0), on(self, dw, [s](SelfTestRun& st, const Window& dw2) {
       if (!st.check(true, kOneUndo)) return;
-      present(st, s, on(st, dw2, [s](Studio& st1, const Window& dw3) {
-        auto count = st1.nodePasteboard().changeCount();
+      present(st, s, on(st, dw2, [s](SelfTestRun& st1, const Window& dw3) {
+        auto count = st1.app().nodePasteboard().changeCount();
         s->command("cut");
-        st1.clipboardWait(*s, layerRows(0), on(st1, dw3, [count](Studio& st2, const Window& dw4) {
+        st1.clipboardWait(*s, layerRows(0), on(st1, dw3, [count](SelfTestRun& st2, const Window& dw4) {
           // The cut's own write must have landed: the board moved and holds layers.
-          auto types = st2.nodePasteboard().types();
-          bool written = st2.nodePasteboard().changeCount() > count && !types.empty() &&
+          auto types = st2.app().nodePasteboard().types();
+          bool written = st2.app().nodePasteboard().changeCount() > count && !types.empty() &&
                          std::find(types.begin(), types.end(), NodePasteboard::nodes) != types.end();
           if (!st2.check(written, kCutAfterWrite)) return;
           external(st2, dw4);
@@ -101,59 +101,59 @@ void checkSavedPaste(Studio& studio, const Window& d, const Window& s) {
   }));
 }
 
-void afterMalformed(Studio& studio, const Window& d, Snapshot before) {
+void afterMalformed(SelfTestRun& studio, const Window& d, Snapshot before) {
   if (!studio.check(snapshot(*d) == before, kMalformed)) return;
   studio.clipboardPut(only(NodePasteboard::svg, std::string(kSvg)));
   d->command("paste");
-  studio.clipboardWait(*d, kImportReview, on(studio, d, [](Studio& self, const Window& w) {
+  studio.clipboardWait(*d, kImportReview, on(studio, d, [](SelfTestRun& self, const Window& w) {
     if (!self.check(true, kOutsideSvg)) return;
     self.smokeJS(*w, std::string(kCancelSvgImport),
-                 on(self, w, [](Studio& st, const Window& w2, json::Value) { raster(st, w2); }));
+                 on(self, w, [](SelfTestRun& st, const Window& w2, json::Value) { raster(st, w2); }));
   }));
 }
 
-void outsideText(Studio& studio, const Window& d) {
+void outsideText(SelfTestRun& studio, const Window& d) {
   studio.clipboardPut(only(NodePasteboard::string, "External native text"));
   d->command("paste");
   studio.clipboardWait(*d, layerRows(1) + " && " + shows("External native text"),
-                       on(studio, d, [](Studio& self, const Window& w) {
+                       on(studio, d, [](SelfTestRun& self, const Window& w) {
                          if (!self.check(true, kOutsideText)) return;
                          auto before = snapshot(*w);
                          self.clipboardPut(PasteboardItem{{std::string(NodePasteboard::nodes), "{}"},
                                                           {std::string(NodePasteboard::string), "Must not fall back"}});
                          w->command("paste");
                          self.clipboardWait(*w, shows("Invalid Zorla clipboard data."),
-                                            on(self, w, [before](Studio& st, const Window& w2) {
+                                            on(self, w, [before](SelfTestRun& st, const Window& w2) {
                                               afterMalformed(st, w2, before);
                                             }));
                        }));
 }
 
-void invalidRaster(Studio& studio, const Window& d) {
+void invalidRaster(SelfTestRun& studio, const Window& d) {
   auto before = snapshot(*d);
   studio.clipboardPut(PasteboardItem{{std::string(NodePasteboard::png), "invalid PNG"},
                                      {std::string(NodePasteboard::string), "Must not fall back"}});
   d->command("paste");
-  studio.clipboardWait(*d, shows("Clipboard image is invalid"), on(studio, d, [before](Studio& self, const Window& w) {
+  studio.clipboardWait(*d, shows("Clipboard image is invalid"), on(studio, d, [before](SelfTestRun& self, const Window& w) {
     if (!self.check(snapshot(*w) == before, kInvalidRaster)) return;
     pngCopy(self, w);
   }));
 }
 
-void rotatedTiff(Studio& studio, const Window& d) {
-  auto tiff = Studio::clipboardRasterFixture(true);
+void rotatedTiff(SelfTestRun& studio, const Window& d) {
+  auto tiff = SelfTestRun::clipboardRasterFixture(true);
   if (!tiff) return studio.smokeFail(kRasterFailure);
   studio.clipboardPut(only(NodePasteboard::tiff, std::move(*tiff)));
   d->command("paste");
-  studio.clipboardWait(*d, layerRows(2), on(studio, d, [](Studio& self, const Window& w) {
-    self.smokeJS(*w, sizeShown("2", "3"), on(self, w, [](Studio& st, const Window& w2, json::Value upright) {
+  studio.clipboardWait(*d, layerRows(2), on(studio, d, [](SelfTestRun& self, const Window& w) {
+    self.smokeJS(*w, sizeShown("2", "3"), on(self, w, [](SelfTestRun& st, const Window& w2, json::Value upright) {
       if (!st.check(upright == json::Value(true), kTiff)) return;
       invalidRaster(st, w2);
     }));
   }));
 }
 
-void afterRasterSave(Studio& studio, const Window& d, json::Value saved) {
+void afterRasterSave(SelfTestRun& studio, const Window& d, json::Value saved) {
   if (!studio.check(saved == json::Value(true), kRasterSaved)) return;
   auto nodes = readSaved(studio);
   if (!nodes) return;
@@ -163,21 +163,21 @@ void afterRasterSave(Studio& studio, const Window& d, json::Value saved) {
   bool kept = integerIs(*image, "width", 3) && integerIs(*image, "height", 2) && data &&
               data->starts_with(NodePasteboard::pngDataUrlPrefix);
   if (!studio.check(kept, kSavedPng)) return;
-  studio.smokeJS(*d, std::string(kUndo), on(studio, d, [](Studio& self, const Window& w, json::Value) {
-    self.clipboardWait(*w, layerRows(1), on(self, w, [](Studio& st, const Window& w2) {
+  studio.smokeJS(*d, std::string(kUndo), on(studio, d, [](SelfTestRun& self, const Window& w, json::Value) {
+    self.clipboardWait(*w, layerRows(1), on(self, w, [](SelfTestRun& st, const Window& w2) {
       if (!st.check(true, kRasterUndo)) return;
       rotatedTiff(st, w2);
     }));
   }));
 }
 
-void pngOverText(Studio& studio, const Window& d, std::string png) {
+void pngOverText(SelfTestRun& studio, const Window& d, std::string png) {
   studio.clipboardPut(PasteboardItem{{std::string(NodePasteboard::png), std::move(png)},
                                      {std::string(NodePasteboard::string), "Do not paste this fallback"}});
   d->command("paste");
-  studio.clipboardWait(*d, layerRows(2) + " && " + shows("Pasted image"), on(studio, d, [](Studio& self, const Window& w) {
+  studio.clipboardWait(*d, layerRows(2) + " && " + shows("Pasted image"), on(studio, d, [](SelfTestRun& self, const Window& w) {
     if (!self.check(true, kPngFirst)) return;
-    self.smokeJS(*w, std::string(kSave), on(self, w, [](Studio& st, const Window& w2, json::Value saved) {
+    self.smokeJS(*w, std::string(kSave), on(self, w, [](SelfTestRun& st, const Window& w2, json::Value saved) {
       afterRasterSave(st, w2, std::move(saved));
     }));
   }));
@@ -185,13 +185,13 @@ void pngOverText(Studio& studio, const Window& d, std::string png) {
 
 }  // namespace
 
-void destination(Studio& studio, const Window& d, const Window& s) {
-  present(studio, d, on(studio, d, [s](Studio& self0, const Window& d0) {
+void destination(SelfTestRun& studio, const Window& d, const Window& s) {
+  present(studio, d, on(studio, d, [s](SelfTestRun& self0, const Window& d0) {
     d0->command("paste");
-    self0.clipboardWait(*d0, layerRows(2), on(self0, d0, [s](Studio& self, const Window& w) {
-      self.smokeJS(*w, std::string(kRotate), on(self, w, [s](Studio& st, const Window& w2, json::Value) {
+    self0.clipboardWait(*d0, layerRows(2), on(self0, d0, [s](SelfTestRun& self, const Window& w) {
+      self.smokeJS(*w, std::string(kRotate), on(self, w, [s](SelfTestRun& st, const Window& w2, json::Value) {
         bindToFile(*w2, pastedFile(st));
-        st.smokeJS(*w2, std::string(kSave), on(st, w2, [s](Studio& st2, const Window& w3, json::Value saved) {
+        st.smokeJS(*w2, std::string(kSave), on(st, w2, [s](SelfTestRun& st2, const Window& w3, json::Value saved) {
           if (!st2.check(saved == json::Value(true), kSaved)) return;
           checkSavedPaste(st2, w3, s);
         }));
@@ -200,11 +200,11 @@ void destination(Studio& studio, const Window& d, const Window& s) {
   }));
 }
 
-void external(Studio& studio, const Window& d) {
-  present(studio, d, on(studio, d, [](Studio& self0, const Window& d0) {
-    self0.smokeJS(*d0, std::string(kUngrantedRead), on(self0, d0, [](Studio& self, const Window& w, json::Value refused) {
+void external(SelfTestRun& studio, const Window& d) {
+  present(studio, d, on(studio, d, [](SelfTestRun& self0, const Window& d0) {
+    self0.smokeJS(*d0, std::string(kUngrantedRead), on(self0, d0, [](SelfTestRun& self, const Window& w, json::Value refused) {
       if (!self.check(refused == json::Value(true), kUngranted)) return;
-      self.smokeJS(*w, std::string(kForgedRead), on(self, w, [](Studio& st, const Window& w2, json::Value forged) {
+      self.smokeJS(*w, std::string(kForgedRead), on(self, w, [](SelfTestRun& st, const Window& w2, json::Value forged) {
         if (!st.check(forged == json::Value(true), kForged)) return;
         outsideText(st, w2);
       }));
@@ -212,18 +212,18 @@ void external(Studio& studio, const Window& d) {
   }));
 }
 
-void raster(Studio& studio, const Window& d) {
-  auto jpeg = Studio::clipboardRasterFixture(false, NodePasteboard::jpeg);
-  auto png = Studio::clipboardRasterFixture(false);
+void raster(SelfTestRun& studio, const Window& d) {
+  auto jpeg = SelfTestRun::clipboardRasterFixture(false, NodePasteboard::jpeg);
+  auto png = SelfTestRun::clipboardRasterFixture(false);
   if (!jpeg || !png) return studio.smokeFail(kRasterFailure);
   studio.clipboardPut(only(NodePasteboard::jpeg, std::move(*jpeg)));
-  NodePasteboard::read(studio.nodePasteboard(), on(studio, d, [png = *png](Studio& self, const Window& w,
+  NodePasteboard::read(studio.app().nodePasteboard(), on(studio, d, [png = *png](SelfTestRun& self, const Window& w,
                                                                            Result<json::Object> read) {
     bool normalized = read && json::stringMember(*read, "kind") == "image" &&
                       json::stringMember(*read, "data").value_or("").starts_with(NodePasteboard::pngDataUrlPrefix);
     if (!self.check(normalized, kJpeg)) return;
     self.clipboardPut(only(NodePasteboard::jpeg, png));
-    NodePasteboard::read(self.nodePasteboard(), on(self, w, [png](Studio& st, const Window& w2,
+    NodePasteboard::read(self.app().nodePasteboard(), on(self, w, [png](SelfTestRun& st, const Window& w2,
                                                                   Result<json::Object> mismatched) {
       if (!st.check(!mismatched, kMismatch)) return;
       pngOverText(st, w2, png);

@@ -93,12 +93,12 @@ std::string heic(const ImageEncoder::Rgba& image) {
   return out;
 }
 
-void afterRefusedCut(Studio& studio, const std::shared_ptr<DocumentWindow>& s, std::int64_t count, Snapshot before) {
-  bool kept = studio.nodePasteboard().changeCount() == count && snapshot(*s) == before;
+void afterRefusedCut(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& s, std::int64_t count, Snapshot before) {
+  bool kept = studio.app().nodePasteboard().changeCount() == count && snapshot(*s) == before;
   if (!studio.check(kept, kRefusedCut)) return;
-  studio.smokeJS(*s, std::string(kShowArtwork), on(studio, s, [](Studio& self, const auto& source, json::Value) {
+  studio.smokeJS(*s, std::string(kShowArtwork), on(studio, s, [](SelfTestRun& self, const auto& source, json::Value) {
     std::weak_ptr<DocumentWindow> weakSource = source;
-    std::weak_ptr<Studio> weak = self.weak_from_this();
+    std::weak_ptr<SelfTestRun> weak = self.weak_from_this();
     // A hook already waiting is dropped: this run owns the next ready window.
     self.hooks().smokeReadyOverride = [weak, weakSource](const std::shared_ptr<DocumentWindow>& d) {
       auto owner = weak.lock();
@@ -107,11 +107,11 @@ void afterRefusedCut(Studio& studio, const std::shared_ptr<DocumentWindow>& s, s
       if (!src) return owner->smokeFail("clipboard window closed");
       destination(*owner, d, src);
     };
-    self.createWindow(WindowSession(), json::Object{{"kind", "new"}, {"command", "new"}});
+    self.app().createWindow(WindowSession(), json::Object{{"kind", "new"}, {"command", "new"}});
   }));
 }
 
-void afterCopy(Studio& studio, const std::shared_ptr<DocumentWindow>& s, Result<json::Object> read) {
+void afterCopy(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& s, Result<json::Object> read) {
   const json::Array* pages = nullptr;
   json::Value envelope;
   if (read) {
@@ -129,25 +129,25 @@ void afterCopy(Studio& studio, const std::shared_ptr<DocumentWindow>& s, Result<
   }
   if (!pages) return studio.smokeFail(kCustomRepresentation);
   if (!studio.check(pages->size() == 2, kDependencies)) return;
-  auto types = studio.nodePasteboard().types();
+  auto types = studio.app().nodePasteboard().types();
   auto offers = [&types](std::string_view type) { return std::find(types.begin(), types.end(), type) != types.end(); };
   if (!studio.check(offers(NodePasteboard::svg) && offers(NodePasteboard::string), kFallbacks)) return;
-  auto count = studio.nodePasteboard().changeCount();
+  auto count = studio.app().nodePasteboard().changeCount();
   auto before = snapshot(*s);
-  studio.smokeJS(*s, std::string(kShowLibrary), on(studio, s, [count, before](Studio& self, const auto& source, json::Value) {
+  studio.smokeJS(*s, std::string(kShowLibrary), on(studio, s, [count, before](SelfTestRun& self, const auto& source, json::Value) {
     source->command("cut");
-    self.clipboardWait(*source, shows(kMainInUse), on(self, source, [count, before](Studio& st, const auto& src) {
+    self.clipboardWait(*source, shows(kMainInUse), on(self, source, [count, before](SelfTestRun& st, const auto& src) {
       afterRefusedCut(st, src, count, before);
     }));
   }));
 }
 
-void sourceOpened(Studio& studio, const std::shared_ptr<DocumentWindow>& s, json::Value opened) {
+void sourceOpened(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& s, json::Value opened) {
   if (!studio.check(opened == json::Value(true), kSourceOpened)) return;
-  studio.smokeJS(*s, std::string(kSelectAll), on(studio, s, [](Studio& self, const auto& source, json::Value) {
+  studio.smokeJS(*s, std::string(kSelectAll), on(studio, s, [](SelfTestRun& self, const auto& source, json::Value) {
     source->command("copy");
-    self.clipboardWait(*source, shows(kCopied), on(self, source, [](Studio& st, const auto& src) {
-      NodePasteboard::read(st.nodePasteboard(), on(st, src, [](Studio& studio2, const auto& w, Result<json::Object> r) {
+    self.clipboardWait(*source, shows(kCopied), on(self, source, [](SelfTestRun& st, const auto& src) {
+      NodePasteboard::read(st.app().nodePasteboard(), on(st, src, [](SelfTestRun& studio2, const auto& w, Result<json::Object> r) {
         afterCopy(studio2, w, std::move(r));
       }));
     }));
@@ -221,8 +221,8 @@ PasteboardItem only(std::string_view type, std::string bytes) {
   return PasteboardItem{{std::string(type), std::move(bytes)}};
 }
 
-std::optional<PasteboardItem> finderFile(Studio&, const std::filesystem::path& file) {
-  auto icon = Studio::clipboardRasterFixture(true);
+std::optional<PasteboardItem> finderFile(SelfTestRun&, const std::filesystem::path& file) {
+  auto icon = SelfTestRun::clipboardRasterFixture(true);
   if (!icon) return std::nullopt;
   std::string uri = fileUri(file);
   return PasteboardItem{{std::string(NodePasteboard::copiedFiles), "copy\n" + uri},
@@ -258,9 +258,9 @@ Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file) 
   return nodes;
 }
 
-void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
+void present(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then) {
   window->window().present();
-  studio.services().app.activate();
+  studio.app().services().app.activate();
   // The window manager gives the focus a moment later; clipboard access
   // needs it.
   std::weak_ptr<DocumentWindow> weak = window;
@@ -268,17 +268,17 @@ void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std:
       "clipboard window becomes key",
       [&studio, weak] {
         auto w = weak.lock();
-        return w && studio.isKey(*w);
+        return w && studio.app().isKey(*w);
       },
       std::move(then));
 }
 
-void finish(Studio& studio) {
+void finish(SelfTestRun& studio) {
   auto& hooks = studio.hooks();
   hooks.smokeFinishing = true;
-  auto windows = studio.documents();
+  auto windows = studio.app().documents();
   for (const auto& w : windows) w->closeApproved();
-  studio.nodePasteboard().clear();
+  studio.app().nodePasteboard().clear();
   if (hooks.smokeDirectory) {
     std::error_code ec;
     std::filesystem::remove_all(*hooks.smokeDirectory, ec);
@@ -289,7 +289,7 @@ void finish(Studio& studio) {
 
 }  // namespace ClipboardSmoke
 
-std::optional<std::string> Studio::clipboardRasterFixture(bool rotated, std::optional<std::string_view> type) {
+std::optional<std::string> SelfTestRun::clipboardRasterFixture(bool rotated, std::optional<std::string_view> type) {
   ImageEncoder::Rgba image{3, 2, {}};
   for (int i = 0; i < 6; ++i) image.pixels.insert(image.pixels.end(), {204, 51, 102, 128});
   std::string_view chosen = type ? *type : (rotated ? NodePasteboard::tiff : NodePasteboard::png);
@@ -302,19 +302,19 @@ std::optional<std::string> Studio::clipboardRasterFixture(bool rotated, std::opt
   return std::move(*encoded);
 }
 
-void Studio::clipboardPut(PasteboardItem item) {
-  auto& board = nodePasteboard();
+void SelfTestRun::clipboardPut(PasteboardItem item) {
+  auto& board = app().nodePasteboard();
   board.clear();
   std::vector<PasteboardItem> items;
   items.push_back(std::move(item));
   (void)board.replace(std::move(items));
 }
 
-void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window) {
   using namespace ClipboardSmoke;
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   later(kWatchdogSeconds, [weak] {
     auto self = weak.lock();
     if (self && !self->hooks().smokeFinishing) self->smokeFail(kTimeout);
@@ -326,9 +326,9 @@ void Studio::runClipboardSmoke(const std::shared_ptr<DocumentWindow>& window) {
   hooks_.smokeDirectory = folder;
   std::filesystem::create_directories(folder, ec);
   if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
-  present(*this, window, on(*this, window, [](Studio& self, const auto& w) {
-    self.smokeJS(*w, "return await window.__studioDocument(" + json(json::Value(fixture())) + ");",
-                 on(self, w, [](Studio& s, const auto& source, json::Value v) { sourceOpened(s, source, std::move(v)); }));
+  present(*this, window, on(*this, window, [](SelfTestRun& self, const auto& w) {
+    self.smokeJS(*w, "return await window.__studioDocument(" + Studio::json(json::Value(fixture())) + ");",
+                 on(self, w, [](SelfTestRun& s, const auto& source, json::Value v) { sourceOpened(s, source, std::move(v)); }));
   }));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main/selftest/SmokeSession.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Json.h"
@@ -55,7 +56,7 @@ std::string fixture();
 PasteboardItem only(std::string_view type, std::string bytes);
 // What a file manager puts on the clipboard for a copied file: the copy
 // order, the URI list, its icon as TIFF and its name.
-std::optional<PasteboardItem> finderFile(Studio& studio, const std::filesystem::path& file);
+std::optional<PasteboardItem> finderFile(SelfTestRun& studio, const std::filesystem::path& file);
 // A word processor's RTF of the bold 18-point words "Rich only".
 std::string richText();
 // The layers of every page of a saved project, in order.
@@ -63,12 +64,12 @@ Result<std::vector<json::Object>> savedNodes(const std::filesystem::path& file);
 
 // Makes the window key and front and the application active, then runs
 // `then` once the window is key.
-void present(Studio& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
+void present(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& window, std::function<void()> then);
 
 // Runs `then(studio, window, args...)` while both are still there; a window
 // gone in the middle of the run ends it.
 template <typename F>
-auto on(Studio& studio, const std::shared_ptr<DocumentWindow>& window, F then) {
+auto on(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& window, F then) {
   return [weak = studio.weak_from_this(), w = std::weak_ptr<DocumentWindow>(window),
           then = std::move(then)](auto&&... args) {
     auto self = weak.lock();
@@ -80,14 +81,14 @@ auto on(Studio& studio, const std::shared_ptr<DocumentWindow>& window, F then) {
 }
 
 // The groups, in the order they run; each starts the next.
-void destination(Studio& studio, const std::shared_ptr<DocumentWindow>& d, const std::shared_ptr<DocumentWindow>& s);
-void external(Studio& studio, const std::shared_ptr<DocumentWindow>& d);
-void raster(Studio& studio, const std::shared_ptr<DocumentWindow>& d);
-void pngCopy(Studio& studio, const std::shared_ptr<DocumentWindow>& d);
-void text(Studio& studio, const std::shared_ptr<DocumentWindow>& d);
-void finder(Studio& studio, const std::shared_ptr<DocumentWindow>& d, std::int64_t baseline);
+void destination(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d, const std::shared_ptr<DocumentWindow>& s);
+void external(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d);
+void raster(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d);
+void pngCopy(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d);
+void text(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d);
+void finder(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& d, std::int64_t baseline);
 // Closes the windows, empties the board, removes the scratch folder and
 // prints the report.
-void finish(Studio& studio);
+void finish(SelfTestRun& studio);
 
 }  // namespace zorla::ClipboardSmoke

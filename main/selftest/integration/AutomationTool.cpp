@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -23,17 +24,17 @@ constexpr std::string_view kNotAnObject = "The project file does not hold a JSON
 
 }  // namespace
 
-void Studio::runCli(std::vector<std::string> arguments, std::string input,
+void SelfTestRun::runCli(std::vector<std::string> arguments, std::string input,
                     std::function<void(zorla::json::Object)> completion) {
   const char* repo = std::getenv(std::string(kSmokeRepoVariable).c_str());
   if (!repo) return smokeFail(kNoRepo);
-  if (!services_.processes) return smokeFail(kNoRunner);
+  if (!app().services().processes) return smokeFail(kNoRunner);
   // The checkout is used exactly as given: the script path is appended to it.
   std::string checkout = repo;
   std::vector<std::string> argv{"/usr/bin/env", "node", checkout + std::string(kToolScript)};
   for (auto& a : arguments) argv.push_back(std::move(a));
-  std::weak_ptr<Studio> weak = weak_from_this();
-  auto started = services_.processes->run(
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
+  auto started = app().services().processes->run(
       std::move(argv), checkout, std::move(input), [weak, completion = std::move(completion)](ProcessResult result) {
         auto self = weak.lock();
         if (!self) return;
@@ -49,13 +50,13 @@ void Studio::runCli(std::vector<std::string> arguments, std::string input,
   if (!started) smokeFail(started.error().localizedDescription());
 }
 
-void Studio::writeExternal(const std::filesystem::path& url, const std::function<void(zorla::json::Object&)>& change) {
+void SelfTestRun::writeExternal(const std::filesystem::path& url, const std::function<void(zorla::json::Object&)>& change) {
   auto bytes = ProjectFileSafety::readBounded(url);
   if (!bytes) return smokeFail(bytes.error().localizedDescription());
   writeExternal2(url, *bytes, change);
 }
 
-void Studio::writeExternal2(const std::filesystem::path& url, std::string_view data,
+void SelfTestRun::writeExternal2(const std::filesystem::path& url, std::string_view data,
                             const std::function<void(zorla::json::Object&)>& change) {
   auto parsed = json::parse(data);
   if (!parsed) return smokeFail(parsed.error().localizedDescription());

@@ -47,7 +47,7 @@ std::function<void(json::Object&)> rename(std::string name) {
 }
 
 // The file's bytes, or the run ends: the step has just written the file.
-std::optional<std::string> mustRead(Studio& studio, const std::filesystem::path& file) {
+std::optional<std::string> mustRead(SelfTestRun& studio, const std::filesystem::path& file) {
   auto read = ProjectFileSafety::readBounded(file);
   if (!read) {
     studio.smokeFail(read.error().localizedDescription());
@@ -56,7 +56,7 @@ std::optional<std::string> mustRead(Studio& studio, const std::filesystem::path&
   return std::move(*read);
 }
 
-bool mustReplace(Studio& studio, std::string_view bytes, const std::filesystem::path& file) {
+bool mustReplace(SelfTestRun& studio, std::string_view bytes, const std::filesystem::path& file) {
   auto written = AtomicFile::write(bytes, file);
   if (!written) studio.smokeFail(written.error().localizedDescription());
   return written.ok();
@@ -79,36 +79,36 @@ bool baselineIsFile(const DocumentWindow& window, const std::filesystem::path& p
   return window.session().fingerprint == revision;
 }
 
-void invalidFiles(Studio& studio, const WindowPtr& window, const std::filesystem::path& project, Next next) {
+void invalidFiles(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project, Next next) {
   auto valid = mustRead(studio, project);
   if (!valid || !mustReplace(studio, kMalformed, project)) return;
-  waitFor(studio, window, kRefusedNotice, [project, valid = *valid, next](Studio& s, const WindowPtr& w) {
+  waitFor(studio, window, kRefusedNotice, [project, valid = *valid, next](SelfTestRun& s, const WindowPtr& w) {
     bool untouched = reportedName(*w, "After editing") && reportedClean(*w);
     if (!s.check(untouched, "malformed external file is refused without touching the window")) return;
     s.writeExternal2(project, valid, [](json::Object& doc) {
       doc["id"] = "another-document";
       doc["name"] = "Foreign";
     });
-    after(s, w, kHeldFor, [project, valid, next](Studio& s2, const WindowPtr& w2) {
+    after(s, w, kHeldFor, [project, valid, next](SelfTestRun& s2, const WindowPtr& w2) {
       if (!s2.check(reportedName(*w2, "After editing"), "a file with another document identity is refused")) return;
       if (!mustReplace(s2, valid, project)) return;
-      after(s2, w2, kSettle, [next](Studio&, const WindowPtr&) { next(); });
+      after(s2, w2, kSettle, [next](SelfTestRun&, const WindowPtr&) { next(); });
     });
   });
 }
 
-void dirtyThenClean(Studio& studio, const WindowPtr& window, const std::filesystem::path& project, std::string outside,
+void dirtyThenClean(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project, std::string outside,
                     Next next) {
   studio.hooks().smokeConflictResponses = {0};
   studio.smokeJS(*window, kSave, resumeWith<json::Value>(studio, window, [project, outside, next](
-                                                                              Studio& s, const WindowPtr& w,
+                                                                              SelfTestRun& s, const WindowPtr& w,
                                                                               json::Value saved) {
     bool asked = saved.is_bool() && !saved.as_bool() && fileBytes(project) == outside;
     if (!s.check(asked, "Save from a dirty window still asks before replacing the external file")) return;
-    script(s, w, kUndoScript, [project, next](Studio& s2, const WindowPtr& w2) {
+    script(s, w, kUndoScript, [project, next](SelfTestRun& s2, const WindowPtr& w2) {
       when(s2, w2, "returning to clean adopts the pending file",
            [](const DocumentWindow& d) { return reportedName(d, "External while dirty") && reportedClean(d); },
-           [project, next](Studio& s3, const WindowPtr& w3) {
+           [project, next](SelfTestRun& s3, const WindowPtr& w3) {
              if (s3.check(true, "a window that becomes clean adopts the pending external file")) {
                s3.busySyncStep(w3, project, next);
              }
@@ -117,31 +117,31 @@ void dirtyThenClean(Studio& studio, const WindowPtr& window, const std::filesyst
   }));
 }
 
-void releaseLock(Studio& studio, const WindowPtr& window, const std::filesystem::path& project,
+void releaseLock(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project,
                  const std::filesystem::path& lock, Next next) {
   holdLock(lock);
   studio.writeExternal(project, rename("Behind a lock"));
-  after(studio, window, kHeldFor, [project, lock, next](Studio& s, const WindowPtr& w) {
+  after(studio, window, kHeldFor, [project, lock, next](SelfTestRun& s, const WindowPtr& w) {
     if (!s.check(reportedName(*w, "Written by MCP"), "shell waits while a project lock is held")) return;
     std::error_code ec;
     std::filesystem::remove(lock, ec);
     when(s, w, "reload after lock release", [](const DocumentWindow& d) { return reportedName(d, "Behind a lock"); },
-         [project, next](Studio& s2, const WindowPtr& w2) {
+         [project, next](SelfTestRun& s2, const WindowPtr& w2) {
            if (s2.check(true, "shell reloads after the writer releases its lock")) s2.dirtySyncStep(w2, project, next);
          });
   });
 }
 
-void undoRedoReload(Studio& studio, const WindowPtr& window, const std::filesystem::path& project,
+void undoRedoReload(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project,
                     const std::filesystem::path& lock, Next next) {
-  script(studio, window, kUndoScript, [project, lock, next](Studio& s, const WindowPtr& w) {
+  script(studio, window, kUndoScript, [project, lock, next](SelfTestRun& s, const WindowPtr& w) {
     when(s, w, "reload undoes", [](const DocumentWindow& d) { return !d.state() || d.state()->name != "Changed on disk"; },
-         [project, lock, next](Studio& s2, const WindowPtr& w2) {
+         [project, lock, next](SelfTestRun& s2, const WindowPtr& w2) {
            if (!s2.check(reportedDirty(*w2), "undoing a reload is one step and marks the window edited")) return;
-           script(s2, w2, kRedo, [project, lock, next](Studio& s3, const WindowPtr& w3) {
+           script(s2, w2, kRedo, [project, lock, next](SelfTestRun& s3, const WindowPtr& w3) {
              when(s3, w3, "reload redoes",
                   [](const DocumentWindow& d) { return reportedName(d, "Changed on disk") && reportedClean(d); },
-                  [project, lock, next](Studio& s4, const WindowPtr& w4) { s4.mcpWriterStep(w4, project, lock, next); });
+                  [project, lock, next](SelfTestRun& s4, const WindowPtr& w4) { s4.mcpWriterStep(w4, project, lock, next); });
            });
          });
   });
@@ -149,18 +149,18 @@ void undoRedoReload(Studio& studio, const WindowPtr& window, const std::filesyst
 
 }  // namespace
 
-void Studio::integrationDiskSync(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::integrationDiskSync(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                                  std::function<void()> next) {
   std::filesystem::path lock = project.string() + std::string(ProjectFileSafety::lockSuffix);
-  script(*this, window, kDeselectAndSave, [project, lock, next](Studio& s, const WindowPtr& w) {
-    when(s, w, "clean baseline", reportedClean, [project, lock, next](Studio& s2, const WindowPtr& w2) {
+  script(*this, window, kDeselectAndSave, [project, lock, next](SelfTestRun& s, const WindowPtr& w) {
+    when(s, w, "clean baseline", reportedClean, [project, lock, next](SelfTestRun& s2, const WindowPtr& w2) {
       s2.writeExternal(project, rename("Changed on disk"));
       when(s2, w2, "clean window reloads external save",
            [](const DocumentWindow& d) { return reportedName(d, "Changed on disk"); },
-           [project, lock, next](Studio& s3, const WindowPtr& w3) {
+           [project, lock, next](SelfTestRun& s3, const WindowPtr& w3) {
              when(s3, w3, "reload settles on the file",
                   [project](const DocumentWindow& d) { return reportedClean(d) && baselineIsFile(d, project); },
-                  [project, lock, next](Studio& s4, const WindowPtr& w4) {
+                  [project, lock, next](SelfTestRun& s4, const WindowPtr& w4) {
                     if (s4.check(true, "reload of a clean window stays clean and adopts the file as the save baseline")) {
                       undoRedoReload(s4, w4, project, lock, next);
                     }
@@ -170,7 +170,7 @@ void Studio::integrationDiskSync(const std::shared_ptr<DocumentWindow>& window, 
   });
 }
 
-void Studio::mcpWriterStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::mcpWriterStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                            const std::filesystem::path& lock, std::function<void()> next) {
   runCli({"--project", project.string(), "inspect"}, "",
          [weak = weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), project, lock,
@@ -190,8 +190,8 @@ void Studio::mcpWriterStep(const std::shared_ptr<DocumentWindow>& window, const 
                           if (!w2) return s->smokeFail("Integration window closed");
                           when(*s, w2, "open window shows the MCP transaction",
                                [](const DocumentWindow& d) { return reportedName(d, "Written by MCP"); },
-                               [project, lock, next](Studio& s2, const WindowPtr& w3) {
-                                 evaluate(s2, w3, kLayerListed, [project, lock, next](Studio& s3, const WindowPtr& w4,
+                               [project, lock, next](SelfTestRun& s2, const WindowPtr& w3) {
+                                 evaluate(s2, w3, kLayerListed, [project, lock, next](SelfTestRun& s3, const WindowPtr& w4,
                                                                                       std::optional<json::Value> listed) {
                                    bool shown = listed && listed->is_bool() && listed->as_bool() && reportedClean(*w4);
                                    if (!s3.check(shown, "separate-process MCP transaction appears in the open clean window")) {
@@ -204,14 +204,14 @@ void Studio::mcpWriterStep(const std::shared_ptr<DocumentWindow>& window, const 
          });
 }
 
-void Studio::dirtySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::dirtySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                            std::function<void()> next) {
-  script(*this, window, kAddPageScript, [project, next](Studio& s, const WindowPtr& w) {
-    when(s, w, "dirty before external", reportedDirty, [project, next](Studio& s2, const WindowPtr& w2) {
+  script(*this, window, kAddPageScript, [project, next](SelfTestRun& s, const WindowPtr& w) {
+    when(s, w, "dirty before external", reportedDirty, [project, next](SelfTestRun& s2, const WindowPtr& w2) {
       s2.writeExternal(project, rename("External while dirty"));
       auto outside = mustRead(s2, project);
       if (!outside) return;
-      waitFor(s2, w2, kKeptNotice, [project, outside = *outside, next](Studio& s3, const WindowPtr& w3) {
+      waitFor(s2, w2, kKeptNotice, [project, outside = *outside, next](SelfTestRun& s3, const WindowPtr& w3) {
         bool kept = reportedDirty(*w3) && reportedName(*w3, "Behind a lock");
         if (!s3.check(kept, "dirty window keeps its edits and is told about the external change")) return;
         dirtyThenClean(s3, w3, project, outside, next);
@@ -220,17 +220,17 @@ void Studio::dirtySyncStep(const std::shared_ptr<DocumentWindow>& window, const 
   });
 }
 
-void Studio::busySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::busySyncStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                           std::function<void()> next) {
-  script(*this, window, kFocusProbe, [project, next](Studio& s, const WindowPtr& w) {
+  script(*this, window, kFocusProbe, [project, next](SelfTestRun& s, const WindowPtr& w) {
     s.writeExternal(project, rename("After editing"));
-    after(s, w, kHeldFor, [project, next](Studio& s2, const WindowPtr& w2) {
+    after(s, w, kHeldFor, [project, next](SelfTestRun& s2, const WindowPtr& w2) {
       if (!s2.check(reportedName(*w2, "External while dirty"), "shell defers reload while a field is being edited")) {
         return;
       }
-      script(s2, w2, kEndEditing, [project, next](Studio& s3, const WindowPtr& w3) {
+      script(s2, w2, kEndEditing, [project, next](SelfTestRun& s3, const WindowPtr& w3) {
         when(s3, w3, "deferred reload", [](const DocumentWindow& d) { return reportedName(d, "After editing"); },
-             [project, next](Studio& s4, const WindowPtr& w4) {
+             [project, next](SelfTestRun& s4, const WindowPtr& w4) {
                if (s4.check(true, "deferred reload completes after editing ends")) invalidFiles(s4, w4, project, next);
              });
       });

@@ -32,29 +32,29 @@ constexpr std::string_view kMissing =
 constexpr std::string_view kResolved =
     "(m=>!m||!m.title.includes('Qorvin'))(document.querySelector('[aria-label=\"Resolve missing fonts\"]'))";
 
-bool installed(Studio& studio) {
-  auto families = studio.services().fonts.families();
+bool installed(SelfTestRun& studio) {
+  auto families = studio.app().services().fonts.families();
   return std::find(families.begin(), families.end(), ProbeFont::kFamily) != families.end();
 }
 
-void processFontRemoved(Studio& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
-  (void)studio.services().fonts.unregisterProcessFont(probe);
-  waitFor(studio, window, kMissing, [probe, next](Studio& s, const WindowPtr& w) {
+void processFontRemoved(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
+  (void)studio.app().services().fonts.unregisterProcessFont(probe);
+  waitFor(studio, window, kMissing, [probe, next](SelfTestRun& s, const WindowPtr& w) {
     if (s.check(true, "renderer reports removal of an installed family")) s.integrationUserFont(w, probe, next);
   });
 }
 
-void processFontListed(Studio& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
+void processFontListed(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
   evaluate(studio, window, "return (await window.desktop.fonts()).includes('Qorvin');",
-           [probe, next](Studio& s, const WindowPtr& w, std::optional<json::Value> listed) {
+           [probe, next](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> listed) {
              bool yes = listed && listed->is_bool() && listed->as_bool();
              if (s.check(yes, "native font list includes the new family")) processFontRemoved(s, w, probe, next);
            });
 }
 
-void processFontRegistered(Studio& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
-  if (!studio.services().fonts.registerProcessFont(probe)) return studio.smokeFail("process font registration");
-  waitFor(studio, window, kResolved, [probe, next](Studio& s, const WindowPtr& w) {
+void processFontRegistered(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& probe, Next next) {
+  if (!studio.app().services().fonts.registerProcessFont(probe)) return studio.smokeFail("process font registration");
+  waitFor(studio, window, kResolved, [probe, next](SelfTestRun& s, const WindowPtr& w) {
     if (!s.check(installed(s), "Core Text lists the newly registered family")) return;
     if (!s.check(true, "renderer clears the missing font without reopening after installation")) return;
     processFontListed(s, w, probe, next);
@@ -63,23 +63,23 @@ void processFontRegistered(Studio& studio, const WindowPtr& window, const std::f
 
 }  // namespace
 
-void Studio::integrationFonts(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::integrationFonts(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   const Error unreadable{"font fixture", 0};
-  auto fixture = BoundedFile::read(resources_ / ProbeFont::kFixture, {kMaxFixture, unreadable, unreadable});
+  auto fixture = BoundedFile::read(app().resources() / ProbeFont::kFixture, {kMaxFixture, unreadable, unreadable});
   if (!fixture) return smokeFail("font fixture");
   auto probe = hooks_.smokeDirectory.value_or(std::filesystem::path()) / "Probe.ttf";
   if (auto written = AtomicFile::write(ProbeFont::renamed(std::move(*fixture)), probe); !written) {
     return smokeFail(written.error().localizedDescription());
   }
   if (!check(!installed(*this), "font fixture family starts uninstalled")) return;
-  waitFor(*this, window, kMissing, [probe, next](Studio& s, const WindowPtr& w) {
+  waitFor(*this, window, kMissing, [probe, next](SelfTestRun& s, const WindowPtr& w) {
     if (s.check(true, "renderer reports the uninstalled family as missing")) processFontRegistered(s, w, probe, next);
   });
 }
 
-void Studio::integrationUserFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& probe,
+void SelfTestRun::integrationUserFont(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& probe,
                                  std::function<void()> next) {
-  auto folder = services_.fonts.userFolder();
+  auto folder = app().services().fonts.userFolder();
   auto copy = folder / kUserCopy;
   std::error_code ec;
   // A copy left by a run that failed half-way.
@@ -88,13 +88,13 @@ void Studio::integrationUserFont(const std::shared_ptr<DocumentWindow>& window, 
   if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
   std::filesystem::copy_file(probe, copy, ec);
   if (ec) return smokeFail(Error::posix(ec.value()).localizedDescription());
-  waitFor(*this, window, kResolved, [copy, next](Studio& s, const WindowPtr& w) {
+  waitFor(*this, window, kResolved, [copy, next](SelfTestRun& s, const WindowPtr& w) {
     if (!s.check(true, "a font file installed in the user font folder clears the missing font without reopening")) {
       return;
     }
     std::error_code ignored;
     std::filesystem::remove(copy, ignored);
-    waitFor(s, w, kMissing, [next](Studio& s2, const WindowPtr&) {
+    waitFor(s, w, kMissing, [next](SelfTestRun& s2, const WindowPtr&) {
       if (s2.check(true, "removing it from the folder reports it missing again")) next();
     });
   });

@@ -57,14 +57,14 @@ std::optional<std::string> text(const json::Object& report, std::string_view key
 
 bool isTrue(const json::Object& report, std::string_view key) { return json::boolMember(report, key) == true; }
 
-void setAppearance(Studio& studio, Appearance::Mode mode) {
-  if (auto* appearance = studio.services().appearance) appearance->set(mode);
+void setAppearance(SelfTestRun& studio, Appearance::Mode mode) {
+  if (auto* appearance = studio.app().services().appearance) appearance->set(mode);
 }
 
 }  // namespace
 
-void Studio::integrationPinch(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
-  evaluate(*this, window, kPinchScript, [next](Studio& s, const WindowPtr&, std::optional<json::Value> result) {
+void SelfTestRun::integrationPinch(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+  evaluate(*this, window, kPinchScript, [next](SelfTestRun& s, const WindowPtr&, std::optional<json::Value> result) {
     if (!result || !result->is_object()) return s.smokeFail("pinch report");
     const auto& report = result->as_object();
     if (!s.check(isTrue(report, "native"), "this WebKit exposes GestureEvent, the pinch delivery path")) return;
@@ -82,16 +82,16 @@ void Studio::integrationPinch(const std::shared_ptr<DocumentWindow>& window, std
   });
 }
 
-void Studio::integrationAppearance(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
-  script(*this, window, kFollowSystem, [next](Studio& s, const WindowPtr& w) {
+void SelfTestRun::integrationAppearance(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+  script(*this, window, kFollowSystem, [next](SelfTestRun& s, const WindowPtr& w) {
     setAppearance(s, Appearance::Mode::dark);
-    waitFor(s, w, kDark, [next](Studio& s2, const WindowPtr& w2) {
+    waitFor(s, w, kDark, [next](SelfTestRun& s2, const WindowPtr& w2) {
       if (!s2.check(true, "actual WKWebView follows macOS dark appearance")) return;
       setAppearance(s2, Appearance::Mode::light);
-      waitFor(s2, w2, kLight, [next](Studio& s3, const WindowPtr& w3) {
+      waitFor(s2, w2, kLight, [next](SelfTestRun& s3, const WindowPtr& w3) {
         if (!s3.check(true, "actual WKWebView follows macOS light appearance while running")) return;
         setAppearance(s3, Appearance::Mode::system);
-        script(s3, w3, kForgetTheme, [next](Studio&, const WindowPtr&) { next(); });
+        script(s3, w3, kForgetTheme, [next](SelfTestRun&, const WindowPtr&) { next(); });
       });
     });
   });

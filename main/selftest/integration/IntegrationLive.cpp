@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "main/live/LiveContextFile.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
@@ -76,9 +77,9 @@ bool integerEquals(const json::Object& object, std::string_view key, std::int64_
   return n && *n == want;
 }
 
-// The run's continuation while the Studio and its window are there.
+// The run's continuation while the SelfTestRun and its window are there.
 struct LiveRun {
-  std::weak_ptr<Studio> studio;
+  std::weak_ptr<SelfTestRun> studio;
   std::weak_ptr<DocumentWindow> window;
   std::filesystem::path project;
   std::function<void()> next;
@@ -99,10 +100,10 @@ std::function<void()> resume(const Run& run, Then then) {
   };
 }
 
-void waitRecord(Studio& studio, const Run& run, std::string label, std::function<bool(const json::Object&)> holds,
+void waitRecord(SelfTestRun& studio, const Run& run, std::string label, std::function<bool(const json::Object&)> holds,
                 std::function<void()> then) {
   studio.until(std::move(label), [project = run->project, holds = std::move(holds)] {
-    auto record = Studio::liveRecord(project);
+    auto record = SelfTestRun::liveRecord(project);
     return record && holds(*record);
   }, std::move(then));
 }
@@ -116,7 +117,7 @@ void liveShared(const Run& run) {
   auto window = run->window.lock();
   if (!studio || !window) return;
   const auto sidecar = LiveContextFile::url(run->project);
-  auto record = Studio::liveRecord(run->project);
+  auto record = SelfTestRun::liveRecord(run->project);
   if (!record) return studio->smokeFail("live record");
   run->resources->update();
   if (!studio->check(run->toggle->state == 1, "sharing control shows its on state")) return;
@@ -139,7 +140,7 @@ void liveShared(const Run& run) {
     return;
   }
 
-  auto screenshot = Studio::decodedPng(json::member(*record, "screenshot"));
+  auto screenshot = SelfTestRun::decodedPng(json::member(*record, "screenshot"));
   if (!screenshot) return studio->smokeFail("screenshot PNG");
   auto [w, h] = *screenshot;
   run->screenshotWidth = w;
@@ -147,21 +148,21 @@ void liveShared(const Run& run) {
                       "x" + std::to_string(h) + ")";
   if (!studio->check(w >= kMinScreenshotWidth && w <= LiveContextFile::screenshotWidth, label)) return;
 
-  if (!studio->check(Studio::decodedPng(json::member(*record, "artwork")) && hasScope(*record, "page"),
+  if (!studio->check(SelfTestRun::decodedPng(json::member(*record, "artwork")) && hasScope(*record, "page"),
                      "page artwork renders through the editor")) {
     return;
   }
-  studio->command(*window, "select-all", resume(run, [run](Studio&, const WindowPtr&) { liveSelection(run); }));
+  studio->command(*window, "select-all", resume(run, [run](SelfTestRun&, const WindowPtr&) { liveSelection(run); }));
 }
 
 void liveSelection(const Run& run) {
   auto studio = run->studio.lock();
   if (!studio) return;
-  waitRecord(*studio, run, "selection published", hasSelection, resume(run, [run](Studio& s, const WindowPtr&) {
+  waitRecord(*studio, run, "selection published", hasSelection, resume(run, [run](SelfTestRun& s, const WindowPtr&) {
     // Just seen with its selection; gone or broken now is a failure too.
-    auto record = Studio::liveRecord(run->project);
+    auto record = SelfTestRun::liveRecord(run->project);
     if (!record) return s.smokeFail("live record");
-    if (!s.check(hasScope(*record, "selection") && Studio::decodedPng(json::member(*record, "artwork")),
+    if (!s.check(hasScope(*record, "selection") && SelfTestRun::decodedPng(json::member(*record, "artwork")),
                  "selection change republishes selection artwork")) {
       return;
     }
@@ -186,7 +187,7 @@ void liveReader(const Run& run) {
                        "separate-process MCP reader sees the screenshot")) {
       return;
     }
-    resume(run, [run](Studio& s, const WindowPtr& w) { s.liveDirtyStep(w, run->project, std::move(run->next)); })();
+    resume(run, [run](SelfTestRun& s, const WindowPtr& w) { s.liveDirtyStep(w, run->project, std::move(run->next)); })();
   });
 }
 
@@ -217,9 +218,9 @@ void dirtyLink(const Run& run) {
   const auto sidecar = LiveContextFile::url(run->project);
   const auto victim = run->project.parent_path() / kVictim;
   if (auto failed = plantLink(sidecar, victim)) return studio->smokeFail(failed->localizedDescription());
-  studio->command(*window, "undo", resume(run, [run, sidecar, victim](Studio& s, const WindowPtr&) {
+  studio->command(*window, "undo", resume(run, [run, sidecar, victim](SelfTestRun& s, const WindowPtr&) {
     s.until("symlink replaced", [sidecar] { return !isLink(sidecar); },
-            resume(run, [run, victim](Studio& t, const WindowPtr&) {
+            resume(run, [run, victim](SelfTestRun& t, const WindowPtr&) {
               const BoundedFile::Limit limit{kKeep.size(), Error::own("not a regular file", 1),
                                              Error::own("too large", 2)};
               auto kept = BoundedFile::read(victim, limit);
@@ -236,24 +237,24 @@ void dirtyOptOut(const Run& run) {
   auto studio = run->studio.lock();
   if (!studio) return;
   const auto sidecar = LiveContextFile::url(run->project);
-  studio->command(kToggle);
+  studio->app().command(kToggle);
   studio->until("sidecar removed", [sidecar] { return !present(sidecar); },
-                resume(run, [run, sidecar](Studio& s, const WindowPtr& w) {
+                resume(run, [run, sidecar](SelfTestRun& s, const WindowPtr& w) {
                   if (!s.check(!w->session().shareLive, "turning sharing off removes the live context")) return;
-                  s.later(kQuietWait, resume(run, [run, sidecar](Studio& t, const WindowPtr& shared) {
+                  s.later(kQuietWait, resume(run, [run, sidecar](SelfTestRun& t, const WindowPtr& shared) {
                     if (!t.check(!present(sidecar), "nothing republishes after sharing is off")) return;
                     // Back on, without the consent sheet, for the report's
                     // check that closing the window removes the file.
                     t.session(*shared, true);
                     waitRecord(t, run, "republished for close check", [](const json::Object&) { return true; },
-                               resume(run, [run](Studio&, const WindowPtr&) { run->next(); }));
+                               resume(run, [run](SelfTestRun&, const WindowPtr&) { run->next(); }));
                   }));
                 }));
 }
 
 }  // namespace
 
-std::optional<json::Object> Studio::liveRecord(const std::filesystem::path& project) {
+std::optional<json::Object> SelfTestRun::liveRecord(const std::filesystem::path& project) {
   // The application never writes a larger sidecar.
   const BoundedFile::Limit limit{LiveContextFile::limit, Error::own("The live context is not a regular file.", 1),
                                  Error::own(LiveContextFile::oversizeDomain, 1)};
@@ -264,7 +265,7 @@ std::optional<json::Object> Studio::liveRecord(const std::filesystem::path& proj
   return std::move(parsed->as_object());
 }
 
-std::optional<std::pair<int, int>> Studio::decodedPng(const json::Value* value) {
+std::optional<std::pair<int, int>> SelfTestRun::decodedPng(const json::Value* value) {
   if (!value || !value->is_object()) return std::nullopt;
   const json::Object& record = value->get_object();
   auto data = json::stringMember(record, "data");
@@ -287,7 +288,7 @@ std::optional<std::pair<int, int>> Studio::decodedPng(const json::Value* value) 
   return std::pair{width, height};
 }
 
-void Studio::session(DocumentWindow& window, bool share) {
+void SelfTestRun::session(DocumentWindow& window, bool share) {
   WindowSession session = window.session();
   session.shareLive = share;
   // The session's change handling removes the sidecar when sharing ends.
@@ -296,7 +297,7 @@ void Studio::session(DocumentWindow& window, bool share) {
   window.live().key.clear();
 }
 
-void Studio::integrationLive(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::integrationLive(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                              std::function<void()> next) {
   auto run = std::make_shared<LiveRun>();
   run->studio = weak_from_this();
@@ -307,8 +308,8 @@ void Studio::integrationLive(const std::shared_ptr<DocumentWindow>& window, cons
   if (!check(!present(sidecar), "no live context exists before opting in")) return;
 
   hooks_.smokeAlertResponse = 1;
-  command(kToggle);
-  later(kDeclineWait, resume(run, [run, sidecar](Studio& s, const WindowPtr& w) {
+  app().command(kToggle);
+  later(kDeclineWait, resume(run, [run, sidecar](SelfTestRun& s, const WindowPtr& w) {
     if (!s.check(!w->session().shareLive && !present(sidecar), "declining the consent sheet shares nothing")) return;
     run->resources = s.integrationMenu("Resources");
     if (!run->resources) return;
@@ -320,24 +321,24 @@ void Studio::integrationLive(const std::shared_ptr<DocumentWindow>& window, cons
       return;
     }
     s.hooks().smokeAlertResponse = 0;
-    s.command(kToggle);
+    s.app().command(kToggle);
     waitRecord(s, run, "sidecar published",
                [](const json::Object& record) { return json::objectMember(record, "screenshot") != nullptr; },
                [run] { liveShared(run); });
   }));
 }
 
-void Studio::liveDirtyStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::liveDirtyStep(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                            std::function<void()> next) {
   auto run = std::make_shared<LiveRun>();
   run->studio = weak_from_this();
   run->window = window;
   run->project = project;
   run->next = std::move(next);
-  command(*window, "page", resume(run, [run](Studio& s, const WindowPtr&) {
+  command(*window, "page", resume(run, [run](SelfTestRun& s, const WindowPtr&) {
     waitRecord(s, run, "dirty published",
                [](const json::Object& record) { return json::boolMember(record, "dirty") == true; },
-               resume(run, [run](Studio& t, const WindowPtr&) {
+               resume(run, [run](SelfTestRun& t, const WindowPtr&) {
                  if (!t.check(true, "unsaved edits are flagged in the live context")) return;
                  dirtyLink(run);
                }));

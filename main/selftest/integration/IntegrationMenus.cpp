@@ -13,6 +13,7 @@
 #include "main/menus/MenuModel.h"
 #include "main/menus/SystemMenuResponder.h"
 #include "main/selftest/integration/IntegrationFlow.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -49,43 +50,43 @@ bool selected(const DocumentWindow& w) { return menuState(w) && menuState(w)->se
 bool dirty(const DocumentWindow& w) { return w.state() && w.state()->dirty; }
 
 // Opens the page dialog of `id` from `menu`, checks it showed, closes it.
-void dialogCommand(Studio& studio, const WindowPtr& window, const char* menu, const char* id, std::string label,
+void dialogCommand(SelfTestRun& studio, const WindowPtr& window, const char* menu, const char* id, std::string label,
                    Then then) {
   auto m = studio.integrationMenu(menu);
   if (!m) return;
   studio.invoke(*m, id);
-  studio.clipboardWait(*window, kDialogShown, resume(studio, window, [label, then](Studio& s, const WindowPtr& w) {
+  studio.clipboardWait(*window, kDialogShown, resume(studio, window, [label, then](SelfTestRun& s, const WindowPtr& w) {
     if (!s.check(true, label)) return;
-    script(s, w, kCloseDialog, [then](Studio& s2, const WindowPtr& w2) {
+    script(s, w, kCloseDialog, [then](SelfTestRun& s2, const WindowPtr& w2) {
       s2.clipboardWait(*w2, kDialogGone, resume(s2, w2, then));
     });
   }));
 }
 
 // The five menu actions of step 1, one after another.
-void actionHelp(Studio& studio, const WindowPtr& window, Next next) {
+void actionHelp(SelfTestRun& studio, const WindowPtr& window, Next next) {
   dialogCommand(studio, window, "Help", "shortcuts", "native Help item reaches the editor",
-                [next](Studio&, const WindowPtr&) { next(); });
+                [next](SelfTestRun&, const WindowPtr&) { next(); });
 }
 
-void actionUndo(Studio& studio, const WindowPtr& window, Next next) {
+void actionUndo(SelfTestRun& studio, const WindowPtr& window, Next next) {
   studio.invoke(*studio.integrationMenu("Edit"), "undo");
   when(studio, window, "Edit Undo returns to saved", [](const DocumentWindow& w) { return w.state() && !dirty(w); },
-       [next](Studio& s, const WindowPtr& w) {
+       [next](SelfTestRun& s, const WindowPtr& w) {
          if (s.check(true, "native Edit Undo restores saved content")) actionHelp(s, w, next);
        });
 }
 
-void actionGroup(Studio& studio, const WindowPtr& window, Next next) {
+void actionGroup(SelfTestRun& studio, const WindowPtr& window, Next next) {
   studio.invoke(*studio.integrationMenu("Object"), "group");
-  when(studio, window, "Object Group edit", dirty, [next](Studio& s, const WindowPtr& w) {
+  when(studio, window, "Object Group edit", dirty, [next](SelfTestRun& s, const WindowPtr& w) {
     if (s.check(true, "native Object Group edits the document")) actionUndo(s, w, next);
   });
 }
 
-void actionSelectAll(Studio& studio, const WindowPtr& window, Next next) {
+void actionSelectAll(SelfTestRun& studio, const WindowPtr& window, Next next) {
   studio.invoke(*studio.integrationMenu("Edit"), "select-all");
-  when(studio, window, "selection reaches native state", selected, [next](Studio& s, const WindowPtr& w) {
+  when(studio, window, "selection reaches native state", selected, [next](SelfTestRun& s, const WindowPtr& w) {
     if (s.check(true, "native Edit Select all reaches the editor")) actionGroup(s, w, next);
   });
 }
@@ -96,40 +97,40 @@ struct StateItems {
   std::shared_ptr<MenuItem> undo, redo, copy, grid;
 };
 
-void stateEditing(Studio& studio, const WindowPtr& window, const StateItems& items, Next next) {
+void stateEditing(SelfTestRun& studio, const WindowPtr& window, const StateItems& items, Next next) {
   script(studio, window,
          "const input=document.createElement('input');input.id='zorla-menu-probe';"
          "document.body.appendChild(input);await window.__studioCommand('deselect');input.focus();return true;",
-         [items, next](Studio& s, const WindowPtr& w) {
+         [items, next](SelfTestRun& s, const WindowPtr& w) {
            when(s, w, "editing focus reaches native state",
                 [](const DocumentWindow& d) { return menuState(d) && menuState(d)->editing; },
-                [items, next](Studio& s2, const WindowPtr& w2) {
+                [items, next](SelfTestRun& s2, const WindowPtr& w2) {
                   items.edit->update();
                   if (!s2.check(items.copy->enabled && items.undo->enabled,
                                 "native text commands stay enabled while a field has focus")) {
                     return;
                   }
                   script(s2, w2, "document.getElementById('zorla-menu-probe').remove();return true;",
-                         [next](Studio&, const WindowPtr&) { next(); });
+                         [next](SelfTestRun&, const WindowPtr&) { next(); });
                 });
          });
 }
 
-void stateSelection(Studio& studio, const WindowPtr& window, const StateItems& items, Next next) {
-  studio.command(*window, "select-all", resume(studio, window, [items, next](Studio& s, const WindowPtr& w) {
-    when(s, w, "menu selection", selected, [items, next](Studio& s2, const WindowPtr& w2) {
+void stateSelection(SelfTestRun& studio, const WindowPtr& window, const StateItems& items, Next next) {
+  studio.command(*window, "select-all", resume(studio, window, [items, next](SelfTestRun& s, const WindowPtr& w) {
+    when(s, w, "menu selection", selected, [items, next](SelfTestRun& s2, const WindowPtr& w2) {
       items.edit->update();
       if (s2.check(items.copy->enabled, "native Copy enables with a selection")) stateEditing(s2, w2, items, next);
     });
   }));
 }
 
-void stateGrid(Studio& studio, const WindowPtr& window, const StateItems& items, Next next) {
+void stateGrid(SelfTestRun& studio, const WindowPtr& window, const StateItems& items, Next next) {
   bool before = items.grid->state != 0;
   studio.invoke(*items.view, "grid");
   when(studio, window, "grid check state",
        [before](const DocumentWindow& w) { return menuState(w) && menuState(w)->checked.contains("grid") == !before; },
-       [items, before, next](Studio& s, const WindowPtr& w) {
+       [items, before, next](SelfTestRun& s, const WindowPtr& w) {
          items.view->update();
          if (!s.check((items.grid->state != 0) != before, "native View check mark follows the canvas grid")) return;
          // The grid ends as it started.
@@ -140,26 +141,26 @@ void stateGrid(Studio& studio, const WindowPtr& window, const StateItems& items,
 
 }  // namespace
 
-void Studio::integrationMenus(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::integrationMenus(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   for (const char* title : {"Zorla", "File", "Edit", "View", "Object", "Window", "Help"}) {
     if (!integrationMenu(title)) return;
   }
-  const auto& items = mainMenu()->items();
+  const auto& items = app().mainMenu()->items();
   bool ordered = items.size() >= 2 && items.front()->title == "Zorla" && items.back()->title == "Help" &&
                  items[items.size() - 2]->title == "Window";
   if (!check(ordered, "native menu bar keeps application first, then Window and Help last")) return;
 
-  auto app = integrationMenu("Zorla");
+  auto appMenu = integrationMenu("Zorla");
   for (const char* key : {"About Zorla", "Preferences\u2026", "Services", "Hide Zorla", "Hide Others", "Show All",
                           "Quit Zorla"}) {
-    if (!menuItem(*app, key)) return;
+    if (!menuItem(*appMenu, key)) return;
   }
-  if (!check(menuItem(*app, "Services")->submenu == servicesMenu(),
+  if (!check(menuItem(*appMenu, "Services")->submenu == app().servicesMenu(),
              "native application menu has a system Services submenu")) {
     return;
   }
-  if (!check(menuItem(*app, "Hide Others")->modifierMask == kOptionCommand &&
-                 menuItem(*app, "Show All")->action == SystemMenuResponder::kShowAll,
+  if (!check(menuItem(*appMenu, "Hide Others")->modifierMask == kOptionCommand &&
+                 menuItem(*appMenu, "Show All")->action == SystemMenuResponder::kShowAll,
              "native application menu has Hide Others and Show All")) {
     return;
   }
@@ -169,7 +170,7 @@ void Studio::integrationMenus(const std::shared_ptr<DocumentWindow>& window, std
     if (!menuItem(*file, key)) return;
   }
   if (!check(menuItem(*file, "native-print")->keyEquivalent == "p" &&
-                 menuItem(*file, "Revert To")->submenu == versionMenu(),
+                 menuItem(*file, "Revert To")->submenu == app().versionMenu(),
              "native File menu has Print, Share, Open Recent and Revert To")) {
     return;
   }
@@ -192,27 +193,27 @@ void Studio::integrationMenus(const std::shared_ptr<DocumentWindow>& window, std
   }
   bool bringAll = false;
   for (const auto& item : windowMenu->items()) bringAll = bringAll || item->title == "Bring All to Front";
-  if (!check(windowsMenu() && windowsMenu() == windowMenu && bringAll,
+  if (!check(app().windowsMenu() && app().windowsMenu() == windowMenu && bringAll,
              "native Window menu is the system window list with tab commands")) {
     return;
   }
   auto help = integrationMenu("Help");
-  bool helpOk = helpMenu() && helpMenu() == help;
+  bool helpOk = app().helpMenu() && app().helpMenu() == help;
   if (helpOk) {
     auto guide = menuItem(*help, "native-guide");
     if (!guide) return;
-    helpOk = guide->target == static_cast<MenuResponder*>(this);
+    helpOk = guide->target == static_cast<MenuResponder*>(&app());
   }
   if (!check(helpOk, "native Help menu is the system help menu with Zorla Guide")) return;
 
   // The actions, each through the menu as a person's choice, reaching the page.
   dialogCommand(*this, window, "Zorla", "about", "native application About item reaches the editor",
-                [next](Studio& s, const WindowPtr& w) { actionSelectAll(s, w, next); });
+                [next](SelfTestRun& s, const WindowPtr& w) { actionSelectAll(s, w, next); });
 }
 
-void Studio::integrationAccelerators(std::function<void()> next) {
+void SelfTestRun::integrationAccelerators(std::function<void()> next) {
   const Error unreadable{"command registry", 0};
-  auto bytes = BoundedFile::read(resources_ / "commands.json", {kMaxCommandTable, unreadable, unreadable});
+  auto bytes = BoundedFile::read(app().resources() / "commands.json", {kMaxCommandTable, unreadable, unreadable});
   auto parsed = bytes ? json::parse(*bytes) : Result<json::Value>(unreadable);
   const json::Array* rows = parsed && parsed->is_array() ? &parsed->as_array() : nullptr;
   bool shaped = rows != nullptr;
@@ -260,13 +261,13 @@ void Studio::integrationAccelerators(std::function<void()> next) {
       if (!item->keyEquivalent.empty() && (item->modifierMask & kModified) == 0) offender = item->title;
     }
   };
-  if (mainMenu()) walk(*mainMenu());
+  if (app().mainMenu()) walk(*app().mainMenu());
   if (!offender.empty()) return smokeFail("single-key native binding would capture typing: " + offender);
   if (!check(true, "no native menu binding captures unmodified typing")) return;
   next();
 }
 
-void Studio::integrationMenuState(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::integrationMenuState(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   StateItems items;
   items.edit = integrationMenu("Edit");
   items.view = items.edit ? integrationMenu("View") : nullptr;
@@ -276,9 +277,9 @@ void Studio::integrationMenuState(const std::shared_ptr<DocumentWindow>& window,
     return;
   }
   script(*this, window, "await window.__studioCommand('deselect');return true;",
-         [items, next](Studio& s, const WindowPtr& w) {
+         [items, next](SelfTestRun& s, const WindowPtr& w) {
            when(s, w, "menu state clears selection", [](const DocumentWindow& d) { return menuState(d) && !selected(d); },
-                [items, next](Studio& s2, const WindowPtr& w2) {
+                [items, next](SelfTestRun& s2, const WindowPtr& w2) {
                   items.edit->update();
                   if (!s2.check(!items.copy->enabled, "native Copy disables without a selection")) return;
                   bool canRedo = menuState(*w2) && menuState(*w2)->redo;

@@ -14,6 +14,7 @@
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeProjects.h"
 #include "main/selftest/SmokeRun.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -36,24 +37,24 @@ json::Object layer(std::string_view id, std::string_view type, std::string_view 
 
 }  // namespace
 
-std::string Studio::integrationProject(std::string_view name, std::string_view fontFamily) {
+std::string SelfTestRun::integrationProject(std::string_view name, std::string_view fontFamily) {
   json::Array nodes{layer("integration-a", "rectangle", "Card A", 100, fontFamily),
                     layer("integration-b", "rectangle", "Card B", 340, fontFamily),
                     layer("integration-text", "text", "Label", 100, fontFamily)};
   json::Object page{{"id", "integration-page"}, {"name", "Artwork"}, {"nodes", std::move(nodes)},
                     {"comments", json::Array{}}};
-  return json(SmokeProjects::project("native-integration", name, std::move(page)));
+  return Studio::json(SmokeProjects::project("native-integration", name, std::move(page)));
 }
 
-void Studio::command(DocumentWindow& window, std::string_view id, std::function<void()> then) {
-  std::string script = "await window.__studioCommand(" + json(json::Value(id)) + ");return true;";
+void SelfTestRun::command(DocumentWindow& window, std::string_view id, std::function<void()> then) {
+  std::string script = "await window.__studioCommand(" + Studio::json(json::Value(id)) + ");return true;";
   js(window, std::move(script), [then = std::move(then)](std::optional<json::Value>) { then(); });
 }
 
-void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window) {
+void SelfTestRun::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window) {
   if (hooks_.smokeStage != 0) return;
   hooks_.smokeStage = 1;
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   later(kWatchdogSeconds, [weak] {
     auto self = weak.lock();
     if (self && !self->hooks_.smokeFinishing) self->smokeFail("Integration acceptance timeout");
@@ -75,15 +76,15 @@ void Studio::runIntegrationSmoke(const std::shared_ptr<DocumentWindow>& window) 
     if (!self) return;
     if (auto first = launch.lock(); first && first != opened) first->closeApproved();
     opened->window().present();
-    self->services_.app.activate();
+    self->app().services().app.activate();
     self->runIntegrationSteps(opened, project, folder);
   };
-  if (!openURL(project)) smokeFail("Integration project could not be opened");
+  if (!app().openURL(project)) smokeFail("Integration project could not be opened");
 }
 
-void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                                  const std::filesystem::path& folder) {
-  std::weak_ptr<Studio> weak = weak_from_this();
+  std::weak_ptr<SelfTestRun> weak = weak_from_this();
   std::weak_ptr<DocumentWindow> held = window;
   // Each step gets the integration window while it is open; a step whose
   // window went away ends the run.
@@ -97,19 +98,19 @@ void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, 
     };
   };
   std::vector<SmokeStep> steps{
-      step([](Studio& s, const auto& w, auto next) { s.integrationMenus(w, std::move(next)); }),
-      step([](Studio& s, const auto&, auto next) { s.integrationAccelerators(std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationMenuState(w, std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationFonts(w, std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationPinch(w, std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationAppearance(w, std::move(next)); }),
-      step([project](Studio& s, const auto& w, auto next) { s.integrationVersions(w, project, std::move(next)); }),
-      step([folder](Studio& s, const auto& w, auto next) { s.integrationPrint(w, folder, std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationShare(w, std::move(next)); }),
-      step([project](Studio& s, const auto& w, auto next) { s.integrationDiskSync(w, project, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationMenus(w, std::move(next)); }),
+      step([](SelfTestRun& s, const auto&, auto next) { s.integrationAccelerators(std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationMenuState(w, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationFonts(w, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationPinch(w, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationAppearance(w, std::move(next)); }),
+      step([project](SelfTestRun& s, const auto& w, auto next) { s.integrationVersions(w, project, std::move(next)); }),
+      step([folder](SelfTestRun& s, const auto& w, auto next) { s.integrationPrint(w, folder, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationShare(w, std::move(next)); }),
+      step([project](SelfTestRun& s, const auto& w, auto next) { s.integrationDiskSync(w, project, std::move(next)); }),
       // The runs of the desktop services follow here as they arrive.
-      step([project](Studio& s, const auto& w, auto next) { s.integrationLive(w, project, std::move(next)); }),
-      step([](Studio& s, const auto& w, auto next) { s.integrationTabs(w, std::move(next)); }),
+      step([project](SelfTestRun& s, const auto& w, auto next) { s.integrationLive(w, project, std::move(next)); }),
+      step([](SelfTestRun& s, const auto& w, auto next) { s.integrationTabs(w, std::move(next)); }),
   };
   runSteps(std::move(steps), [weak, held, project, folder] {
     auto self = weak.lock();
@@ -118,7 +119,7 @@ void Studio::runIntegrationSteps(const std::shared_ptr<DocumentWindow>& window, 
   });
 }
 
-void Studio::integrationReport(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::integrationReport(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                                const std::filesystem::path& folder) {
   hooks_.smokeFinishing = true;
   if (window) window->closeApproved();
@@ -127,7 +128,7 @@ void Studio::integrationReport(const std::shared_ptr<DocumentWindow>& window, co
   if (!check(sidecarGone, kSidecarRemoved)) return;
   // The versions the run's saves kept go with the run; a failure to remove
   // them does not fail it.
-  (void)services_.versions.removeOtherVersions(project);
+  (void)app().services().versions.removeOtherVersions(project);
   std::filesystem::remove_all(folder, ec);
   smokeReport(smokeRunReport(SmokeRun::integration, hooks_.smokeChecks));
   smokeTerminate();

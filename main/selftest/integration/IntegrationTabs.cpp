@@ -13,6 +13,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/menus/SystemMenuResponder.h"
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -26,7 +27,7 @@ using Next = std::function<void()>;
 // What the steps share: the windows, held weakly so a window that went
 // away ends the run instead of keeping it alive.
 struct TabRun {
-  std::weak_ptr<Studio> studio;
+  std::weak_ptr<SelfTestRun> studio;
   std::weak_ptr<DocumentWindow> w1;
   std::weak_ptr<DocumentWindow> w2;
   std::weak_ptr<DocumentWindow> b;
@@ -36,19 +37,19 @@ struct TabRun {
 };
 using Run = std::shared_ptr<TabRun>;
 
-std::size_t tabCount(Studio& studio, const DocumentWindow& window) {
-  auto tabbed = studio.tabs().tabbedWindows(window.window());
+std::size_t tabCount(SelfTestRun& studio, const DocumentWindow& window) {
+  auto tabbed = studio.app().tabs().tabbedWindows(window.window());
   return tabbed ? tabbed->size() : 0;
 }
 
-bool listsTab(Studio& studio, const DocumentWindow& window, const DocumentWindow& tab) {
-  auto tabbed = studio.tabs().tabbedWindows(window.window());
+bool listsTab(SelfTestRun& studio, const DocumentWindow& window, const DocumentWindow& tab) {
+  auto tabbed = studio.app().tabs().tabbedWindows(window.window());
   return tabbed && std::find(tabbed->begin(), tabbed->end(), &tab.window()) != tabbed->end();
 }
 
 // The Window menu's item for `action`, performed along the menu's responder
 // chain as the menu would send it, without validating it first.
-void sendWindowAction(Studio& studio, std::string_view action) {
+void sendWindowAction(SelfTestRun& studio, std::string_view action) {
   auto menu = studio.integrationMenu("Window");
   if (!menu) return;
   const auto& items = menu->items();
@@ -57,7 +58,7 @@ void sendWindowAction(Studio& studio, std::string_view action) {
   menu->performActionForItemAt(static_cast<std::size_t>(found - items.begin()));
 }
 
-// Runs `then` while the Studio and every named window are still there;
+// Runs `then` while the SelfTestRun and every named window are still there;
 // otherwise the run ends.
 template <typename Then>
 Next resume(const Run& run, Then then) {
@@ -68,7 +69,7 @@ Next resume(const Run& run, Then then) {
   };
 }
 
-WindowPtr need(Studio& studio, const std::weak_ptr<DocumentWindow>& weak) {
+WindowPtr need(SelfTestRun& studio, const std::weak_ptr<DocumentWindow>& weak) {
   auto window = weak.lock();
   if (!window || window->isClosed()) studio.smokeFail("Integration window closed");
   return window && !window->isClosed() ? window : nullptr;
@@ -76,14 +77,14 @@ WindowPtr need(Studio& studio, const std::weak_ptr<DocumentWindow>& weak) {
 
 // Each poll brings the application and `window` forward again, so another
 // application taking the focus meanwhile does not fail the wait.
-void untilKey(Studio& studio, const Run& run, std::weak_ptr<DocumentWindow> weak, std::string label, Next then) {
+void untilKey(SelfTestRun& studio, const Run& run, std::weak_ptr<DocumentWindow> weak, std::string label, Next then) {
   studio.until(std::move(label), [run, weak] {
     auto s = run->studio.lock();
     auto window = weak.lock();
     if (!s || !window || window->isClosed()) return false;
-    s->services().app.activate();
+    s->app().services().app.activate();
     window->window().present();
-    return s->isKey(*window);
+    return s->app().isKey(*window);
   }, std::move(then));
 }
 
@@ -91,7 +92,7 @@ void untilKey(Studio& studio, const Run& run, std::weak_ptr<DocumentWindow> weak
 bool isKeyNow(const Run& run, const std::weak_ptr<DocumentWindow>& pick) {
   auto s = run->studio.lock();
   auto window = pick.lock();
-  return s && window && s->isKey(*window);
+  return s && window && s->app().isKey(*window);
 }
 
 // The number of tabs `pick`'s window of the run lists (0 outside a group).
@@ -104,7 +105,7 @@ std::size_t tabsOf(const Run& run, const std::weak_ptr<DocumentWindow>& pick) {
 // Whether exactly `count` document windows are open.
 bool openCount(const Run& run, std::size_t count) {
   auto s = run->studio.lock();
-  return s && s->documents().size() == count;
+  return s && s->app().documents().size() == count;
 }
 
 void tabsSecondReady(const Run& run, const WindowPtr& w2);
@@ -120,27 +121,27 @@ void tabsSecondReady(const Run& run, const WindowPtr& opened) {
   auto w1 = need(*studio, run->w1);
   if (!w1) return;
   w1->window().present();
-  studio->services().app.activate();
+  studio->app().services().app.activate();
   if (!studio->integrationMenu("Window")) return;
   if (!studio->check(w1->window().tabbingIdentifier() == opened->window().tabbingIdentifier(),
                      "document windows share a tabbing identity")) {
     return;
   }
-  studio->tabs().addTabbedWindow(w1->window(), opened->window(), TabGroups::Order::above);
+  studio->app().tabs().addTabbedWindow(w1->window(), opened->window(), TabGroups::Order::above);
   // One list serves as both the window's tabs and its group's windows.
   if (!studio->check(tabCount(*studio, *w1) == 2 && listsTab(*studio, *w1, *opened),
                      "two document windows join one native tab group")) {
     return;
   }
   opened->window().present();
-  untilKey(*studio, run, run->w2, "second tab active", resume(run, [run](Studio& s) {
+  untilKey(*studio, run, run->w2, "second tab active", resume(run, [run](SelfTestRun& s) {
     auto second = need(s, run->w2);
     if (!second) return;
-    if (!s.check(s.active() == second, "menu commands target the selected tab")) return;
+    if (!s.check(s.app().active() == second, "menu commands target the selected tab")) return;
     sendWindowAction(s, SystemMenuResponder::kNextTab);
-    s.until("next tab", [run] { return isKeyNow(run, run->w1); }, resume(run, [run](Studio& t) {
+    s.until("next tab", [run] { return isKeyNow(run, run->w1); }, resume(run, [run](SelfTestRun& t) {
       auto first = need(t, run->w1);
-      if (!first || !t.check(t.active() == first, "Show Next Tab moves key focus between document tabs")) return;
+      if (!first || !t.check(t.app().active() == first, "Show Next Tab moves key focus between document tabs")) return;
       tabsDetach(run);
     }));
   }));
@@ -152,13 +153,13 @@ void tabsDetach(const Run& run) {
   auto w2 = need(*studio, run->w2);
   if (!w2) return;
   w2->window().present();
-  untilKey(*studio, run, run->w2, "second key", resume(run, [run](Studio& s) {
+  untilKey(*studio, run, run->w2, "second key", resume(run, [run](SelfTestRun& s) {
     sendWindowAction(s, SystemMenuResponder::kMoveTab);
-    s.until("detached", [run] { return tabsOf(run, run->w2) < 2; }, resume(run, [run](Studio& t) {
+    s.until("detached", [run] { return tabsOf(run, run->w2) < 2; }, resume(run, [run](SelfTestRun& t) {
       auto first = need(t, run->w1);
       auto second = need(t, run->w2);
       if (!first || !second) return;
-      if (!t.check(t.documents().size() == 2 && !listsTab(t, *first, *second),
+      if (!t.check(t.app().documents().size() == 2 && !listsTab(t, *first, *second),
                    "Move Tab to New Window detaches one document")) {
         return;
       }
@@ -171,7 +172,7 @@ void tabsMerge(const Run& run) {
   auto studio = run->studio.lock();
   if (!studio) return;
   sendWindowAction(*studio, SystemMenuResponder::kMergeWindows);
-  studio->until("merged", [run] { return tabsOf(run, run->w1) == 2; }, resume(run, [run](Studio& s) {
+  studio->until("merged", [run] { return tabsOf(run, run->w1) == 2; }, resume(run, [run](SelfTestRun& s) {
     if (!s.check(true, "Merge All Windows gathers document windows into tabs")) return;
     tabsClose(run);
   }));
@@ -182,14 +183,14 @@ void tabsClose(const Run& run) {
   if (!studio) return;
   auto w2 = need(*studio, run->w2);
   if (!w2) return;
-  SystemActions* actions = studio->services().systemActions;
+  SystemActions* actions = studio->app().services().systemActions;
   if (!actions) return studio->smokeFail("window close is not available");
   // The close button's path: the page is asked first, and its untouched
   // new document closes without a question.
   actions->requestClose(w2->window());
-  studio->until("tab closed", [run] { return openCount(run, 1); }, resume(run, [run](Studio& s) {
+  studio->until("tab closed", [run] { return openCount(run, 1); }, resume(run, [run](SelfTestRun& s) {
     auto w1 = run->w1.lock();
-    const auto& docs = s.documents();
+    const auto& docs = s.app().documents();
     if (!s.check(w1 && docs.front() == w1 && w1->window().isVisible(),
                  "closing one tab keeps its sibling document open")) {
       return;
@@ -200,9 +201,9 @@ void tabsClose(const Run& run) {
 
 // A new, untouched document in a window of its own; `ready` gets it once its
 // page reports ready.
-void openNew(Studio& studio, std::function<void(const WindowPtr&)> ready) {
+void openNew(SelfTestRun& studio, std::function<void(const WindowPtr&)> ready) {
   studio.hooks().smokeReadyOverride = std::move(ready);
-  studio.createWindow(WindowSession::fresh(), Bootstrap::newDocument("new"));
+  studio.app().createWindow(WindowSession::fresh(), Bootstrap::newDocument("new"));
 }
 
 void restoreGroup(const Run& run) {
@@ -212,13 +213,13 @@ void restoreGroup(const Run& run) {
   auto b = need(*studio, run->b);
   auto c = need(*studio, run->c);
   if (!w1 || !b || !c) return;
-  studio->tabs().addTabbedWindow(w1->window(), b->window(), TabGroups::Order::above);
-  studio->tabs().addTabbedWindow(w1->window(), c->window(), TabGroups::Order::above);
-  studio->captureTabGroups();
+  studio->app().tabs().addTabbedWindow(w1->window(), b->window(), TabGroups::Order::above);
+  studio->app().tabs().addTabbedWindow(w1->window(), c->window(), TabGroups::Order::above);
+  studio->app().captureTabGroups();
 
   std::set<std::string> groups;
   bool everyOne = true;
-  for (const auto& window : studio->documents()) {
+  for (const auto& window : studio->app().documents()) {
     const auto& group = window->session().tabGroup;
     if (group) {
       groups.insert(*group);
@@ -237,38 +238,38 @@ void restoreGroup(const Run& run) {
   }
 
   // Sent to B's and C's windows themselves, whichever window is key.
-  studio->moveTabToNewWindow(*b);
-  studio->moveTabToNewWindow(*c);
+  studio->app().moveTabToNewWindow(*b);
+  studio->app().moveTabToNewWindow(*c);
   studio->until("windows separated", [run] {
     auto s = run->studio.lock();
-    return s && std::all_of(s->documents().begin(), s->documents().end(),
+    return s && std::all_of(s->app().documents().begin(), s->app().documents().end(),
                             [&](const auto& w) { return tabCount(*s, *w) <= 1; });
-  }, resume(run, [run](Studio&) { restoreArrange(run); }));
+  }, resume(run, [run](SelfTestRun&) { restoreArrange(run); }));
 }
 
 void restoreArrange(const Run& run) {
   auto studio = run->studio.lock();
   if (!studio) return;
   // As after a relaunch: every window's session names the one group.
-  auto windows = studio->documents();
+  auto windows = studio->app().documents();
   for (const auto& window : windows) {
     WindowSession session = window->session();
     session.tabGroup = run->group;
     window->setSession(std::move(session));
   }
-  studio->arrangeRestoredTabs();
+  studio->app().arrangeRestoredTabs();
   auto w1 = need(*studio, run->w1);
   if (!w1 || !studio->check(tabCount(*studio, *w1) == 3, "restored sessions regroup into their tab group")) return;
   for (const auto& extra : {run->b.lock(), run->c.lock()}) {
     if (extra && !extra->isClosed()) extra->closeApproved();
   }
   studio->until("restored tabs closed", [run] { return openCount(run, 1); },
-                resume(run, [run](Studio&) { run->next(); }));
+                resume(run, [run](SelfTestRun&) { run->next(); }));
 }
 
 }  // namespace
 
-void Studio::integrationTabs(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::integrationTabs(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   auto run = std::make_shared<TabRun>();
   run->studio = weak_from_this();
   run->w1 = window;
@@ -276,7 +277,7 @@ void Studio::integrationTabs(const std::shared_ptr<DocumentWindow>& window, std:
   openNew(*this, [run](const WindowPtr& opened) { tabsSecondReady(run, opened); });
 }
 
-void Studio::integrationTabRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
+void SelfTestRun::integrationTabRestore(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   auto run = std::make_shared<TabRun>();
   run->studio = weak_from_this();
   run->w1 = window;

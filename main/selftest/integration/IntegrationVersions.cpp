@@ -25,29 +25,29 @@ std::shared_ptr<MenuItem> firstVersionItem(const Menu& menu) {
   return nullptr;
 }
 
-void revertToSaved(Studio& studio, const WindowPtr& window, Next next) {
-  script(studio, window, kAddPageScript, [next](Studio& s, const WindowPtr& w) {
-    when(s, w, "edit before revert", reportedDirty, [next](Studio& s2, const WindowPtr& w2) {
+void revertToSaved(SelfTestRun& studio, const WindowPtr& window, Next next) {
+  script(studio, window, kAddPageScript, [next](SelfTestRun& s, const WindowPtr& w) {
+    when(s, w, "edit before revert", reportedDirty, [next](SelfTestRun& s2, const WindowPtr& w2) {
       // The production router, as the menu item would reach it.
-      s2.command("native-revert");
-      when(s2, w2, "revert clears dirty", reportedClean, [next](Studio& s3, const WindowPtr&) {
+      s2.app().command("native-revert");
+      when(s2, w2, "revert clears dirty", reportedClean, [next](SelfTestRun& s3, const WindowPtr&) {
         if (s3.check(true, "Revert To Last Saved File returns to disk content")) next();
       });
     });
   });
 }
 
-void restoreFromMenu(Studio& studio, const WindowPtr& window, const std::filesystem::path& project, std::string saved,
+void restoreFromMenu(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project, std::string saved,
                      Next next) {
-  auto menu = studio.versionMenu();
+  auto menu = studio.app().versionMenu();
   auto item = menu ? firstVersionItem(*menu) : nullptr;
   if (!item) return studio.smokeFail("Revert To lists macOS versions");
-  studio.restoreVersion(*item);
+  studio.app().restoreVersion(*item);
   when(studio, window, "version restore marks window edited", reportedDirty,
-       [project, saved = std::move(saved), next](Studio& s, const WindowPtr& w) {
+       [project, saved = std::move(saved), next](SelfTestRun& s, const WindowPtr& w) {
          if (!s.check(fileBytes(project) == saved, "restoring a version leaves the saved file alone until Save")) return;
-         script(s, w, kUndoScript, [next](Studio& s2, const WindowPtr& w2) {
-           when(s2, w2, "undo returns to saved content", reportedClean, [next](Studio& s3, const WindowPtr& w3) {
+         script(s, w, kUndoScript, [next](SelfTestRun& s2, const WindowPtr& w2) {
+           when(s2, w2, "undo returns to saved content", reportedClean, [next](SelfTestRun& s3, const WindowPtr& w3) {
              if (s3.check(true, "a restored version is one Undo step")) revertToSaved(s3, w3, next);
            });
          });
@@ -56,13 +56,13 @@ void restoreFromMenu(Studio& studio, const WindowPtr& window, const std::filesys
 
 }  // namespace
 
-void Studio::integrationVersions(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
+void SelfTestRun::integrationVersions(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,
                                  std::function<void()> next) {
   auto starting = fileBytes(project);
   if (!starting) return smokeFail("version fixture");
   if (!check(window->systemVersions().empty(), "new project has no macOS versions")) return;
   evaluate(*this, window, kPageAndSave,
-           [project, starting = std::move(*starting), next](Studio& s, const WindowPtr& w, std::optional<json::Value> saved) {
+           [project, starting = std::move(*starting), next](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> saved) {
              if (!s.check(saved && saved->is_bool() && saved->as_bool(), "Save completes while recording a version")) {
                return;
              }
@@ -71,13 +71,13 @@ void Studio::integrationVersions(const std::shared_ptr<DocumentWindow>& window, 
              if (!s.check(kept, "Save stores the replaced bytes in the macOS version store")) return;
              bool systemStore = versions[0].file.string().find(kSystemStore) != std::string::npos;
              if (!s.check(systemStore, "versions live in the system document store")) return;
-             auto menu = s.versionMenu();
+             auto menu = s.app().versionMenu();
              if (!menu) return s.smokeFail("native menu Revert To");
-             s.versionItems(*menu);
+             s.app().versionItems(*menu);
              if (!s.check(firstVersionItem(*menu) != nullptr, "Revert To lists macOS versions")) return;
              auto savedBytes = ProjectFileSafety::readBounded(project);
              if (!savedBytes) return s.smokeFail(savedBytes.error().localizedDescription());
-             after(s, w, 0.1, [project, savedBytes = std::move(*savedBytes), next](Studio& s2, const WindowPtr& w2) {
+             after(s, w, 0.1, [project, savedBytes = std::move(*savedBytes), next](SelfTestRun& s2, const WindowPtr& w2) {
                restoreFromMenu(s2, w2, project, savedBytes, next);
              });
            });

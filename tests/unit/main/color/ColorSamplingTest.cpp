@@ -147,14 +147,14 @@ class SmokeColorSamplingTest : public ColorSamplingTest {
  protected:
   SmokeColorSamplingTest() : ColorSamplingTest({"zorla", "--smoke-test"}) {
     // The ready message goes to this hook instead of the standard run.
-    f.studio->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
+    f.run->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
   }
 };
 
 TEST_F(SmokeColorSamplingTest, theSeamColourIsSentAtOnceInItsOwnSpaceAndKept) {
   readyWindow();
   const ScreenColor green{ColorSpace::displayP3, 0, 1, 0};
-  f.studio->hooks().smokeScreenColor = green;
+  f.run->hooks().smokeScreenColor = green;
   for (int i = 0; i < 2; ++i) {
     f.studio->command("native-sample-color");
     // Nothing was shown and the sampler is free again at once.
@@ -166,10 +166,10 @@ TEST_F(SmokeColorSamplingTest, theSeamColourIsSentAtOnceInItsOwnSpaceAndKept) {
   for (auto* call : calls) {
     EXPECT_EQ(call->arguments, (json::Object{{"value", json::Object{{"srgb", "#00ff00"}, {"p3", "#00ff00"}}}}));
   }
-  EXPECT_EQ(f.studio->hooks().smokeScreenColor, green);
+  EXPECT_EQ(f.run->hooks().smokeScreenColor, green);
 
   // Without the seam a self-test run shows the real sampler.
-  f.studio->hooks().smokeScreenColor.reset();
+  f.run->hooks().smokeScreenColor.reset();
   f.studio->command("native-sample-color");
   EXPECT_EQ(sampler.opened.size(), 1u);
 }

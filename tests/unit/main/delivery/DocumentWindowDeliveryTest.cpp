@@ -350,7 +350,7 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   EXPECT_EQ(picker.shown[0]->services, offered);
   ASSERT_EQ(picker.asked.size(), 1u);
   EXPECT_EQ(picker.asked[0].parent_path(), *f.window().shareDirectory());
-  EXPECT_EQ(f.studio->hooks().smokeShareServices, 3);
+  EXPECT_EQ(f.hooks->sharesOffered, 3);
   ASSERT_NE(f.window().sharePicker(), nullptr);
 
   // A choice opens the file there and keeps the picker.
@@ -448,7 +448,7 @@ TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   ASSERT_NE(f.window().sharePicker(), nullptr);
   // Nothing registered for the type: our own Copy is still there.
-  EXPECT_EQ(f.studio->hooks().smokeShareServices, 1);
+  EXPECT_EQ(f.hooks->sharesOffered, 1);
   f.window().sharePicker()->close();
   f.queue.runUntilIdle();
   EXPECT_EQ(f.window().sharePicker(), nullptr);

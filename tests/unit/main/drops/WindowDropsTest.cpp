@@ -207,9 +207,9 @@ TEST_F(WindowDropsTest, tiffAndHeicArriveAsPngAndUnreadableOnesAsErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {"Scan.tiff", Studio::clipboardRasterFixture(false, "image/tiff"), "image/png", nullptr},
-      {"Photo.heic", Studio::clipboardRasterFixture(false, "image/heic"), "image/png", nullptr},
-      {"Dropped.png", Studio::clipboardRasterFixture(false), "image/png", nullptr},
+      {"Scan.tiff", SelfTestRun::clipboardRasterFixture(false, "image/tiff"), "image/png", nullptr},
+      {"Photo.heic", SelfTestRun::clipboardRasterFixture(false, "image/heic"), "image/png", nullptr},
+      {"Dropped.png", SelfTestRun::clipboardRasterFixture(false), "image/png", nullptr},
       // TIFF by its signature, with nothing after it.
       {"Broken.tiff", std::string("II*\0\x08\0\0\0", 8), nullptr, "The image could not be read."},
   };
@@ -232,7 +232,7 @@ TEST_F(WindowDropsTest, tiffAndHeicArriveAsPngAndUnreadableOnesAsErrors) {
     EXPECT_EQ(entry.at("type").as_string(), cases[i].type);
     auto bytes = Base64::decode(std::string_view(entry.at("data").as_string()));
     ASSERT_TRUE(bytes);
-    auto image = Studio::decoded(*bytes);
+    auto image = SelfTestRun::decoded(*bytes);
     ASSERT_TRUE(image);
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
     EXPECT_EQ(image->width, 3);

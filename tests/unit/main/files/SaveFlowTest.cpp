@@ -60,7 +60,7 @@ class SaveWorld {
     f.launch();
     // Self-test runs hand each ready window to the self-tests; these tests
     // play that part themselves.
-    f.studio->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
+    if (f.run) f.run->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
   }
 
   DocumentWindow& ready(std::optional<fs::path> file = std::nullopt, std::size_t index = 0,
@@ -606,7 +606,7 @@ TEST(SaveFlowTest, firstSaveOfANewFileKeepsNoVersion) {
 TEST(SaveFlowTest, selfTestSaveDirectoryWritesThereAfterCancellingThePanel) {
   SaveWorld world({"zorla", "--lifecycle-smoke-test"});
   auto& w = world.ready();
-  world.f.studio->hooks().smokeSaveDirectory = world.dir.path();
+  world.f.run->hooks().smokeSaveDirectory = world.dir.path();
   auto answer = world.f.post(w, saveBody("../Board.ixa", projectText("doc-1")));
   ASSERT_EQ(world.f.panels.shown.size(), 1u);
   EXPECT_EQ(world.f.panels.shown[0].saveRequest.directory, world.dir.path());
@@ -626,7 +626,7 @@ TEST(SaveFlowTest, selfTestSaveDirectoryWritesThereAfterCancellingThePanel) {
 TEST(SaveFlowTest, selfTestCancelledPanelsAnswerFalse) {
   SaveWorld world({"zorla", "--lifecycle-smoke-test"});
   auto& w = world.ready();
-  world.f.studio->hooks().smokeCancelSavePanels = true;
+  world.f.run->hooks().smokeCancelSavePanels = true;
   auto answer = world.save(w, saveBody("Board.png", "x"));
   EXPECT_TRUE(world.f.panels.shown.at(0).cancelledByProgram);
   expectResolved(*answer, false);
@@ -639,9 +639,9 @@ TEST(SaveFlowTest, selfTestConflictResponsesAnswerTheSheetAndAreUsedUp) {
   writeFile(file, projectText("doc-1"));
   auto& w = world.ready(file);
   writeFile(file, projectText("doc-1", "Outside"));
-  world.f.studio->hooks().smokeConflictResponses = {2};
+  world.f.run->hooks().smokeConflictResponses = {2};
   auto answer = world.save(w, saveBody("Board.ixa", projectText("doc-1", "Ours")));
-  EXPECT_TRUE(world.f.studio->hooks().smokeConflictResponses.empty());
+  EXPECT_TRUE(world.f.run->hooks().smokeConflictResponses.empty());
   ASSERT_EQ(world.f.sheets.shown.size(), 1u);
   EXPECT_TRUE(world.f.sheets.shown[0].answered);
   expectResolved(*answer, true);

@@ -181,7 +181,7 @@ TEST(VersionLinksTest, onlyTheFirstTenRecentProjectFilesAreSearchedUnlessTheSelf
   ASSERT_EQ(searched.size(), 10u);
   EXPECT_EQ(searched.front(), "/p/0.Ixa");
   EXPECT_EQ(searched.back(), "/p/9.Ixa");
-  f.studio->hooks().smokeRecentProjects = std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"};
+  f.hooks->projects = std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"};
   EXPECT_EQ(f.studio->recentProjects(), (std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"}));
 
   // The project as the eleventh recent project file is not found.
@@ -215,7 +215,7 @@ TEST(VersionLinksTest, eachFailureEndsInOneRefusal) {
          f.launchShowing("other");
          // A project's text under a design file's name: found by the search,
          // refused by the opening, which shows its own alert first.
-         f.studio->hooks().smokeRecentProjects =
+         f.hooks->projects =
              std::vector<std::filesystem::path>{f.dir.write("Target.fig", projectText("doc-1"))};
          f.receive(linkTo("doc-1"));
          ASSERT_EQ(f.sheets.shown.size(), 2u);

@@ -474,9 +474,9 @@ TEST(DocumentWindowLiveTest, selfTestRunsAnswerTheConsentSheetOnTheNextTurn) {
   auto session = f.window().session();
   session.file = file;
   f.window().setSession(session);
-  f.studio->hooks().smokeAlertResponse = 0;
+  f.run->hooks().smokeAlertResponse = 0;
   f.window().toggleLiveContext();
-  EXPECT_FALSE(f.studio->hooks().smokeAlertResponse);
+  EXPECT_FALSE(f.run->hooks().smokeAlertResponse);
   EXPECT_FALSE(f.window().session().shareLive) << "not from inside the call";
   f.queue.runUntilIdle();
   EXPECT_TRUE(f.window().session().shareLive);

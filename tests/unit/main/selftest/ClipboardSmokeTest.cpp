@@ -35,7 +35,7 @@ TEST(ClipboardSmokeTest, runThatStopsMidwayEndsAtTheFortySecondWatchdog) {
   run.launch();
   run.pages.run(std::chrono::seconds(39));
   EXPECT_EQ(run.f.app.errors, "") << "still within the watchdog";
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks, kRunnerChecks);
+  EXPECT_EQ(run.f.run->hooks().smokeChecks, kRunnerChecks);
   EXPECT_EQ(run.f.studio->documents().size(), 2u) << "the destination window was made";
   run.pages.run(std::chrono::seconds(2));
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: Clipboard acceptance timeout\n");
@@ -49,7 +49,7 @@ TEST(ClipboardSmokeTest, copyWithoutTheMainItsInstanceUsesFailsTheDependencyChec
   run.launch();
   run.pages.run();
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: native Copy includes component dependencies\n");
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks, std::vector<std::string>{kRunnerChecks[0]});
+  EXPECT_EQ(run.f.run->hooks().smokeChecks, std::vector<std::string>{kRunnerChecks[0]});
 }
 
 TEST(ClipboardSmokeTest, refusedCutThatTouchesBoardOrDocumentFailsItsCheck) {
@@ -69,7 +69,7 @@ TEST(ClipboardSmokeTest, refusedCutThatTouchesBoardOrDocumentFailsItsCheck) {
     EXPECT_EQ(run.f.app.errors,
               "Native smoke failed: referenced-main Cut preserves source and pasteboard before write\n")
         << c.name;
-    EXPECT_EQ(run.f.studio->hooks().smokeChecks.size(), 3u) << c.name;
+    EXPECT_EQ(run.f.run->hooks().smokeChecks.size(), 3u) << c.name;
     EXPECT_EQ(run.f.studio->documents().size(), 1u) << c.name << ": no destination window";
   }
 }
@@ -90,7 +90,7 @@ TEST(ClipboardSmokeTest, rasterFixtureTakesItsTypeAndOrientation) {
       {false, NodePasteboard::jpeg, Format::jpeg, 1},
   };
   for (const auto& c : cases) {
-    auto bytes = Studio::clipboardRasterFixture(c.rotated, c.type);
+    auto bytes = SelfTestRun::clipboardRasterFixture(c.rotated, c.type);
     ASSERT_TRUE(bytes) << c.type.value_or("default");
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     auto header = ImageProbe::probe(data);
@@ -111,7 +111,7 @@ TEST(ClipboardSmokeTest, rasterFixtureTakesItsTypeAndOrientation) {
     EXPECT_EQ(cairo_image_surface_get_width(s), c.orientation == 6 ? 2 : 3);
   }
   // HEIC is empty bytes where this build cannot encode it, else real HEIC.
-  auto heic = Studio::clipboardRasterFixture(false, NodePasteboard::heic);
+  auto heic = SelfTestRun::clipboardRasterFixture(false, NodePasteboard::heic);
   ASSERT_TRUE(heic);
   if (!heic->empty()) {
     auto format = ImageProbe::format(std::span(reinterpret_cast<const std::uint8_t*>(heic->data()), heic->size()));
@@ -122,7 +122,7 @@ TEST(ClipboardSmokeTest, rasterFixtureTakesItsTypeAndOrientation) {
 TEST(ClipboardSmokeTest, fileManagerItemNamesTheFileThePasteReadsBack) {
   testing::StudioFixture f({"zorla", "--clipboard-smoke-test"});
   for (const char* path : {"/tmp/zorla-clipboard-smoke-1/Copied.png", "/tmp/a b/100%#?.png", "/tmp/\u65e5\u672c/\u0219.svg"}) {
-    auto item = ClipboardSmoke::finderFile(*f.studio, path);
+    auto item = ClipboardSmoke::finderFile(*f.run, path);
     ASSERT_TRUE(item) << path;
     std::vector<std::string> types;
     for (const auto& entry : *item) types.push_back(entry.type);

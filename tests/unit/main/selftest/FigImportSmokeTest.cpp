@@ -130,7 +130,7 @@ TEST(FigImportSmokeTest, importThatNeverBecomesReadyEndsAtTheWatchdog) {
   EXPECT_EQ(run.f.studio->documents().size(), 2u) << "the import opened its window";
   run.pages.run(std::chrono::seconds(2));
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: Native .fig import timed out\n");
-  EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty());
+  EXPECT_TRUE(run.f.run->hooks().smokeChecks.empty());
 }
 
 }  // namespace

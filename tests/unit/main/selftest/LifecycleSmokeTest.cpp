@@ -124,7 +124,7 @@ TEST(LifecycleSmokeTest, pageFaultsFailTheCheckThatHoldsThem) {
     EXPECT_EQ(run.f.app.errors, "Native smoke failed: " + c.line + "\n") << c.name;
     EXPECT_EQ(run.f.app.exitStatus, 1) << c.name;
     EXPECT_EQ(run.f.app.output, "") << c.name;
-    EXPECT_EQ(run.f.studio->hooks().smokeChecks.size(), c.passed) << c.name;
+    EXPECT_EQ(run.f.run->hooks().smokeChecks.size(), c.passed) << c.name;
     EXPECT_EQ(run.scratch("tessaron-native-lifecycle-").size(), 1u) << c.name << ": a failed run leaves its evidence";
   }
 }
@@ -137,7 +137,7 @@ TEST(LifecycleSmokeTest, linkThatNeverReachesTheWebViewEndsAtTheWatchdog) {
   EXPECT_EQ(run.f.app.errors, "") << "still waiting";
   run.pages.run(std::chrono::seconds(2));
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: Lifecycle timeout at stage 2\n");
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks.size(), 16u);
+  EXPECT_EQ(run.f.run->hooks().smokeChecks.size(), 16u);
 }
 
 TEST(LifecycleSmokeTest, quitWaitsForTheWindowToBeIdle) {
@@ -146,7 +146,7 @@ TEST(LifecycleSmokeTest, quitWaitsForTheWindowToBeIdle) {
   auto& studio = *run.f.studio;
   auto w = studio.documents().front();
   run.f.sheets.beginSheet(w->window(), Alert{"Save changes to Untitled?", "", {"Save", "Cancel"}, 1}, [](int) {});
-  studio.lifecycleQuitWhenIdle(w);
+  run.f.run->lifecycleQuitWhenIdle(w);
   EXPECT_FALSE(studio.quitting()) << "never at once";
   run.f.queue.advance(std::chrono::seconds(2));
   EXPECT_FALSE(studio.quitting()) << "no quit while the question is attached";
@@ -177,7 +177,7 @@ TEST(LifecycleSmokeTest, quitThatNeverBecomesIdleFailsAfterFiveSeconds) {
     run.launch();
     auto w = run.f.studio->documents().front();
     c.block(run, *w);
-    run.f.studio->lifecycleQuitWhenIdle(w);
+    run.f.run->lifecycleQuitWhenIdle(w);
     run.f.queue.advance(std::chrono::milliseconds(4950));
     EXPECT_EQ(run.f.app.errors, "") << c.name;
     run.f.queue.advance(std::chrono::milliseconds(100));
@@ -207,12 +207,12 @@ TEST(LifecycleSmokeTest, terminationBeforeTheEndReportsHowFarTheRunGot) {
   for (const auto& c : cases) {
     LifecycleRun run;
     run.launch();
-    auto& hooks = run.f.studio->hooks();
+    auto& hooks = run.f.run->hooks();
     hooks.smokeStage = 3;
     hooks.smokeFinishing = c.finishing;
     for (std::size_t i = 0; i < c.labels; ++i) hooks.smokeChecks.push_back(kLabels[i].as_string().c_str());
     if (!c.windowOpen) run.f.windowPort().close();
-    run.f.studio->finishLifecycleSmoke();
+    run.f.run->finishLifecycleSmoke();
     EXPECT_EQ(run.f.app.errors, c.line) << c.name;
     if (c.line.empty()) {
       EXPECT_EQ(run.report()["count"], json::Value(37)) << c.name;
@@ -228,7 +228,7 @@ TEST(LifecycleSmokeTest, personQuittingMidRunGetsTheTerminationText) {
   // Stage 0 starts; the quit arrives while stage 1 is still to come.
   run.f.makeReady(run.f.window(), StudioFixture::state("doc-1"));
   run.f.queue.runUntilIdle();
-  ASSERT_EQ(run.f.studio->hooks().smokeStage, 1);
+  ASSERT_EQ(run.f.run->hooks().smokeStage, 1);
   run.f.studio->applicationWillTerminate();
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: Lifecycle terminated before completion (5/37 checks, stage 1)\n");
 }

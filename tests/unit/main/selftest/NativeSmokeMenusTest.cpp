@@ -26,13 +26,14 @@ class RecordingResponder final : public MenuResponder {
 struct Menus {
   Menus() : f({"zorla", "--integration-smoke-test"}) { f.launch(); }
   Studio& studio() { return *f.studio; }
+  SelfTestRun& run() { return *f.run; }
   std::string failure() const { return f.app.errors; }
   StudioFixture f;
 };
 
 TEST(NativeSmokeMenusTest, topLevelMenusAreFoundByTheirExactTitle) {
   Menus m;
-  auto window = m.studio().integrationMenu("Window");
+  auto window = m.run().integrationMenu("Window");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->title(), "Window");
   EXPECT_EQ(m.failure(), "");
@@ -48,18 +49,18 @@ TEST(NativeSmokeMenusTest, topLevelMenusAreFoundByTheirExactTitle) {
   for (const auto& c : cases) {
     Menus fresh;
     c.setUp(fresh);
-    EXPECT_EQ(fresh.studio().integrationMenu(c.title), nullptr) << c.title;
+    EXPECT_EQ(fresh.run().integrationMenu(c.title), nullptr) << c.title;
     EXPECT_EQ(fresh.failure(), std::string("Native smoke failed: native menu ") + c.title + "\n");
   }
 }
 
 TEST(NativeSmokeMenusTest, itemsAreFoundByCommandIdOrTitleInMenuOrder) {
   Menus m;
-  auto file = m.studio().integrationMenu("File");
-  auto reopen = m.studio().menuItem(*file, "reopen-closed");
+  auto file = m.run().integrationMenu("File");
+  auto reopen = m.run().menuItem(*file, "reopen-closed");
   ASSERT_TRUE(reopen);
   EXPECT_EQ(reopen->title, "Reopen Closed Window");
-  auto close = m.studio().menuItem(*m.studio().integrationMenu("Window"), "Close");
+  auto close = m.run().menuItem(*m.run().integrationMenu("Window"), "Close");
   ASSERT_TRUE(close);
   EXPECT_EQ(close->keyEquivalent, "w");
 
@@ -67,10 +68,10 @@ TEST(NativeSmokeMenusTest, itemsAreFoundByCommandIdOrTitleInMenuOrder) {
   auto menu = Menu::make("Test");
   menu->addItem("twin", "", "");
   m.studio().add(*menu, "Twin by id", "twin");
-  EXPECT_EQ(m.studio().menuItem(*menu, "twin")->title, "twin");
+  EXPECT_EQ(m.run().menuItem(*menu, "twin")->title, "twin");
   EXPECT_EQ(m.failure(), "");
 
-  EXPECT_EQ(m.studio().menuItem(*file, "no-such-command"), nullptr);
+  EXPECT_EQ(m.run().menuItem(*file, "no-such-command"), nullptr);
   EXPECT_EQ(m.failure(), "Native smoke failed: menu item no-such-command\n");
 }
 
@@ -80,13 +81,13 @@ TEST(NativeSmokeMenusTest, invokeValidatesFirstAndChoosesOnlyAnEnabledItem) {
   auto menu = Menu::make("Test");
   auto item = menu->addItem("Go", "go:", "");
   item->target = &target;
-  m.studio().invoke(*menu, "Go");
+  m.run().invoke(*menu, "Go");
   EXPECT_EQ(target.validations, 1);
   EXPECT_EQ(target.performed, std::vector<std::string>{"Go"});
   EXPECT_EQ(m.failure(), "");
 
   target.enabled = false;
-  m.studio().invoke(*menu, "Go");
+  m.run().invoke(*menu, "Go");
   EXPECT_EQ(target.performed.size(), 1u) << "a disabled item is not chosen";
   EXPECT_EQ(m.failure(), "Native smoke failed: menu item disabled: Go\n");
 }
@@ -94,7 +95,7 @@ TEST(NativeSmokeMenusTest, invokeValidatesFirstAndChoosesOnlyAnEnabledItem) {
 TEST(NativeSmokeMenusTest, invokeOfAnItemTheApplicationDisablesFails) {
   Menus m;
   // Printing needs a window whose page is ready; this one never reported.
-  m.studio().invoke(*m.studio().integrationMenu("File"), "native-print");
+  m.run().invoke(*m.run().integrationMenu("File"), "native-print");
   EXPECT_EQ(m.failure(), "Native smoke failed: menu item disabled: native-print\n");
 }
 

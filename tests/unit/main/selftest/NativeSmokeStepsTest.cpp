@@ -12,6 +12,7 @@ using testing::StudioFixture;
 struct Harness {
   Harness() : f({"zorla", "--integration-smoke-test"}) {}
   Studio& studio() { return *f.studio; }
+  SelfTestRun& run() { return *f.run; }
   bool failed() const { return f.app.exitStatus.has_value(); }
   StudioFixture f;
 };
@@ -19,7 +20,7 @@ struct Harness {
 TEST(NativeSmokeStepsTest, emptyStepListFinishesInsideTheCall) {
   Harness h;
   bool done = false;
-  h.studio().runSteps({}, [&] { done = true; });
+  h.run().runSteps({}, [&] { done = true; });
   EXPECT_TRUE(done);
 }
 
@@ -42,7 +43,7 @@ TEST(NativeSmokeStepsTest, eachStepStartsOnALaterTurnAfterThePreviousOneFinished
     };
   };
   bool done = false;
-  h.studio().runSteps({step("first", false), step("second", true), step("third", false)}, [&] { done = true; });
+  h.run().runSteps({step("first", false), step("second", true), step("third", false)}, [&] { done = true; });
   EXPECT_EQ(log, (std::vector<std::string>{"first at depth 1", "first continued"})) << "second waits for a turn";
   h.f.queue.runUntilIdle();
   EXPECT_EQ(log.back(), "second at depth 1") << "never nested in the first";
@@ -60,7 +61,7 @@ TEST(NativeSmokeStepsTest, eachStepStartsOnALaterTurnAfterThePreviousOneFinished
 TEST(NativeSmokeStepsTest, untilWhoseConditionHoldsContinuesAtOnceWithoutATimer) {
   Harness h;
   bool then = false;
-  h.studio().until("window count", [] { return true; }, [&] { then = true; });
+  h.run().until("window count", [] { return true; }, [&] { then = true; });
   EXPECT_TRUE(then);
   EXPECT_EQ(h.f.queue.pendingTimers(), 0u);
 }
@@ -70,7 +71,7 @@ TEST(NativeSmokeStepsTest, untilPollsEveryFiftyMillisecondsUntilTheConditionHold
   int polls = 0;
   bool ready = false;
   int thens = 0;
-  h.studio().until("file written", 5, [&] { ++polls; return ready; }, [&] { ++thens; });
+  h.run().until("file written", 5, [&] { ++polls; return ready; }, [&] { ++thens; });
   EXPECT_EQ(polls, 1);
   h.f.queue.advance(49ms);
   EXPECT_EQ(polls, 1);
@@ -109,9 +110,9 @@ TEST(NativeSmokeStepsTest, untilFailsOnlyOnceTheUptimePassesTheDeadline) {
     bool then = false;
     auto condition = [&] { ++polls; return false; };
     if (c.seconds) {
-      h.studio().until(c.label, *c.seconds, condition, [&] { then = true; });
+      h.run().until(c.label, *c.seconds, condition, [&] { then = true; });
     } else {
-      h.studio().until(c.label, condition, [&] { then = true; });
+      h.run().until(c.label, condition, [&] { then = true; });
     }
     h.f.queue.advance(c.stillRunningAt);
     EXPECT_FALSE(h.failed()) << c.label;
@@ -127,7 +128,7 @@ TEST(NativeSmokeStepsTest, untilFailsOnlyOnceTheUptimePassesTheDeadline) {
 TEST(NativeSmokeStepsTest, laterRunsItsBlockOnceAfterTheDelay) {
   Harness h;
   int runs = 0;
-  h.studio().later(0.2, [&] { ++runs; });
+  h.run().later(0.2, [&] { ++runs; });
   h.f.queue.advance(199ms);
   EXPECT_EQ(runs, 0);
   h.f.queue.advance(1ms);
@@ -139,11 +140,11 @@ TEST(NativeSmokeStepsTest, laterRunsItsBlockOnceAfterTheDelay) {
 TEST(NativeSmokeStepsTest, watchdogArmedWithLaterStillFiresAfterTheRunFinished) {
   Harness h;
   bool fired = false;
-  h.studio().later(40, [&] {
+  h.run().later(40, [&] {
     fired = true;
-    if (!h.studio().hooks().smokeFinishing) h.studio().smokeFail("Clipboard timeout");
+    if (!h.run().hooks().smokeFinishing) h.run().smokeFail("Clipboard timeout");
   });
-  h.studio().hooks().smokeFinishing = true;
+  h.run().hooks().smokeFinishing = true;
   h.f.queue.advance(40s);
   EXPECT_TRUE(fired) << "later cannot be cancelled";
   EXPECT_FALSE(h.failed());

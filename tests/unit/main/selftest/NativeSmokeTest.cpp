@@ -17,6 +17,7 @@ using testing::StudioFixture;
 struct Launched {
   Launched() : f({"zorla", "--smoke-test"}) { f.launch(); }
   Studio& studio() { return *f.studio; }
+  SelfTestRun& run() { return *f.run; }
   FakeWebPort::Call& lastCall() { return f.web().calls().back(); }
   StudioFixture f;
 };
@@ -29,9 +30,9 @@ std::string repeat(std::string_view piece, int times) {
 
 TEST(NativeSmokeTest, trueCheckRecordsItsLabelQuietly) {
   Launched run;
-  EXPECT_TRUE(run.studio().check(true, "new window starts clean"));
-  EXPECT_TRUE(run.studio().check(true, "second"));
-  EXPECT_EQ(run.studio().hooks().smokeChecks, (std::vector<std::string>{"new window starts clean", "second"}));
+  EXPECT_TRUE(run.run().check(true, "new window starts clean"));
+  EXPECT_TRUE(run.run().check(true, "second"));
+  EXPECT_EQ(run.run().hooks().smokeChecks, (std::vector<std::string>{"new window starts clean", "second"}));
   EXPECT_EQ(run.f.app.errors, "");
   EXPECT_EQ(run.f.app.output, "");
   EXPECT_FALSE(run.f.app.exitStatus);
@@ -39,10 +40,10 @@ TEST(NativeSmokeTest, trueCheckRecordsItsLabelQuietly) {
 
 TEST(NativeSmokeTest, falseCheckEndsTheRunWithItsLabel) {
   Launched run;
-  EXPECT_FALSE(run.studio().check(false, "new window starts clean"));
+  EXPECT_FALSE(run.run().check(false, "new window starts clean"));
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: new window starts clean\n");
   EXPECT_EQ(run.f.app.exitStatus, 1);
-  EXPECT_TRUE(run.studio().hooks().smokeChecks.empty());
+  EXPECT_TRUE(run.run().hooks().smokeChecks.empty());
 }
 
 TEST(NativeSmokeTest, failureLineEndsAtTheFirstNul) {
@@ -55,12 +56,12 @@ TEST(NativeSmokeDeathTest, failedCheckWritesOneLineAndExitsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Launched run;
   run.f.app.really = true;
-  EXPECT_EXIT(run.studio().check(false, "new window starts clean"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(run.run().check(false, "new window starts clean"), ::testing::ExitedWithCode(1),
               "^Native smoke failed: new window starts clean\n$");
   EXPECT_EXIT(
       {
-        run.studio().check(true, "passed first");
-        run.studio().smokeFail("Timed out: window count");
+        run.run().check(true, "passed first");
+        run.run().smokeFail("Timed out: window count");
         std::fputs("still running\n", stderr);
       },
       ::testing::ExitedWithCode(1), "^Native smoke failed: Timed out: window count\n$");
@@ -68,7 +69,7 @@ TEST(NativeSmokeDeathTest, failedCheckWritesOneLineAndExitsWithStatusOne) {
 
 TEST(NativeSmokeTest, reportIsOneJsonLineOnStandardOutput) {
   Launched run;
-  run.studio().smokeReport(json::Object{{"nativeClipboard", true}, {"checks", json::Array{"a \"quoted\" label"}}});
+  run.run().smokeReport(json::Object{{"nativeClipboard", true}, {"checks", json::Array{"a \"quoted\" label"}}});
   const auto& out = run.f.app.output;
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\n');
@@ -80,7 +81,7 @@ TEST(NativeSmokeTest, reportIsOneJsonLineOnStandardOutput) {
 
 TEST(NativeSmokeTest, terminateWaitsForTheNextTurnThenEndsWithStatusZero) {
   Launched run;
-  run.studio().smokeTerminate();
+  run.run().smokeTerminate();
   EXPECT_FALSE(run.f.app.exitStatus) << "not inside the call";
   run.f.queue.advance(0ms);
   EXPECT_EQ(run.f.app.exitStatus, 0);
@@ -89,7 +90,7 @@ TEST(NativeSmokeTest, terminateWaitsForTheNextTurnThenEndsWithStatusZero) {
 TEST(NativeSmokeTest, pageScriptRunsAsAnAsyncBodyWithoutArguments) {
   Launched run;
   std::optional<json::Value> got;
-  run.studio().smokeJS(run.f.window(), "return 1 + 1;", [&](json::Value v) { got = std::move(v); });
+  run.run().smokeJS(run.f.window(), "return 1 + 1;", [&](json::Value v) { got = std::move(v); });
   ASSERT_FALSE(run.f.web().calls().empty());
   EXPECT_EQ(run.lastCall().body, "return 1 + 1;");
   EXPECT_TRUE(run.lastCall().arguments.empty());
@@ -101,12 +102,12 @@ TEST(NativeSmokeTest, scriptsThatReturnNothingSucceed) {
   Launched run;
   bool smokeCalled = false;
   std::optional<std::optional<json::Value>> jsGot;
-  run.studio().smokeJS(run.f.window(), "void 0;", [&](json::Value v) {
+  run.run().smokeJS(run.f.window(), "void 0;", [&](json::Value v) {
     smokeCalled = true;
     EXPECT_TRUE(v.is_null());
   });
   run.lastCall().done(std::optional<json::Value>());
-  run.studio().js(run.f.window(), "void 0;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.run().js(run.f.window(), "void 0;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
   run.lastCall().done(std::optional<json::Value>());
   EXPECT_TRUE(smokeCalled);
   ASSERT_TRUE(jsGot.has_value());
@@ -114,17 +115,17 @@ TEST(NativeSmokeTest, scriptsThatReturnNothingSucceed) {
 
   // null is absent for js as well; values inside a result keep their nulls.
   jsGot.reset();
-  run.studio().js(run.f.window(), "return null;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.run().js(run.f.window(), "return null;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
   run.lastCall().done(std::optional<json::Value>(json::Value(nullptr)));
   ASSERT_TRUE(jsGot.has_value());
   EXPECT_FALSE(jsGot->has_value()) << "a top-level null is absent";
   jsGot.reset();
-  run.studio().js(run.f.window(), "return [null];", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.run().js(run.f.window(), "return [null];", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
   run.lastCall().done(std::optional<json::Value>(json::Value(json::Array{nullptr})));
   ASSERT_TRUE(jsGot.has_value());
   EXPECT_EQ(*jsGot, std::optional<json::Value>(json::Value(json::Array{nullptr})));
   jsGot.reset();
-  run.studio().js(run.f.window(), "return false;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
+  run.run().js(run.f.window(), "return false;", [&](std::optional<json::Value> v) { jsGot = std::move(v); });
   run.lastCall().done(std::optional<json::Value>(json::Value(false)));
   ASSERT_TRUE(jsGot.has_value());
   EXPECT_EQ(*jsGot, std::optional<json::Value>(json::Value(false))) << "false is a value, not absent";
@@ -156,9 +157,9 @@ TEST(NativeSmokeTest, failedScriptQuotesItsBeginningByUserPerceivedCharacters) {
     Launched run;
     bool continued = false;
     if (c.viaJs) {
-      run.studio().js(run.f.window(), c.script, [&](std::optional<json::Value>) { continued = true; });
+      run.run().js(run.f.window(), c.script, [&](std::optional<json::Value>) { continued = true; });
     } else {
-      run.studio().smokeJS(run.f.window(), c.script, [&](json::Value) { continued = true; });
+      run.run().smokeJS(run.f.window(), c.script, [&](json::Value) { continued = true; });
     }
     run.lastCall().done(c.error);
     EXPECT_EQ(run.f.app.errors, c.line) << c.name;

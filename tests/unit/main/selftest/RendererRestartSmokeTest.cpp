@@ -27,7 +27,7 @@ TEST(RendererRestartSmokeTest, killedRendererComesBackFreshInTheSameWindow) {
   bool hookBeforeSignal = false;
   auto kill = run.web().onSignal;
   run.web().onSignal = [&](int pid, int signal) {
-    hookBeforeSignal = bool(run.f.studio->hooks().smokeReadyOverride);
+    hookBeforeSignal = bool(run.f.run->hooks().smokeReadyOverride);
     kill(pid, signal);
   };
   run.pages.run();
@@ -91,7 +91,7 @@ TEST(RendererRestartSmokeTest, failuresEndTheRunWithTheirOwnText) {
 
 TEST(RendererRestartSmokeTest, windowWithoutStateFailsBeforeAnythingIsKilled) {
   RestartRun run;
-  run.f.studio->runRendererRestartSmoke(run.f.studio->documents().front());
+  run.f.run->runRendererRestartSmoke(run.f.studio->documents().front());
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: renderer restart baseline\n");
   EXPECT_TRUE(run.web().signals.empty());
   EXPECT_TRUE(run.web().calls().empty()) << "no marker planted";
@@ -102,7 +102,7 @@ TEST(RendererRestartSmokeTest, laterReadyMessagesStartNothing) {
   run.pages.run();
   ASSERT_EQ(run.f.app.exitStatus, 0);
   auto output = run.f.app.output;
-  run.f.studio->runRendererRestartSmoke(run.f.studio->documents().front());
+  run.f.run->runRendererRestartSmoke(run.f.studio->documents().front());
   EXPECT_EQ(run.f.app.output, output);
   EXPECT_EQ(run.web().signals.size(), 1u);
 }

@@ -60,44 +60,44 @@ struct ReadyRun {
 TEST(SmokeRunTest, pendingHookTakesTheNextReadyWindowInsteadOfTheRun) {
   ReadyRun run({"zorla", "--integration-smoke-test"});
   std::vector<DocumentWindow*> handed;
-  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>& w) {
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>& w) {
     handed.push_back(w.get());
     // Cleared before the call.
-    EXPECT_FALSE(run.f.studio->hooks().smokeReadyOverride);
+    EXPECT_FALSE(run.f.run->hooks().smokeReadyOverride);
   };
   run.ready(run.f.window());
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0], &run.f.window());
-  EXPECT_EQ(run.f.studio->hooks().smokeStage, 0) << "no run started";
+  EXPECT_EQ(run.f.run->hooks().smokeStage, 0) << "no run started";
   EXPECT_FALSE(run.f.app.exitStatus);
 
   // The next ready message goes to the run again.
   run.ready(run.f.window());
   EXPECT_EQ(handed.size(), 1u);
-  EXPECT_EQ(run.f.studio->hooks().smokeStage, 1);
+  EXPECT_EQ(run.f.run->hooks().smokeStage, 1);
 }
 
 TEST(SmokeRunTest, hookThatInstallsAnotherKeepsTheNewOne) {
   ReadyRun run({"zorla", "--lifecycle-smoke-test"});
   int first = 0;
   int second = 0;
-  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) {
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) {
     ++first;
-    run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++second; };
+    run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++second; };
   };
   run.ready(run.f.window());
   run.ready(run.f.window());
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
-  EXPECT_EQ(run.f.studio->hooks().smokeStage, 0);
+  EXPECT_EQ(run.f.run->hooks().smokeStage, 0);
 }
 
 TEST(SmokeRunTest, hookReplacedBeforeItFiredIsDropped) {
   ReadyRun run({"zorla", "--smoke-test"});
   int dropped = 0;
   int kept = 0;
-  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++dropped; };
-  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++kept; };
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++dropped; };
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++kept; };
   run.ready(run.f.window());
   EXPECT_EQ(dropped, 0);
   EXPECT_EQ(kept, 1);
@@ -106,12 +106,12 @@ TEST(SmokeRunTest, hookReplacedBeforeItFiredIsDropped) {
 TEST(SmokeRunTest, runStartsOnceWhateverReadyMessagesFollow) {
   ReadyRun run({"zorla", "--smoke-test"});
   run.ready(run.f.window());
-  EXPECT_EQ(run.f.studio->hooks().smokeStage, 1);
+  EXPECT_EQ(run.f.run->hooks().smokeStage, 1);
   auto calls = run.f.web().calls().size();
   auto errors = run.f.app.errors;
   // A reload of the same page declares ready again.
   run.ready(run.f.window());
-  EXPECT_EQ(run.f.studio->hooks().smokeStage, 1);
+  EXPECT_EQ(run.f.run->hooks().smokeStage, 1);
   EXPECT_EQ(run.f.web().calls().size(), calls);
   EXPECT_EQ(run.f.app.errors, errors);
 }
@@ -145,7 +145,7 @@ TEST(SmokeRunTest, acceptanceRunStillHandsAPendingHookItsWindow) {
   testing::EnvGuard tmp("TMPDIR", temp.path().string());
   ReadyRun run({"zorla", "--acceptance-smoke-test"});
   int handed = 0;
-  run.f.studio->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++handed; };
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++handed; };
   run.ready(run.f.window());
   EXPECT_EQ(handed, 1);
   EXPECT_FALSE(run.f.app.exitStatus) << "the hook's window is not a run's first window";

@@ -287,7 +287,7 @@ TEST(StandardSmokeTest, keyEquivalentsMatchTheWholeModifierSet) {
       {U'g', kCommand, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SmokeMenus::performKeyEquivalent(*run.f.studio, KeyEquivalentEvent{c.character, 0, c.flags}), c.handled)
+    EXPECT_EQ(SmokeMenus::performKeyEquivalent(*run.f.run, KeyEquivalentEvent{c.character, 0, c.flags}), c.handled)
         << std::hex << static_cast<std::uint32_t>(c.character) << " / " << c.flags;
   }
 }

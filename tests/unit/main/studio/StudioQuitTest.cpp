@@ -43,11 +43,16 @@ struct QuitWorld {
     f.launch();
     for (int i = 1; i < windows; ++i) f.studio->command("new");
     for (int i = 0; i < windows; ++i) {
-      f.studio->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
+      if (f.run) f.run->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
       f.makeReady(f.window(i), StudioFixture::state("doc-" + std::to_string(i), "Board " + std::to_string(i), true));
       kept.push_back(f.studio->documents().at(i));
     }
-    f.studio->hooks().smokeQuitResult = [this](bool result) { quitResults.push_back(result); };
+    auto record = [this](bool result) { quitResults.push_back(result); };
+    if (f.run) {
+      f.run->hooks().smokeQuitResult = record;
+    } else {
+      f.hooks->onQuit = record;
+    }
   }
   StudioFixture f;
   std::vector<std::shared_ptr<DocumentWindow>> kept;
@@ -66,10 +71,10 @@ TEST(StudioQuitTest, selfTestRunsOtherThanTheLifecycleRunEndAtOnce) {
 TEST(StudioQuitTest, lifecycleRunGoesThroughTheCloseSequenceUntilItIsFinishing) {
   QuitWorld world({"zorla", "--lifecycle-smoke-test"}, 1);
   int finished = 0;
-  world.f.studio->setLifecycleFinisher([&finished] { ++finished; });
+  world.f.run->hooks().smokeLifecycleFinisher = [&finished] { ++finished; };
   EXPECT_EQ(world.f.studio->applicationShouldTerminate(), Studio::TerminateReply::later);
   EXPECT_TRUE(world.f.studio->quitting());
-  world.f.studio->hooks().smokeFinishing = true;
+  world.f.run->hooks().smokeFinishing = true;
   world.f.studio->terminate();
   EXPECT_EQ(world.f.app.exitStatus, 0);
   EXPECT_EQ(finished, 1) << "the lifecycle report is handed over on the way out";
@@ -78,7 +83,7 @@ TEST(StudioQuitTest, lifecycleRunGoesThroughTheCloseSequenceUntilItIsFinishing) 
 TEST(StudioQuitTest, finisherRunsOnlyInTheLifecycleRun) {
   QuitWorld world({"zorla", "--smoke-test"}, 1);
   int finished = 0;
-  world.f.studio->setLifecycleFinisher([&finished] { ++finished; });
+  world.f.run->hooks().smokeLifecycleFinisher = [&finished] { ++finished; };
   world.f.studio->terminate();
   EXPECT_EQ(world.f.app.exitStatus, 0);
   EXPECT_EQ(finished, 0);

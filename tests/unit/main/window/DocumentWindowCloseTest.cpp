@@ -382,13 +382,13 @@ TEST(DocumentWindowCloseTest, approvedWindowClosesWithoutAsking) {
 TEST(DocumentWindowCloseTest, selfTestAlertResponseAnswersTheNextSaveQuestionOnce) {
   StudioFixture f({"zorla", "--lifecycle-smoke-test"});
   f.launch();
-  f.studio->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
+  f.run->hooks().smokeReadyOverride = [](const std::shared_ptr<DocumentWindow>&) {};
   auto& w = f.window();
   f.makeReady(w, StudioFixture::state("doc-1", "Board", true));
-  f.studio->hooks().smokeAlertResponse = 2;
+  f.run->hooks().smokeAlertResponse = 2;
   auto outcome = requestClose(w);
   answerPage(f.web(), kStateCall, pageValue(StudioFixture::state("doc-1", "Board", true)));
-  EXPECT_FALSE(f.studio->hooks().smokeAlertResponse);
+  EXPECT_FALSE(f.run->hooks().smokeAlertResponse);
   EXPECT_FALSE(outcome->allowed) << "clicked on the next turn, not at once";
   f.queue.runUntilIdle();
   EXPECT_EQ(outcome->allowed, true);

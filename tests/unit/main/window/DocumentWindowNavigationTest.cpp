@@ -244,7 +244,7 @@ TEST(DocumentWindowNavigationTest, selfTestsWithTheArchiveHookGetThePanelCancell
   ArchiveFixture a({"zorla", "--acceptance-smoke-test"});
   auto& f = *a.f;
   std::vector<std::pair<std::string, int>> told;
-  f.studio->hooks().smokeBundleCompletion = [&](const std::string& name, int response) {
+  f.run->hooks().smokeBundleCompletion = [&](const std::string& name, int response) {
     told.emplace_back(name, response);
   };
   f.web().navigate(kArchiveUrl, NavigationType::linkClicked);
@@ -252,7 +252,7 @@ TEST(DocumentWindowNavigationTest, selfTestsWithTheArchiveHookGetThePanelCancell
   ASSERT_EQ(f.panels.shown.size(), 1u);
   EXPECT_TRUE(f.panels.shown[0].cancelledByProgram);
   EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"tessaron-mcp.zip", 0}}));
-  EXPECT_FALSE(f.studio->hooks().smokeBundleCompletion) << "used up";
+  EXPECT_FALSE(f.run->hooks().smokeBundleCompletion) << "used up";
 
   // Without the hook the panel waits for a person.
   f.web().navigate(kArchiveUrl, NavigationType::linkClicked);
@@ -304,7 +304,7 @@ TEST(DocumentWindowNavigationTest, fileInputsGetARealPanelAsTheWindowsSheet) {
   f.queue.runUntilIdle();
   EXPECT_EQ(cancelled->answers, 1);
   EXPECT_EQ(cancelled->files, std::vector<std::filesystem::path>{});
-  EXPECT_EQ(f.studio->hooks().smokeOpenPanels, 0) << "counted in self-test runs only";
+  EXPECT_EQ(f.hooks->choosersOpened, 2) << "a self-test run may answer each one instead";
 }
 
 TEST(DocumentWindowNavigationTest, fileInputsAreRefusedAtOnceOffTheEditorOriginOrUnderASheet) {
@@ -327,7 +327,7 @@ TEST(DocumentWindowNavigationTest, selfTestFileInputsAreCountedAndAnsweredFromTh
   StudioFixture f({"zorla", "--acceptance-smoke-test"});
   f.launch();
   f.web().setUri(kStartPage);
-  auto& hooks = f.studio->hooks();
+  auto& hooks = f.run->hooks();
   hooks.smokeOpenFiles = std::vector<std::filesystem::path>{"/fixtures/one.json", "/fixtures/two.json"};
   auto answered = f.web().chooseFiles(true);
   EXPECT_EQ(answered->files, (std::vector<std::filesystem::path>{"/fixtures/one.json", "/fixtures/two.json"}));

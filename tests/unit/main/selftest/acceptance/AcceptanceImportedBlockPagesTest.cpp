@@ -85,8 +85,8 @@ TEST(AcceptanceImportedBlockPagesTest, withoutItsVariableTheGroupChecksNothingAn
   run.pages.run(5s);
   EXPECT_EQ(run.f.app.exitStatus, 0) << run.f.app.errors;
   EXPECT_EQ(run.f.app.errors, "acceptance group: spec-file\n");
-  EXPECT_TRUE(run.f.studio->hooks().smokeChecks.empty());
-  EXPECT_FALSE(run.f.studio->hooks().smokeReadyOverride) << "no window is awaited";
+  EXPECT_TRUE(run.f.run->hooks().smokeChecks.empty());
+  EXPECT_FALSE(run.f.run->hooks().smokeReadyOverride) << "no window is awaited";
   EXPECT_TRUE(run.f.input.mice.empty());
 }
 
@@ -100,7 +100,7 @@ TEST(AcceptanceImportedBlockPagesTest, aSavedImportWithSpecLayersIsPaintedAndOpe
   run.launch();
   run.pages.run(30s);
   ASSERT_EQ(run.f.app.exitStatus, 0) << run.f.app.errors;
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(run.f.run->hooks().smokeChecks,
             (std::vector<std::string>{"the app opens the real design file",
                                       "a real file's spec pages arrive as Spec layers with blocks (2, 5 blocks)",
                                       "the canvas paints a real spec",

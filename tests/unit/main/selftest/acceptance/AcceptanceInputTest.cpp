@@ -19,8 +19,8 @@ struct Input : ::testing::Test {
 };
 
 TEST_F(Input, eventsGoToTheWindowsWebViewAsGiven) {
-  EXPECT_TRUE(f.studio->mouse(f.window(), MouseEventType::leftDragged, 12.5, 40, MenuModifier::kOption));
-  EXPECT_TRUE(f.studio->key(f.window(), "\x19", 48, MenuModifier::kShift));
+  EXPECT_TRUE(f.selfTestRun().mouse(f.window(), MouseEventType::leftDragged, 12.5, 40, MenuModifier::kOption));
+  EXPECT_TRUE(f.selfTestRun().key(f.window(), "\x19", 48, MenuModifier::kShift));
   ASSERT_EQ(f.input.mice.size(), 1u);
   EXPECT_EQ(f.input.mice[0].view, &f.window().web());
   EXPECT_EQ(f.input.mice[0].type, MouseEventType::leftDragged);
@@ -32,7 +32,7 @@ TEST_F(Input, eventsGoToTheWindowsWebViewAsGiven) {
   EXPECT_EQ(f.input.keys[0].characters, "\x19");
   EXPECT_EQ(f.input.keys[0].keyCode, 48);
   EXPECT_EQ(f.input.keys[0].modifiers, MenuModifier::kShift);
-  EXPECT_TRUE(f.studio->scroll(f.window(), 300, 200.5, -1, MenuModifier::kCommand));
+  EXPECT_TRUE(f.selfTestRun().scroll(f.window(), 300, 200.5, -1, MenuModifier::kCommand));
   ASSERT_EQ(f.input.scrolls.size(), 1u);
   EXPECT_EQ(f.input.scrolls[0].view, &f.window().web());
   EXPECT_EQ(f.input.scrolls[0].x, 300);
@@ -59,9 +59,9 @@ TEST_F(Input, anEventThatCannotBeSentEndsTheRun) {
     f.app.exitStatus.reset();
     f.input.failure = Error::own("Synthetic input needs an X11 display with the XTest extension.", 1);
     f.studio->services().input = c.withoutPort ? nullptr : &f.input;
-    const bool goesOn = c.kind == Kind::mouse ? f.studio->mouse(f.window(), MouseEventType::leftDown, 1, 2)
-                        : c.kind == Kind::key ? f.studio->key(f.window(), "a", 0)
-                                              : f.studio->scroll(f.window(), 1, 2, 1, MenuModifier::kCommand);
+    const bool goesOn = c.kind == Kind::mouse ? f.selfTestRun().mouse(f.window(), MouseEventType::leftDown, 1, 2)
+                        : c.kind == Kind::key ? f.selfTestRun().key(f.window(), "a", 0)
+                                              : f.selfTestRun().scroll(f.window(), 1, 2, 1, MenuModifier::kCommand);
     EXPECT_FALSE(goesOn) << c.line;
     EXPECT_EQ(f.app.errors, c.line);
     EXPECT_EQ(f.app.exitStatus, 1);

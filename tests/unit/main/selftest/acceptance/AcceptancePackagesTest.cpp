@@ -25,6 +25,7 @@ struct Packages : SmokeRunFixture {
     f.studio->services().exportedPages = &viewer;
   }
   Studio& studio() { return *f.studio; }
+  SelfTestRun& run() { return *f.run; }
   testing::FakeProcessRunner processes{f.queue};
   testing::FakeExportedPageViewer viewer;
 };
@@ -33,7 +34,7 @@ TEST(AcceptancePackagesTest, unzippedFillsTheFolderBesideTheArchiveWhateverUnzip
   Packages p;
   auto archive = p.temp.path() / "Player-prototype.zip";
   std::optional<std::filesystem::path> root;
-  p.studio().unzipped(archive, [&](std::filesystem::path folder) { root = folder; });
+  p.run().unzipped(archive, [&](std::filesystem::path folder) { root = folder; });
   auto folder = p.temp.path() / "Player-prototype.unzipped";
   EXPECT_TRUE(std::filesystem::is_directory(folder)) << "made before unzip runs";
   ASSERT_EQ(p.processes.started.size(), 1u);
@@ -48,14 +49,14 @@ TEST(AcceptancePackagesTest, unzippedFillsTheFolderBesideTheArchiveWhateverUnzip
 
   Packages unstartable;
   unstartable.processes.launchFailure = Error::posix(ENOENT);
-  unstartable.studio().unzipped(unstartable.temp.path() / "a.zip", [&](auto) { FAIL() << "no folder"; });
+  unstartable.run().unzipped(unstartable.temp.path() / "a.zip", [&](auto) { FAIL() << "no folder"; });
   EXPECT_EQ(unstartable.f.app.errors, "Native smoke failed: " + Error::posix(ENOENT).localizedDescription() + "\n");
 }
 
 TEST(AcceptancePackagesTest, openExportedScriptsTheLoadedPageAfterAPauseAndLetsItGo) {
   Packages p;
   std::optional<std::optional<json::Value>> answer;
-  p.studio().openExported("/x/site.unzipped/index.html", "/x/site.unzipped", "return 7;",
+  p.run().openExported("/x/site.unzipped/index.html", "/x/site.unzipped", "return 7;",
                           [&](std::optional<json::Value> v) { answer = std::move(v); });
   ASSERT_EQ(p.viewer.pages.size(), 1u);
   auto page = p.viewer.pages[0];
@@ -77,7 +78,7 @@ TEST(AcceptancePackagesTest, openExportedScriptsTheLoadedPageAfterAPauseAndLetsI
   // A page loaded before the first look waits the pause only.
   Packages quick;
   quick.viewer.loadedAtOnce = true;
-  quick.studio().openExported("/a.html", "/", "return;", [](auto) {});
+  quick.run().openExported("/a.html", "/", "return;", [](auto) {});
   quick.f.queue.advance(399ms);
   EXPECT_TRUE(quick.viewer.pages[0]->scripts.empty());
   quick.f.queue.advance(1ms);
@@ -86,7 +87,7 @@ TEST(AcceptancePackagesTest, openExportedScriptsTheLoadedPageAfterAPauseAndLetsI
 
 TEST(AcceptancePackagesTest, openExportedFailuresNameThePageOrTheWait) {
   Packages thrown;
-  thrown.studio().openExported("/a.html", "/", "throw 1", [](auto) { FAIL() << "no answer"; });
+  thrown.run().openExported("/a.html", "/", "throw 1", [](auto) { FAIL() << "no answer"; });
   auto page = thrown.viewer.pages[0];
   page->loading = false;
   thrown.f.queue.advance(500ms);
@@ -95,7 +96,7 @@ TEST(AcceptancePackagesTest, openExportedFailuresNameThePageOrTheWait) {
   EXPECT_EQ(thrown.f.app.errors, "Native smoke failed: exported page: ReferenceError: Can't find variable: desktop\n");
 
   Packages slow;
-  slow.studio().openExported("/a.html", "/", "return 1;", [](auto) { FAIL() << "no answer"; });
+  slow.run().openExported("/a.html", "/", "return 1;", [](auto) { FAIL() << "no answer"; });
   slow.f.queue.advance(13s);
   EXPECT_EQ(slow.f.app.errors, "Native smoke failed: Timed out: exported page loads\n");
 }
@@ -132,7 +133,7 @@ struct PrototypeRun : Packages {
         if (body.find("Close prototype export") != std::string::npos) ++closed;
         answer();
       } else if (body.find("__studioCommand('share-prototype')") != std::string::npos) {
-        std::ofstream(*f.studio->hooks().smokeSaveDirectory / "Player-prototype.zip", std::ios::binary) << "PK";
+        std::ofstream(*f.run->hooks().smokeSaveDirectory / "Player-prototype.zip", std::ios::binary) << "PK";
         answer();
       } else if (body.find("__studioCommand('new-site')") != std::string::npos) {
         siteAsked = true;
@@ -160,10 +161,10 @@ TEST(AcceptancePackagesTest, prototypeStepChecksTheArchiveThenPlaysItsFirstPageF
   PrototypeRun run;
   run.play();
   EXPECT_EQ(run.failure(), "");
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(run.f.run->hooks().smokeChecks,
             (std::vector<std::string>{"prototype player ZIP saved natively and passes unzip integrity (2 entries)",
                                       "exported prototype plays its frame offline in a bridge-free WebKit view"}));
-  auto folder = *run.f.studio->hooks().smokeSaveDirectory;
+  auto folder = *run.f.run->hooks().smokeSaveDirectory;
   ASSERT_EQ(run.processes.started.size(), 3u);
   EXPECT_EQ(run.processes.started[2].argv.at(1), "-oq") << "tested, listed, then unpacked";
   ASSERT_EQ(run.viewer.pages.size(), 1u);

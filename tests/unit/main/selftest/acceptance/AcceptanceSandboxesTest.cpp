@@ -76,7 +76,7 @@ struct SandboxRun : SmokeRunFixture {
       } else if (has("await new Promise(z=>setTimeout(z,150));return true;")) {
         answer(true);
       } else if (has("__studioCommand('export')")) {
-        std::ofstream(*f.studio->hooks().smokeSaveDirectory / "Shaded.png", std::ios::binary) << exported;
+        std::ofstream(*f.run->hooks().smokeSaveDirectory / "Shaded.png", std::ios::binary) << exported;
         answer(true);
       } else if (has("ext.loseContext()")) {
         answer(lossReply);
@@ -103,7 +103,7 @@ struct SandboxRun : SmokeRunFixture {
     pages.run(30s);
   }
   FakeWebPort& web() { return f.webOf(*held); }
-  const std::vector<std::string>& checks() { return f.studio->hooks().smokeChecks; }
+  const std::vector<std::string>& checks() { return f.run->hooks().smokeChecks; }
 
   EnvGuard variable;
   bool gl = true;

@@ -39,14 +39,14 @@ TEST(AcceptanceSmokeTest, filterSplitsOnCommasAndKeepsPiecesAsWritten) {
   };
   for (const auto& c : cases) {
     EnvGuard variable("ZORLA_ACCEPTANCE", c.value);
-    EXPECT_EQ(Studio::acceptanceFilter(), c.names) << c.value.value_or("(unset)");
+    EXPECT_EQ(SelfTestRun::acceptanceFilter(), c.names) << c.value.value_or("(unset)");
   }
 }
 
 TEST(AcceptanceSmokeTest, tableHoldsTheThirtyTwoGroupsInRunOrder) {
   AcceptanceRun run(std::string(""));
   run.launch();
-  auto rows = run.f.studio->acceptanceSteps(run.f.studio->documents().at(0), run.temp.path());
+  auto rows = run.f.run->acceptanceSteps(run.f.studio->documents().at(0), run.temp.path());
   std::string names;
   std::vector<std::string> built;
   for (const auto& row : rows) {
@@ -77,18 +77,18 @@ TEST(AcceptanceSmokeTest, startsOnceAndHandsAPendingReadyHookItsWindow) {
   AcceptanceRun run(std::string("zip"));
   auto& studio = *run.f.studio;
   // A run already under way: later ready messages start nothing.
-  studio.hooks().smokeStage = 1;
+  run.f.run->hooks().smokeStage = 1;
   run.launch();
   run.pages.run(1s);
   EXPECT_EQ(run.f.app.errors, "");
   EXPECT_TRUE(run.scratch("zorla-acceptance-").empty());
 
   int calls = 0;
-  studio.hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++calls; };
-  studio.runAcceptanceSmoke(studio.documents().at(0));
-  studio.runAcceptanceSmoke(studio.documents().at(0));
+  run.f.run->hooks().smokeReadyOverride = [&](const std::shared_ptr<DocumentWindow>&) { ++calls; };
+  run.f.run->runAcceptanceSmoke(studio.documents().at(0));
+  run.f.run->runAcceptanceSmoke(studio.documents().at(0));
   EXPECT_EQ(calls, 1) << "one-shot";
-  EXPECT_FALSE(studio.hooks().smokeReadyOverride);
+  EXPECT_FALSE(run.f.run->hooks().smokeReadyOverride);
   EXPECT_EQ(run.f.app.errors, "");
 }
 
@@ -114,7 +114,7 @@ TEST(AcceptanceSmokeTest, watchdogEndsARunThatStopsAfter420Seconds) {
     return body.starts_with("window.__fp=[]");
   };
   run.launch();
-  run.f.studio->hooks().smokeChecks = {"first", "second"};
+  run.f.run->hooks().smokeChecks = {"first", "second"};
   run.pages.run(419s);
   EXPECT_EQ(run.f.app.exitStatus, std::nullopt);
   run.pages.run(2s);
@@ -124,7 +124,7 @@ TEST(AcceptanceSmokeTest, watchdogEndsARunThatStopsAfter420Seconds) {
 }
 
 TEST(AcceptanceSmokeTest, fixtureHasOnePageOfFourNodesAndTakesExtrasAndEdits) {
-  auto plain = testing::object(Studio::acceptanceDocument("doc", "Name"));
+  auto plain = testing::object(SelfTestRun::acceptanceDocument("doc", "Name"));
   EXPECT_EQ(json::stringMember(plain, "format"), "tessaron-ui");
   EXPECT_EQ(plain.at("version"), json::Value(2));
   EXPECT_EQ(plain.size(), 7u);
@@ -147,13 +147,13 @@ TEST(AcceptanceSmokeTest, fixtureHasOnePageOfFourNodesAndTakesExtrasAndEdits) {
                                                "accept-text #e4d8f5 \"accept-frame\" 160x32",
                                                "accept-frame-2 #e4d8f5 null 200x160"}));
 
-  auto changed = testing::object(Studio::acceptanceDocument(
+  auto changed = testing::object(SelfTestRun::acceptanceDocument(
       "doc", "Name", json::Object{{"version", 1}}, json::Object{{"nodes", json::Array{}}},
       [](json::Array& list) { list.emplace_back(json::Object{{"id", "extra"}}); }));
   EXPECT_EQ(changed.at("version"), json::Value(1));
   EXPECT_TRUE(changed.at("pages").as_array().at(0).as_object().at("nodes").as_array().empty())
       << "pageExtra replaces the edited list";
-  auto appended = testing::object(Studio::acceptanceDocument(
+  auto appended = testing::object(SelfTestRun::acceptanceDocument(
       "doc", "Name", {}, {}, [](json::Array& list) { list.emplace_back(json::Object{{"id", "extra"}}); }));
   EXPECT_EQ(appended.at("pages").as_array().at(0).as_object().at("nodes").as_array().size(), 5u);
 }
@@ -163,6 +163,7 @@ struct Helpers : SmokeRunFixture {
     f.studio->services().processes = &processes;
   }
   Studio& studio() { return *f.studio; }
+  SelfTestRun& run() { return *f.run; }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(temp.path() / name, std::ios::binary) << bytes;
   }
@@ -173,11 +174,11 @@ TEST(AcceptanceSmokeTest, savedReadsAFileAlreadyThereAtOnceAndFailsOnAnEmptyOne)
   Helpers h;
   h.write("Here.png", "bytes");
   std::string got;
-  h.studio().saved(h.temp.path(), "Here.png", 30, [&](std::filesystem::path, std::string bytes) { got = bytes; });
+  h.run().saved(h.temp.path(), "Here.png", 30, [&](std::filesystem::path, std::string bytes) { got = bytes; });
   EXPECT_EQ(got, "bytes") << "no timer for a file already there";
 
   h.write("Empty.png", "");
-  h.studio().saved(h.temp.path(), "Empty.png", 30, [&](auto, auto) { got = "called"; });
+  h.run().saved(h.temp.path(), "Empty.png", 30, [&](auto, auto) { got = "called"; });
   EXPECT_EQ(h.f.app.errors, "Native smoke failed: empty native save Empty.png\n");
   EXPECT_EQ(got, "bytes");
 }
@@ -185,12 +186,12 @@ TEST(AcceptanceSmokeTest, savedReadsAFileAlreadyThereAtOnceAndFailsOnAnEmptyOne)
 TEST(AcceptanceSmokeTest, savedWaitsItsSecondsForTheFile) {
   Helpers h;
   bool called = false;
-  h.studio().saved(h.temp.path(), "Late.pdf", 2, [&](auto, auto) { called = true; });
+  h.run().saved(h.temp.path(), "Late.pdf", 2, [&](auto, auto) { called = true; });
   h.f.queue.advance(1s);
   h.write("Late.pdf", "%PDF-");
   h.f.queue.advance(100ms);
   EXPECT_TRUE(called);
-  h.studio().saved(h.temp.path(), "Never.pdf", 2, [&](auto, auto) {});
+  h.run().saved(h.temp.path(), "Never.pdf", 2, [&](auto, auto) {});
   h.f.queue.advance(3s);
   EXPECT_EQ(h.f.app.errors, "Native smoke failed: Timed out: native save of Never.pdf\n");
 }
@@ -199,7 +200,7 @@ TEST(AcceptanceSmokeTest, zipEntriesTestsTheArchiveBeforeListingIt) {
   Helpers h;
   std::optional<std::vector<std::string>> entries;
   auto archive = h.temp.path() / "pack.zip";
-  h.studio().zipEntries(archive, [&](std::vector<std::string> e) { entries = e; });
+  h.run().zipEntries(archive, [&](std::vector<std::string> e) { entries = e; });
   ASSERT_EQ(h.processes.started.size(), 1u);
   EXPECT_EQ(h.processes.started[0].argv, (std::vector<std::string>{"/usr/bin/unzip", "-tq", archive.string()}));
   h.processes.finish({0, "No errors detected.\n", ""});
@@ -211,7 +212,7 @@ TEST(AcceptanceSmokeTest, zipEntriesTestsTheArchiveBeforeListingIt) {
   EXPECT_EQ(entries, (std::vector<std::string>{"index.html", "assets/a.png"}));
 
   Helpers broken;
-  broken.studio().zipEntries(broken.temp.path() / "not.zip", [&](auto) { FAIL() << "listed a broken archive"; });
+  broken.run().zipEntries(broken.temp.path() / "not.zip", [&](auto) { FAIL() << "listed a broken archive"; });
   broken.processes.finish({9, "", "End-of-central-directory signature not found."});
   broken.f.queue.runUntilIdle();
   EXPECT_EQ(broken.f.app.errors, "Native smoke failed: unzip integrity failed for not.zip\n");
@@ -219,7 +220,7 @@ TEST(AcceptanceSmokeTest, zipEntriesTestsTheArchiveBeforeListingIt) {
 
   Helpers unstartable;
   unstartable.processes.launchFailure = Error::posix(ENOENT);
-  unstartable.studio().zipEntries(unstartable.temp.path() / "a.zip", [&](auto) {});
+  unstartable.run().zipEntries(unstartable.temp.path() / "a.zip", [&](auto) {});
   EXPECT_EQ(unstartable.f.app.errors,
             "Native smoke failed: " + Error::posix(ENOENT).localizedDescription() + "\n");
 }
@@ -235,32 +236,32 @@ TEST(AcceptanceSmokeTest, closeComparesEveryChannelWithinTheTolerance) {
       {{1, 2, 3}, {1, 2, 3}, 0, true},      {{1, 2, 3}, {1, 2, 4}, 0, false},
       {{1, 2}, {1, 2, 3}, 255, false},      {{}, {}, 0, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(Studio::close(c.a, c.b, c.tolerance), c.close);
+  for (const auto& c : cases) EXPECT_EQ(SelfTestRun::close(c.a, c.b, c.tolerance), c.close);
 }
 
 TEST(AcceptanceSmokeTest, sampleFailsTheRunOutsideTheImageAndOnSixteenBits) {
   Helpers h;
   SmokeImage image{3, 2, 8, 3, 9, 24, std::vector<std::uint8_t>(18, 7), {}};
-  EXPECT_EQ(h.studio().sample(image, 2, 1), (std::array<int, 3>{7, 7, 7}));
-  EXPECT_EQ(h.studio().sample(image, 50, 50), std::nullopt);
+  EXPECT_EQ(h.run().sample(image, 2, 1), (std::array<int, 3>{7, 7, 7}));
+  EXPECT_EQ(h.run().sample(image, 50, 50), std::nullopt);
   EXPECT_EQ(h.f.app.errors, "Native smoke failed: pixel (50, 50) outside 3×2 image\n");
 
   Helpers deep;
   SmokeImage wide{1, 1, 16, 3, 6, 48, std::vector<std::uint8_t>(6, 0), {}};
-  EXPECT_EQ(deep.studio().sample(wide, 0, 0), std::nullopt);
+  EXPECT_EQ(deep.run().sample(wide, 0, 0), std::nullopt);
   EXPECT_EQ(deep.f.app.errors, "Native smoke failed: 8-bit image data expected\n");
 }
 
 TEST(AcceptanceSmokeTest, rendererPidNeedsAKnownProcess) {
   AcceptanceRun run(std::string(""));
-  run.f.studio->hooks().smokeStage = 1;
+  run.f.run->hooks().smokeStage = 1;
   run.launch();
   run.pages.run(1s);
   auto& window = run.f.window();
   run.f.webOf(window).processId = 4242;
-  EXPECT_EQ(run.f.studio->rendererPid(window), 4242);
+  EXPECT_EQ(run.f.run->rendererPid(window), 4242);
   run.f.webOf(window).processId.reset();
-  EXPECT_EQ(run.f.studio->rendererPid(window), std::nullopt);
+  EXPECT_EQ(run.f.run->rendererPid(window), std::nullopt);
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: renderer process identity\n");
 }
 
@@ -277,7 +278,7 @@ struct FontRun : AcceptanceRun {
       } else if (body.find("__studioCommand('export')") != std::string::npos) {
         ImageEncoder::Rgba image{900, 120, std::vector<std::uint8_t>(900 * 120 * 4, 0)};
         for (int x = 100; x < 100 + ink; ++x) image.pixels[(60 * 900 + x) * 4 + 3] = 255;
-        std::ofstream(*f.studio->hooks().smokeSaveDirectory / "Script.png", std::ios::binary)
+        std::ofstream(*f.run->hooks().smokeSaveDirectory / "Script.png", std::ios::binary)
             << *ImageEncoder::png(image);
         answer(true);
       } else if (body.find("'dialog closed'") != std::string::npos) {
@@ -317,7 +318,7 @@ TEST(AcceptanceSmokeTest, exportedFontGroupComparesInkWithTheMeasuredWidths) {
     run.pages.run(10s);
     if (c.failure.empty()) {
       EXPECT_EQ(run.f.app.exitStatus, 0) << run.f.app.errors;
-      auto checks = run.f.studio->hooks().smokeChecks;
+      auto checks = run.f.run->hooks().smokeChecks;
       ASSERT_EQ(checks.size(), 1u);
       EXPECT_TRUE(checks[0].ends_with("(" + std::to_string(c.ink) + " px ink, 512 px expected, 700 px fallback)"))
           << "whole numbers, cut: " << checks[0];

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
 #include "projectmodel/Json.h"
 
@@ -19,7 +20,7 @@ TEST(AcceptanceTimingTest, zoomPageMakesSixFramesOfFiftyThreeRowsFromTheTemplate
       json::Object{{"id", "other"}, {"type", "text"}},
   };
   json::Array nodes = fixture;
-  Studio::zoomPage(nodes);
+  zorla::SelfTestRun::zoomPage(nodes);
   ASSERT_EQ(nodes.size(), 324u);
   // Frame f sits at index f * 54, its rows after it.
   for (int f : {0, 5}) {
@@ -50,7 +51,7 @@ TEST(AcceptanceTimingTest, zoomPageMakesSixFramesOfFiftyThreeRowsFromTheTemplate
 
 TEST(AcceptanceTimingTest, zoomPageWithoutTemplatesStillMakesTheWholePage) {
   for (json::Array nodes : {json::Array{}, json::Array{json::Object{{"id", "accept-text"}}, json::Value(3)}}) {
-    Studio::zoomPage(nodes);
+    zorla::SelfTestRun::zoomPage(nodes);
     ASSERT_EQ(nodes.size(), 324u);
     auto frame = node(nodes.at(54));
     EXPECT_EQ(frame.size(), 7u) << "id, name, x, y, width, height, fill";

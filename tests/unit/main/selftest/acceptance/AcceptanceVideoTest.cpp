@@ -52,7 +52,7 @@ struct VideoRun : SmokeRunFixture {
     pages.extraScript = [this](const auto&, const std::string& body, PageCompletion& done) {
       auto answer = [&](json::Value v) { done(PageResult(std::optional<json::Value>(std::move(v)))); };
       auto save = [&](const std::string& name, const std::string& bytes) {
-        std::ofstream(*f.studio->hooks().smokeSaveDirectory / name, std::ios::binary) << bytes;
+        std::ofstream(*f.run->hooks().smokeSaveDirectory / name, std::ios::binary) << bytes;
         answer(true);
       };
       if (body.find("__studioDocument(") != std::string::npos ||
@@ -76,7 +76,7 @@ struct VideoRun : SmokeRunFixture {
     launch();
     pages.run(20s);
   }
-  const std::vector<std::string>& checks() { return f.studio->hooks().smokeChecks; }
+  const std::vector<std::string>& checks() { return f.run->hooks().smokeChecks; }
 
   EnvGuard variable;
   std::string mp4 = isoFile(300);

@@ -28,7 +28,7 @@ struct ToolRun {
     f.studio->services().processes = &runner;
   }
   void start(std::vector<std::string> args, std::string input = "") {
-    f.studio->runCli(std::move(args), std::move(input), [this](json::Object answer) { answers.push_back(answer); });
+    f.selfTestRun().runCli(std::move(args), std::move(input), [this](json::Object answer) { answers.push_back(answer); });
   }
   EnvGuard env;
   StudioFixture f;
@@ -97,7 +97,7 @@ TEST(AutomationToolTest, outsideWritersReplaceTheFileKeepOtherKeysAndIgnoreTheLo
   struct stat before {};
   ASSERT_EQ(::stat(project.c_str(), &before), 0);
 
-  f.studio->writeExternal(project, [](json::Object& doc) { doc["name"] = "Changed on disk"; });
+  f.selfTestRun().writeExternal(project, [](json::Object& doc) { doc["name"] = "Changed on disk"; });
   struct stat after {};
   ASSERT_EQ(::stat(project.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -108,7 +108,7 @@ TEST(AutomationToolTest, outsideWritersReplaceTheFileKeepOtherKeysAndIgnoreTheLo
   EXPECT_EQ(testing::readFile(lock), "held by writer");
 
   // From given bytes: each change applies, in order.
-  f.studio->writeExternal2(project, R"({"format":"tessaron-ui","version":2,"id":"d1","name":"Kept"})",
+  f.selfTestRun().writeExternal2(project, R"({"format":"tessaron-ui","version":2,"id":"d1","name":"Kept"})",
                            [](json::Object& d) {
                              d["id"] = "another-document";
                              d["name"] = "Foreign";
@@ -118,7 +118,7 @@ TEST(AutomationToolTest, outsideWritersReplaceTheFileKeepOtherKeysAndIgnoreTheLo
   EXPECT_EQ(f.app.exitStatus, std::nullopt);
   EXPECT_EQ(folder.entries(), (std::set<std::string>{"Board.ixa", "Board.ixa.tessaron-mcp.lock"}));
 
-  f.studio->writeExternal(folder / "missing.ixa", [](json::Object&) {});
+  f.selfTestRun().writeExternal(folder / "missing.ixa", [](json::Object&) {});
   EXPECT_EQ(f.app.exitStatus, 1);
   EXPECT_NE(f.app.errors.find("No such file or directory"), std::string::npos) << f.app.errors;
 }

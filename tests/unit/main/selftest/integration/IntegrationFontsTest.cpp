@@ -56,12 +56,12 @@ struct FontStep {
     f.fonts.userFonts = home.path() / "data" / "fonts";
     f.launch();
     f.makeReady(f.window(), StudioFixture::state("native-integration", "Integration"));
-    f.studio->hooks().smokeDirectory = scratch.path();
+    f.run->hooks().smokeDirectory = scratch.path();
     f.web().onCall = [this](const FakeWebPort::Call& call) { bodies.push_back(call.body); };
   }
 
   void run() {
-    f.studio->integrationFonts(f.studio->documents()[0], [this] { ++nexts; });
+    f.run->integrationFonts(f.studio->documents()[0], [this] { ++nexts; });
     // Each answer comes on a later turn, as the page's would.
     for (int turns = 0; turns < 100 && !f.app.exitStatus; ++turns) {
       f.queue.runUntilIdle();
@@ -95,7 +95,7 @@ TEST(IntegrationFontsTest, processAndUserFontsComeAndGoWhileThePageWatches) {
   step.run();
   EXPECT_EQ(step.f.app.errors, "");
   EXPECT_EQ(step.nexts, 1);
-  EXPECT_EQ(step.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(step.f.run->hooks().smokeChecks,
             (std::vector<std::string>{
                 "font fixture family starts uninstalled",
                 "renderer reports the uninstalled family as missing",
@@ -151,9 +151,9 @@ TEST(IntegrationFontsTest, unreadableFixtureEndsTheRun) {
   TempFolder empty;
   StudioFixture f({"zorla", "--integration-smoke-test"}, empty.path());
   f.launch();
-  f.studio->hooks().smokeDirectory = empty.path();
+  f.run->hooks().smokeDirectory = empty.path();
   int nexts = 0;
-  f.studio->integrationFonts(f.studio->documents()[0], [&] { ++nexts; });
+  f.run->integrationFonts(f.studio->documents()[0], [&] { ++nexts; });
   EXPECT_EQ(f.app.errors, "Native smoke failed: font fixture\n");
   EXPECT_EQ(nexts, 0);
 }

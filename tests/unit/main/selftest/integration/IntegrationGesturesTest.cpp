@@ -93,7 +93,7 @@ TEST(IntegrationGesturesTest, pinchReportDecidesItsThreeChecks) {
   };
   for (const auto& c : cases) {
     Step step;
-    step.f.studio->integrationPinch(step.window(), [&step] { ++step.nexts; });
+    step.f.run->integrationPinch(step.window(), [&step] { ++step.nexts; });
     step.play([&c](const std::string&) { return c.report; });
     EXPECT_EQ(step.failure(), c.failure) << c.name;
     EXPECT_EQ(step.nexts, c.failure.empty() ? 1 : 0) << c.name;
@@ -105,11 +105,11 @@ TEST(IntegrationGesturesTest, pinchReportDecidesItsThreeChecks) {
 
 TEST(IntegrationGesturesTest, appearanceGoesDarkThenLightThenBackToTheDesktop) {
   Step step;
-  step.f.studio->integrationAppearance(step.window(), [&step] { ++step.nexts; });
+  step.f.run->integrationAppearance(step.window(), [&step] { ++step.nexts; });
   step.play([](const std::string&) { return json::Value(true); });
   EXPECT_EQ(step.f.app.errors, "");
   EXPECT_EQ(step.nexts, 1);
-  EXPECT_EQ(step.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(step.f.run->hooks().smokeChecks,
             (std::vector<std::string>{"actual WKWebView follows macOS dark appearance",
                                       "actual WKWebView follows macOS light appearance while running"}));
   EXPECT_EQ(step.f.appearance.modes, (std::vector<Mode>{Mode::dark, Mode::light, Mode::system}));

@@ -66,7 +66,7 @@ TEST(IntegrationLiveTest, anImageRecordCountsOnlyAsAStrictPngOfItsStatedSize) {
   };
   for (const auto& c : cases) {
     json::Value value = c.value();
-    auto size = Studio::decodedPng(&value);
+    auto size = SelfTestRun::decodedPng(&value);
     if (c.valid) {
       ASSERT_TRUE(size) << c.name;
       EXPECT_EQ(*size, (std::pair{7, 3})) << c.name;
@@ -74,20 +74,20 @@ TEST(IntegrationLiveTest, anImageRecordCountsOnlyAsAStrictPngOfItsStatedSize) {
       EXPECT_FALSE(size) << c.name;
     }
   }
-  EXPECT_FALSE(Studio::decodedPng(nullptr)) << "absent";
+  EXPECT_FALSE(SelfTestRun::decodedPng(nullptr)) << "absent";
 }
 
 TEST(IntegrationLiveTest, theSidecarIsReadOnlyWhenItIsAJsonObject) {
   TempFolder dir;
   const auto project = dir.path() / "Board.ixa";
   const auto sidecar = LiveContextFile::url(project);
-  EXPECT_FALSE(Studio::liveRecord(project)) << "missing";
+  EXPECT_FALSE(SelfTestRun::liveRecord(project)) << "missing";
   for (const char* text : {"{\"format\":", "[{\"format\":\"zorla-live-context\"}]", ""}) {
     testing::writeFile(sidecar, text);
-    EXPECT_FALSE(Studio::liveRecord(project)) << text;
+    EXPECT_FALSE(SelfTestRun::liveRecord(project)) << text;
   }
   testing::writeFile(sidecar, R"({"format":"zorla-live-context","dirty":true})");
-  auto read = Studio::liveRecord(project);
+  auto read = SelfTestRun::liveRecord(project);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->at("dirty"), true);
 }
@@ -102,14 +102,14 @@ TEST(IntegrationLiveTest, switchingSharingDirectlyShowsNoSheetRemovesTheSidecarA
   DocumentWindow& w = *f.studio->documents().back();
   f.makeReady(w, StudioFixture::state("doc-1"));
 
-  f.studio->session(w, true);
+  f.run->session(w, true);
   EXPECT_TRUE(w.session().shareLive);
   // As a publish would have left it.
   const auto sidecar = LiveContextFile::url(file);
   testing::writeFile(sidecar, "{}");
   w.live().key = "k1";
 
-  f.studio->session(w, false);
+  f.run->session(w, false);
   EXPECT_FALSE(w.session().shareLive);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sidecar)));
   EXPECT_EQ(w.live().key, "");
@@ -118,7 +118,7 @@ TEST(IntegrationLiveTest, switchingSharingDirectlyShowsNoSheetRemovesTheSidecarA
   // since the last key.
   w.live().key = "k2";
   f.webOf(w).calls().clear();
-  f.studio->session(w, true);
+  f.run->session(w, true);
   f.queue.advance(std::chrono::seconds(1));
   bool asked = false;
   for (const auto& call : f.webOf(w).calls()) {

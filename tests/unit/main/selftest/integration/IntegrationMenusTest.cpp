@@ -35,7 +35,7 @@ std::string table(int bound, int labels, const std::vector<std::string>& extra =
 struct AcceleratorRun {
   explicit AcceleratorRun(std::string commands) : f(std::move(commands)) { f.launch(); }
   void accelerators() {
-    f.studio->integrationAccelerators([this] { ++nexts; });
+    f.selfTestRun().integrationAccelerators([this] { ++nexts; });
   }
   MenuFixture f;
   int nexts = 0;
@@ -48,7 +48,7 @@ TEST(IntegrationMenusTest, shortcutRegistryCountsBoundAndLabelOnlyRowsAndSkipsWh
   run.accelerators();
   EXPECT_EQ(run.f.app.errors, "");
   EXPECT_EQ(run.nexts, 1);
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(run.f.selfTestRun().hooks().smokeChecks,
             (std::vector<std::string>{"every native command shortcut shows 31 bound and 16 label-only accelerators",
                                       "no native menu binding captures unmodified typing"}));
 }
@@ -88,7 +88,7 @@ TEST(IntegrationMenusTest, theRunStartsOnceWritesItsFixtureAndWaitsForItsOwnWind
   StudioFixture f({"zorla", "--integration-smoke-test"});
   f.launch();
   f.makeReady(f.window(), StudioFixture::state("launch"));
-  auto folder = f.studio->hooks().smokeDirectory;
+  auto folder = f.run->hooks().smokeDirectory;
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->filename().string().rfind("zorla-integration-", 0), 0u);
   auto project = Studio::readProject(*folder / "Integration.ixa");
@@ -97,10 +97,10 @@ TEST(IntegrationMenusTest, theRunStartsOnceWritesItsFixtureAndWaitsForItsOwnWind
   // The project opened in a window of its own, whose ready message the run
   // waits for; the runner called again starts nothing more.
   ASSERT_EQ(f.studio->documents().size(), 2u);
-  EXPECT_TRUE(f.studio->hooks().smokeReadyOverride);
-  f.studio->runIntegrationSmoke(f.studio->documents()[0]);
+  EXPECT_TRUE(f.run->hooks().smokeReadyOverride);
+  f.run->runIntegrationSmoke(f.studio->documents()[0]);
   EXPECT_EQ(f.studio->documents().size(), 2u);
-  EXPECT_EQ(f.studio->hooks().smokeDirectory, folder);
+  EXPECT_EQ(f.run->hooks().smokeDirectory, folder);
   // No window ever ready: the watchdog ends the run.
   f.queue.advance(std::chrono::seconds(171));
   EXPECT_EQ(f.app.errors, "Native smoke failed: Integration acceptance timeout\n");

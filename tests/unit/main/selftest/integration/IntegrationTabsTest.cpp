@@ -24,7 +24,7 @@ struct TabsRun {
           {"zorla", "--integration-smoke-test"}) {
     f.launch();
     // The step runs on its own here, not inside the whole run.
-    f.studio->hooks().smokeStage = 1;
+    f.run->hooks().smokeStage = 1;
     f.makeReady(f.window(), StudioFixture::state("native-integration", "Integration"));
     w1 = f.studio->documents().front();
   }
@@ -85,11 +85,11 @@ struct TabsRun {
 
 TEST(IntegrationTabsTest, windowsGroupFollowTheWindowMenuAndRegroupFromTheirSessions) {
   TabsRun run;
-  run.f.studio->integrationTabs(run.w1, [&] { run.finished = true; });
+  run.f.run->integrationTabs(run.w1, [&] { run.finished = true; });
   run.play();
   EXPECT_EQ(run.f.app.errors, "");
   EXPECT_TRUE(run.finished);
-  EXPECT_EQ(run.f.studio->hooks().smokeChecks,
+  EXPECT_EQ(run.f.run->hooks().smokeChecks,
             (std::vector<std::string>{"document windows share a tabbing identity",
                                       "two document windows join one native tab group",
                                       "menu commands target the selected tab",
@@ -110,7 +110,7 @@ TEST(IntegrationTabsTest, windowsGroupFollowTheWindowMenuAndRegroupFromTheirSess
 TEST(IntegrationTabsTest, aNewDocumentThatReportsUnsavedChangesHoldsTheTabOpen) {
   TabsRun run;
   run.newDirty = true;
-  run.f.studio->integrationTabs(run.w1, [&] { run.finished = true; });
+  run.f.run->integrationTabs(run.w1, [&] { run.finished = true; });
   run.play();
   EXPECT_EQ(run.f.app.errors, "Native smoke failed: Timed out: tab closed\n");
   EXPECT_FALSE(run.finished);

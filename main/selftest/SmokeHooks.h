@@ -1,8 +1,7 @@
 #pragma once
-// The test seams of the self-test runs, kept on Studio. The self-tests set
-// them; production code consults each where a person would otherwise answer,
-// and uses up the one-shot ones. Outside self-test runs the application never
-// sets them (smokeShareServices excepted, which it only writes).
+// The seams of a self-test run: what its steps set for the application to
+// find where a person would otherwise answer (through SelfTestHooks), and
+// what the run keeps between its steps.
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -12,12 +11,10 @@
 #include <vector>
 
 #include "main/ports/ScreenColor.h"
-#include "main/ports/SelfTestHooks.h"
 
 namespace zorla {
 
 class DocumentWindow;
-class Studio;
 
 struct SmokeHooks {
   // Run-once guard and stage counter of the running self-test.
@@ -34,6 +31,8 @@ struct SmokeHooks {
   // Services the share picker offered last.
   std::optional<int> smokeShareServices;
   bool smokeFinishing = false;
+  // Prints the lifecycle run's report as the application terminates.
+  std::function<void()> smokeLifecycleFinisher;
   // Outcome of every quit sequence; never cleared by the application.
   std::function<void(bool)> smokeQuitResult;
   std::vector<std::string> smokeChecks;
@@ -45,34 +44,6 @@ struct SmokeHooks {
   // The colour the screen colour sampler picks instead of asking the user;
   // never cleared by the application.
   std::optional<ScreenColor> smokeScreenColor;
-};
-
-// The seams above and the launch arguments, answering the application's
-// self-test questions.
-class SmokeHookAnswers final : public SelfTestHooks {
- public:
-  explicit SmokeHookAnswers(Studio& studio) : studio_(studio) {}
-
-  bool running() const override;
-  bool leavesSavedFilesAlone() const override;
-  Pasteboard* pasteboard() override;
-  std::optional<int> takeAlertResponse() override;
-  std::optional<int> takeConflictResponse() override;
-  std::optional<std::filesystem::path> saveDirectory() const override;
-  bool cancelsSavePanels() const override;
-  bool waitsForHelperArchive() const override;
-  void helperArchiveEnded(const std::string& name, int response) override;
-  std::optional<std::vector<std::filesystem::path>> fileChooserOpened() override;
-  std::optional<ScreenColor> screenColor() const override;
-  std::optional<std::vector<std::filesystem::path>> recentProjects() const override;
-  void shareServicesOffered(int count) override;
-  bool quitsAtOnce() const override;
-  void quitEnded(bool quit) override;
-  void terminating() override;
-  void windowReady(const std::shared_ptr<DocumentWindow>& window) override;
-
- private:
-  Studio& studio_;
 };
 
 }  // namespace zorla
