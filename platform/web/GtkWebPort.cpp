@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "main/bridge/BridgeDispatcher.h"
+#include "main/window/BridgeDispatcher.h"
 #include "main/bridge/PageScript.h"
 #include "platform/web/JscConvert.h"
 
