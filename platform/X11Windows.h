@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/window/WindowFrame.h"
+#include "main/ports/WindowFrame.h"
 
 namespace zorla::X11Windows {
 

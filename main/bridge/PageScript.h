@@ -15,6 +15,10 @@ namespace zorla::PageScript {
 // A script name: letters, digits, "_" and "$", not starting with a digit.
 bool isIdentifier(std::string_view name);
 
+// JSON text of any value, scalars included; "null" for one a strict JSON
+// writer refuses (a non-finite number, text that is not UTF-8). Never fails.
+std::string literal(const json::Value& value);
+
 // The body of an async function that runs `body` with `arguments` bound by
 // name. Fails when a name is not an identifier or a value has no JSON form
 // (a non-finite number, text that is not UTF-8).

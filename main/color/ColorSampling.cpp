@@ -20,21 +20,21 @@ constexpr std::string_view kAccentCall = "return await window.__studioNative('sy
 void DocumentWindow::sampleScreenColor() {
   if (!ready_ || colorSampling_) return;
   setColorSampling(true);
-  if (auto color = studio_.selfTest().screenColor()) {
+  if (auto color = host_.selfTest().screenColor()) {
     finishSample(color);
     return;
   }
-  ColorSampler* sampler = studio_.services().colorSampler;
+  ColorSampler* sampler = host_.services().colorSampler;
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
   auto finish = [weak](SampleResult result) {
     auto self = weak.lock();
     if (!self) return;
     if (result) return self->finishSample(result.value());
     self->setColorSampling(false);
-    if (!self->isClosed()) self->studio().showError("Unable to sample screen color", result.error(), self.get());
+    if (!self->isClosed()) self->host().showError("Unable to sample screen color", result.error(), self.get());
   };
   if (!sampler) {
-    studio_.queue().post([finish] { finish(Error::own("No screen colour sampler is available.", 1)); });
+    host_.queue().post([finish] { finish(Error::own("No screen colour sampler is available.", 1)); });
     return;
   }
   sampler->pick(*window_, std::move(finish));
@@ -53,13 +53,13 @@ void DocumentWindow::finishSample(const std::optional<ScreenColor>& color) {
   web_->callAsync(kScreenColorCall, json::Object{{"value", std::move(value)}}, [weak](PageResult result) {
     auto self = weak.lock();
     if (!self || result || self->isClosed()) return;
-    self->studio().showError("Unable to use the sampled color", result.error(), self.get());
+    self->host().showError("Unable to use the sampled color", result.error(), self.get());
   });
 }
 
 void DocumentWindow::pushSystemAccent() {
   if (!ready_) return;
-  auto accent = studio_.systemAccent();
+  auto accent = host_.systemAccent();
   if (!accent) return;
   web_->callAsync(kAccentCall, json::Object{{"value", *accent}}, nullptr);
 }

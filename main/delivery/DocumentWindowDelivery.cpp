@@ -32,14 +32,14 @@ void DocumentWindow::deliver(std::string_view kind, DeliveryCompletion completio
                     if (!self || self->closed_) return;
                     self->setDelivering(false);
                     if (!result) {
-                      self->studio_.showError(kind == "print" ? "Unable to prepare the document for printing"
+                      self->host_.showError(kind == "print" ? "Unable to prepare the document for printing"
                                                               : "Unable to prepare the document for sharing",
                                               result.error(), self.get());
                       return;
                     }
                     auto delivered = DeliveryReply::check(result.value());
                     if (!delivered) {
-                      self->studio_.showError("Unable to prepare the document", delivered.error(), self.get());
+                      self->host_.showError("Unable to prepare the document", delivered.error(), self.get());
                       return;
                     }
                     completion(std::move(delivered.value()));
@@ -57,14 +57,14 @@ void DocumentWindow::printDocument(std::optional<std::filesystem::path> destinat
 
 void DocumentWindow::printDelivered(const std::string& bytes, const std::optional<std::filesystem::path>& destination,
                                     const std::function<void(int)>& completion) {
-  Printing* printing = studio_.services().printing;
-  if (!printing) return studio_.showError("Unable to print", printJobUnavailable(), this);
+  Printing* printing = host_.services().printing;
+  if (!printing) return host_.showError("Unable to print", printJobUnavailable(), this);
   auto document = printing->open(bytes);
-  if (!document || document->pageCount() < 1) return studio_.showError("Unable to print", invalidPrintDocument(), this);
+  if (!document || document->pageCount() < 1) return host_.showError("Unable to print", invalidPrintDocument(), this);
   const int pages = document->pageCount();
   std::string title = state_ ? state_->name : std::string(kInitialTitle);
   if (destination) {
-    if (!document->saveAs(*destination, title)) return studio_.showError("Unable to print", printJobUnavailable(), this);
+    if (!document->saveAs(*destination, title)) return host_.showError("Unable to print", printJobUnavailable(), this);
   } else {
     std::weak_ptr<DocumentWindow> weak = weak_from_this();
     // The panel is known only once shown; the end callback runs later, so it
@@ -78,18 +78,18 @@ void DocumentWindow::printDelivered(const std::string& bytes, const std::optiona
     };
     request.failed = [weak](Error error) {
       auto self = weak.lock();
-      if (self && !self->closed_) self->studio_.showError("Unable to print", error, self.get());
+      if (self && !self->closed_) self->host_.showError("Unable to print", error, self.get());
     };
     auto panel = document->showDialog(*window_, std::move(request));
-    if (!panel) return studio_.showError("Unable to print", printJobUnavailable(), this);
+    if (!panel) return host_.showError("Unable to print", printJobUnavailable(), this);
     // A dialog still up from an earlier print gives way to the new one.
     if (printPanel_) {
-      studio_.services().sheets.detachSheet(*window_);
+      host_.services().sheets.detachSheet(*window_);
       printPanel_.reset();
     }
     printPanel_ = std::move(panel.value());
     *shown = printPanel_.get();
-    studio_.services().sheets.attachSheet(*window_, printPanel_->sheet(), [weak, shown](int response) {
+    host_.services().sheets.attachSheet(*window_, printPanel_->sheet(), [weak, shown](int response) {
       auto self = weak.lock();
       if (self && self->printPanel_ && self->printPanel_.get() == *shown) self->printPanel_->end(response);
     });
@@ -100,7 +100,7 @@ void DocumentWindow::printDelivered(const std::string& bytes, const std::optiona
 void DocumentWindow::printPanelEnded(const PrintPanel* panel) {
   if (!printPanel_ || printPanel_.get() != panel) return;
   printPanel_.reset();
-  studio_.services().sheets.detachSheet(*window_);
+  host_.services().sheets.detachSheet(*window_);
 }
 
 void DocumentWindow::shareDocument(std::string_view kind, bool present,
@@ -115,7 +115,7 @@ void DocumentWindow::shareDelivered(const DeliveredExport& delivered, bool prese
   const std::string fileName = DeliveryReply::shareFileName(delivered.name, delivered.mime);
   if (!fileName.ends_with(".png") && !fileName.ends_with(".pdf")) {
     auto project = Studio::project(delivered.bytes);
-    if (!project) return studio_.showError("Unable to share", project.error(), this);
+    if (!project) return host_.showError("Unable to share", project.error(), this);
   }
   // The last share's folder goes first; one that cannot be removed is left
   // behind, but no longer named here.
@@ -125,18 +125,18 @@ void DocumentWindow::shareDelivered(const DeliveredExport& delivered, bool prese
   }
   std::error_code ec;
   std::filesystem::path root = std::filesystem::temp_directory_path(ec);
-  if (ec) return studio_.showError("Unable to share", Error::posix(ec.value()), this);
+  if (ec) return host_.showError("Unable to share", Error::posix(ec.value()), this);
   auto file = ShareFolder::write(root, fileName, delivered.bytes);
-  if (!file) return studio_.showError("Unable to share", file.error(), this);
+  if (!file) return host_.showError("Unable to share", file.error(), this);
   shareDirectory_ = file.value().parent_path();
   if (completion) completion(file.value());
   if (present && !closed_) presentSharePicker(file.value());
 }
 
 void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
-  SharePicker* picker = studio_.services().sharePicker;
+  SharePicker* picker = host_.services().sharePicker;
   if (!picker) {
-    return studio_.showError("Unable to share", Error::own("No share picker is available.", 1), this);
+    return host_.showError("Unable to share", Error::own("No share picker is available.", 1), this);
   }
   std::vector<ShareService> proposed = picker->applications(file);
   // Our own Copy keeps the list from ever being empty.
@@ -152,8 +152,8 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
     const ShareService& service = services[*index];
     self->didChooseSharingService(service);
     if (service.id == SharedFileCopy::kServiceId) {
-      if (!self->studio_.offerSharedFile(file)) {
-        self->studio_.showError("Unable to share", Error::own("The clipboard refused the file.", 1), self.get());
+      if (!self->host_.offerSharedFile(file)) {
+        self->host_.showError("Unable to share", Error::own("The clipboard refused the file.", 1), self.get());
         return;
       }
       // The clipboard keeps the folder now: neither closing the window nor
@@ -161,11 +161,11 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
       if (self->shareDirectory_ == file.parent_path()) self->shareDirectory_.reset();
       return;
     }
-    SharePicker* opener = self->studio_.services().sharePicker;
+    SharePicker* opener = self->host_.services().sharePicker;
     if (!opener) return;
     opener->open(service, file, [weak](std::optional<Error> error) {
       auto window = weak.lock();
-      if (window && error) window->studio_.showError("Unable to share", *error, window.get());
+      if (window && error) window->host_.showError("Unable to share", *error, window.get());
     });
   });
   sharePicker_ = std::move(popup);
@@ -173,7 +173,7 @@ void DocumentWindow::presentSharePicker(const std::filesystem::path& file) {
 }
 
 std::vector<ShareService> DocumentWindow::sharingServicesForItems(std::vector<ShareService> proposed) {
-  studio_.selfTest().shareServicesOffered(static_cast<int>(proposed.size()));
+  host_.selfTest().shareServicesOffered(static_cast<int>(proposed.size()));
   return proposed;
 }
 
@@ -184,7 +184,7 @@ void DocumentWindow::didChooseSharingService(const std::optional<ShareService>& 
 void DocumentWindow::endDeliveries() {
   sharePicker_.reset();
   if (printPanel_) {
-    studio_.services().sheets.detachSheet(*window_);
+    host_.services().sheets.detachSheet(*window_);
     printPanel_.reset();
   }
   if (shareDirectory_) {

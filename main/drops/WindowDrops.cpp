@@ -24,7 +24,7 @@ bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, do
   auto projects = ProjectDrop::projects(uris);
   if (!projects.empty()) {
     // Each open reports its own failure; one that fails stops none after it.
-    Studio& studio = owner_.studio();
+    WindowHost& studio = owner_.host();
     for (const auto& file : projects) (void)studio.openURL(file);
     return true;
   }
@@ -40,7 +40,7 @@ void WindowDrops::handFiles(json::Object drop) {
                          [weak](PageResult result) {
                            auto window = weak.lock();
                            if (!window || window->isClosed() || result) return;
-                           window->studio().showError("Unable to import the dropped files", result.error(),
+                           window->host().showError("Unable to import the dropped files", result.error(),
                                                       window.get());
                          });
 }
@@ -54,7 +54,7 @@ const std::vector<std::string>& WindowDrops::importExtensions() {
 void WindowDrops::chooseImport(std::function<void(bool)> done) {
   if (owner_.isClosed()) return done(false);
   std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
-  owner_.studio().services().panels.beginOpenPanel(
+  owner_.host().services().panels.beginOpenPanel(
       &owner_.window(), OpenPanelRequest{true, importExtensions()}, [weak, done = std::move(done)](PanelAnswer answer) {
         auto window = weak.lock();
         if (!window || window->isClosed() || !answer.ok || answer.files.empty()) return done(false);
@@ -92,7 +92,7 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
       });
       // A page that never answers leaves the web view's name, but only after
       // it had its chance.
-      owner_.studio().queue().after(kNameWait, [weak] {
+      owner_.host().queue().after(kNameWait, [weak] {
         if (auto promise = weak.lock()) promise->settle();
       });
     }

@@ -115,7 +115,7 @@ void SaveFlow::start(DocumentWindow& window, const json::Object& request, Bridge
 
   std::optional<std::string> projectId;
   if (fmt == "ixa") {
-    auto project = window.studio().project(bytes);
+    auto project = Studio::project(bytes);
     if (!project) return reply.reject(project.error().localizedDescription());
     if (project->id != state->id) return reply.reject(std::string(kOtherProject));
     projectId = project->id;
@@ -141,7 +141,7 @@ std::shared_ptr<DocumentWindow> SaveFlow::openWindow() const {
 void SaveFlow::chooseDestination() {
   auto window = openWindow();
   if (!window) return finish(false);
-  Studio& studio = window->studio();
+  WindowHost& studio = window->host();
   SavePanelRequest request{fileName_, {format_}, std::nullopt};
   std::optional<std::filesystem::path> fixed;
   if (auto directory = studio.selfTest().saveDirectory()) {
@@ -177,7 +177,7 @@ void SaveFlow::nameAfter(const std::filesystem::path& destination) {
                             auto open = self->openWindow();
                             if (open && text && text->is_string()) {
                               std::string renamed(text->get_string());
-                              auto project = open->studio().project(renamed);
+                              auto project = Studio::project(renamed);
                               if (project && project->id == *self->projectId_) {
                                 self->bytes_ = std::move(renamed);
                                 self->namedAfter_ = destination.filename().string();
@@ -196,7 +196,7 @@ void SaveFlow::write(const std::filesystem::path& destination, const std::option
   // The page hears of it through its reply; the person also gets the file's
   // name and the reason in plain words. Self-test runs read the reply and
   // have no one to dismiss an alert.
-  Studio& studio = window->studio();
+  WindowHost& studio = window->host();
   if (!studio.selfTest().running()) {
     studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
   }
@@ -219,7 +219,7 @@ Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesyste
   if (targetFormat == "fig") return figTargetError();
   if (!projectId_ && targetFormat == "ixa") return exportOverProjectError();
 
-  for (const auto& other : window.studio().documents()) {
+  for (const auto& other : window.host().documents()) {
     if (other.get() == &window || !other->session().file) continue;
     auto theirs = resolve(*other->session().file);
     if (theirs && *theirs == target) return openElsewhereError();
@@ -263,7 +263,7 @@ void SaveFlow::written(DocumentWindow& window, const std::filesystem::path& dest
   s.fingerprint = ProjectFileSafety::fingerprint(bytes_);
   window.setSession(s);
   window.window().setRepresentedFile(destination);
-  Studio& studio = window.studio();
+  WindowHost& studio = window.host();
   if (!studio.selfTest().running()) studio.services().recents.note(destination);
   studio.persistSessions();
   if (!namedAfter_) return finish(true);
@@ -280,7 +280,7 @@ void SaveFlow::tellPage(DocumentWindow& window, std::string_view call, json::Val
 
 void SaveFlow::askAboutConflict(DocumentWindow& window, std::filesystem::path destination,
                                 std::optional<std::string> revision) {
-  Studio& studio = window.studio();
+  WindowHost& studio = window.host();
   Alert alert{std::string(revision ? kChangedMessage : kRemovedMessage), std::string(kConflictInformative),
               {"Cancel", "Save As\u2026", "Overwrite"}, kCancel};
   MainQueue& queue = studio.queue();
@@ -292,7 +292,7 @@ void SaveFlow::askAboutConflict(DocumentWindow& window, std::filesystem::path de
   if (auto answer = studio.selfTest().takeConflictResponse()) {
     int button = *answer;
     queue.post([weak = window_, button] {
-      if (auto w = weak.lock(); w && !w->isClosed()) w->studio().services().sheets.clickSheetButton(w->window(), button);
+      if (auto w = weak.lock(); w && !w->isClosed()) w->host().services().sheets.clickSheetButton(w->window(), button);
     });
   }
 }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/bridge/BridgeReply.h"
+#include "main/ports/BridgeReply.h"
 #include "projectmodel/Error.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"

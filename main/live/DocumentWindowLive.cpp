@@ -37,8 +37,8 @@ constexpr std::string_view kConsentText =
 constexpr double kBusyRetrySeconds = 3;
 constexpr double kPublishTimeoutSeconds = 15;
 
-double uptimeSeconds(Studio& studio) {
-  return std::chrono::duration<double>(studio.queue().uptime()).count();
+double uptimeSeconds(WindowHost& host) {
+  return std::chrono::duration<double>(host.queue().uptime()).count();
 }
 
 std::string capturedAt() {
@@ -89,7 +89,7 @@ void DocumentWindow::liveTick() {
 void DocumentWindow::syncSavedFile() {
   if (!ready_ || !session_.file || !state_) return;
   if (saveInFlight_ || closing_ || closed_ || showsSheet()) return;
-  const double u = uptimeSeconds(studio_);
+  const double u = uptimeSeconds(host_);
   if (live_.syncing || u < live_.retryAt) return;
   if (live_.pending && !state_->dirty) {
     // The page is clean again: offer the declined outside version once more.
@@ -133,7 +133,7 @@ void DocumentWindow::syncSavedFile() {
                       s.fingerprint = fingerprint;
                       self->setSession(std::move(s));
                       live.pending.reset();
-                      self->studio_.persistSessions();
+                      self->host_.persistSessions();
                     } else if (text && *text == "dirty") {
                       live.pending = fingerprint;
                       self->externalNotice(kDirtyNotice);
@@ -151,7 +151,7 @@ void DocumentWindow::externalNotice(std::string_view text) {
 }
 
 void DocumentWindow::publishLive() {
-  const double now = uptimeSeconds(studio_);
+  const double now = uptimeSeconds(host_);
   // A page that never answers holds publishing up for so long, no longer.
   if (live_.publishing && now - live_.startedAt > kPublishTimeoutSeconds) live_.publishing = false;
   if (!session_.shareLive || !ready_ || !session_.file || !session_.fingerprint || !state_ || closed_) return;
@@ -190,7 +190,7 @@ void DocumentWindow::publishLive() {
           publish->record["savedRevision"] = window->session_.fingerprint.value_or(fingerprint);
           publish->record["capturedAt"] = capturedAt();
           if (window->session_.file) publish->destination = LiveContextFile::url(*window->session_.file);
-          BackgroundQueue* background = window->studio_.services().background;
+          BackgroundQueue* background = window->host_.services().background;
           if (!background) {
             if (publish->generation == window->livePublishing_.started) window->live_.publishing = false;
             return;
@@ -228,26 +228,26 @@ void DocumentWindow::toggleLiveContext() {
     s.shareLive = false;
     setSession(std::move(s));
     live_.key.clear();
-    studio_.persistSessions();
+    host_.persistSessions();
     return;
   }
   if (!session_.file) return;
   Alert alert{std::string(kConsentMessage), std::string(kConsentText), {"Share", "Cancel"}, 1};
-  studio_.services().sheets.beginSheet(*window_, std::move(alert), [weak = weak_from_this()](int button) {
+  host_.services().sheets.beginSheet(*window_, std::move(alert), [weak = weak_from_this()](int button) {
     auto self = weak.lock();
     if (!self || self->closed_ || button != 0) return;
     auto s = self->session_;
     s.shareLive = true;
     self->setSession(std::move(s));
     self->live_.key.clear();
-    self->studio_.persistSessions();
+    self->host_.persistSessions();
     self->publishLive();
   });
-  if (auto response = studio_.selfTest().takeAlertResponse()) {
+  if (auto response = host_.selfTest().takeAlertResponse()) {
     int button = *response;
-    studio_.queue().post([weak = weak_from_this(), button] {
+    host_.queue().post([weak = weak_from_this(), button] {
       if (auto self = weak.lock(); self && !self->closed_) {
-        self->studio_.services().sheets.clickSheetButton(*self->window_, button);
+        self->host_.services().sheets.clickSheetButton(*self->window_, button);
       }
     });
   }

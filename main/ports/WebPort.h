@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/bridge/BridgeReply.h"
+#include "main/ports/BridgeReply.h"
 #include "main/ports/WebImage.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"

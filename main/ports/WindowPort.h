@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main/ports/DragDrop.h"
-#include "main/window/WindowFrame.h"
+#include "main/ports/WindowFrame.h"
 
 namespace zorla {
 

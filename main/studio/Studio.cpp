@@ -1,13 +1,12 @@
 #include "main/studio/Studio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
+#include "main/bridge/PageScript.h"
 #include "main/delivery/ClipboardShare.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ErrorWords.h"
-#include "projectmodel/Utf8.h"
 
 namespace zorla {
 
@@ -50,30 +49,7 @@ std::shared_ptr<DocumentWindow> Studio::active() const {
   return documents_.empty() ? nullptr : documents_.back();
 }
 
-namespace {
-// What a strict JSON writer refuses: non-finite numbers and text that is not UTF-8.
-bool encodable(const zorla::json::Value& value) {
-  switch (value.kind()) {
-    case boost::json::kind::double_: return std::isfinite(value.get_double());
-    case boost::json::kind::string: {
-      const auto& s = value.get_string();
-      return utf8::isValid(std::string_view(s.data(), s.size()));
-    }
-    case boost::json::kind::array:
-      return std::all_of(value.get_array().begin(), value.get_array().end(), encodable);
-    case boost::json::kind::object:
-      return std::all_of(value.get_object().begin(), value.get_object().end(), [](const auto& member) {
-        return utf8::isValid(member.key()) && encodable(member.value());
-      });
-    default: return true;
-  }
-}
-}  // namespace
-
-std::string Studio::json(const zorla::json::Value& value) {
-  if (!encodable(value)) return "null";
-  return zorla::json::serialize(value);
-}
+std::string Studio::json(const zorla::json::Value& value) { return PageScript::literal(value); }
 
 void Studio::showError(std::string_view title, const Error& error, DocumentWindow* window) {
   showAlert(Alert{std::string(title), ErrorWords::reason(error), {}, std::nullopt}, window);

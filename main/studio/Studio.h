@@ -39,6 +39,7 @@
 #include "main/ports/SharePicker.h"
 #include "main/ports/SelfTestHooks.h"
 #include "main/ports/Sheets.h"
+#include "main/ports/StudioServices.h"
 #include "main/ports/SyntheticInput.h"
 #include "main/ports/SystemActions.h"
 #include "main/ports/VersionBrowserView.h"
@@ -46,6 +47,7 @@
 #include "main/ports/VideoFrames.h"
 #include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
+#include "main/studio/StudioWindowHost.h"
 #include "main/tabs/TabGroups.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
@@ -58,68 +60,11 @@ class DocumentWindow;
 class Menu;
 struct MenuItem;
 
-struct StudioServices {
-  MainQueue& queue;
-  Defaults& defaults;
-  Sheets& sheets;
-  Panels& panels;
-  WindowFactory& windows;
-  AppHost& app;
-  RecentDocuments& recents;
-  // Earlier states of saved projects, kept before each project write.
-  VersionStore& versions;
-  FontRegistry& fonts;
-  // The desktop clipboard, and the private one of self-test runs.
-  Pasteboard& generalPasteboard;
-  Pasteboard& smokePasteboard;
-  EditorServerFactory serverFactory;
-  // Menus: their drawing, the recent projects they list, the desktop's own
-  // window actions and the services behind native commands. The platform
-  // sets them after construction; without them the menus live in the model
-  // only and native commands find no service.
-  MenuBarPort* menuBar = nullptr;
-  RecentProjects* recentProjects = nullptr;
-  SystemActions* systemActions = nullptr;
-  NativeServices* nativeServices = nullptr;
-  // The screen colour sampler and the desktop's accent colour; without them
-  // sampling reports that it cannot run and the page keeps its own accent.
-  ColorSampler* colorSampler = nullptr;
-  AccentSource* accentSource = nullptr;
-  // The application's light or dark appearance; without it the appearance
-  // cannot be forced and stays the desktop's.
-  Appearance* appearance = nullptr;
-  // The worker that encodes and writes live-context sidecars; without it
-  // nothing is published.
-  BackgroundQueue* background = nullptr;
-  // Printing and the share picker; without them a print fails as a job that
-  // cannot be prepared, and a share is written but its picker reports that
-  // it cannot open.
-  Printing* printing = nullptr;
-  SharePicker* sharePicker = nullptr;
-  // Version links from the desktop; without it none arrive.
-  LinkSource* links = nullptr;
-  // The version browser's window; without it versions cannot be browsed.
-  VersionBrowserViews* versionBrowsers = nullptr;
-  // Child processes, which only the integration run starts (its outside
-  // automation tool); without it the tool cannot be started.
-  ProcessRunner* processes = nullptr;
-  // Frames of video files, which only the acceptance run's video group
-  // decodes, on the background worker; without it the group cannot run.
-  VideoFrames* videoFrames = nullptr;
-  // Made-up mouse and key events for the acceptance run; without it they
-  // cannot be sent.
-  SyntheticInput* input = nullptr;
-  // Exported pages opened from disk, away from the editor, for the
-  // acceptance run's package group; without it they cannot be opened.
-  ExportedPageViewer* exportedPages = nullptr;
-};
-
 class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
  public:
   static constexpr std::string_view kSessionsKey = "TessaronWindowSessions";
   static constexpr std::string_view kPersistenceKey = "ApplePersistenceIgnoreState";
-  static constexpr std::array<std::string_view, 4> kWindowCommands = {"new", "new-whiteboard", "new-slides",
-                                                                      "sample"};
+  static constexpr std::array<std::string_view, 4> kWindowCommands = WindowHost::kWindowCommands;
   static constexpr std::string_view kServerFailedTitle = "Unable to start local editor";
   static constexpr std::string_view kPortUnavailable = "Local editor port unavailable: ";
 
@@ -170,6 +115,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   SelfTestHooks& selfTest() { return *selfTest_; }
   const SelfTestHooks& selfTest() const { return *selfTest_; }
   void installSelfTest(std::shared_ptr<SelfTestHooks> hooks);
+  // The application as its windows see it.
+  WindowHost& windowHost() { return windowHost_; }
 
   // The window to act on: the key one, else the main one, else the last
   // opened, else none.
@@ -369,6 +316,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   LaunchArguments arguments_;
   std::filesystem::path resources_;
   std::shared_ptr<SelfTestHooks> selfTest_;
+  // What the windows reach the application through; it outlives them.
+  StudioWindowHost windowHost_{*this};
   std::unique_ptr<EditorServer> server_;
   // Made on the first Copy of a shared file; gone at quit.
   std::unique_ptr<ClipboardShare> clipboardShare_;

@@ -10,7 +10,7 @@
 namespace zorla {
 
 std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorla::json::Object bootstrap) {
-  auto window = std::make_shared<DocumentWindow>(*this, std::move(session), std::move(bootstrap));
+  auto window = std::make_shared<DocumentWindow>(windowHost_, std::move(session), std::move(bootstrap));
   documents_.push_back(window);
   tabs_.opened(window->window());
   window->load();

@@ -21,7 +21,7 @@ Error otherProject() { return Error::own("This version belongs to another projec
 
 std::vector<FileVersion> DocumentWindow::systemVersions() const {
   if (!session_.file) return {};
-  auto versions = studio_.services().versions.versions(*session_.file);
+  auto versions = host_.services().versions.versions(*session_.file);
   // Newest first; an undated version counts as the distant past, and equal
   // dates keep the store's order.
   std::stable_sort(versions.begin(), versions.end(),
@@ -42,7 +42,7 @@ Result<void> DocumentWindow::restoreBytes(std::string_view bytes, std::string_vi
       return;
     }
     auto self = weak.lock();
-    if (self && !self->isClosed()) self->studio().showError(kRestoreTitle, result.error(), self.get());
+    if (self && !self->isClosed()) self->host().showError(kRestoreTitle, result.error(), self.get());
   });
   return {};
 }
@@ -50,14 +50,14 @@ Result<void> DocumentWindow::restoreBytes(std::string_view bytes, std::string_vi
 void DocumentWindow::restoreSystemVersion(const FileVersion& version) {
   auto bytes = ProjectFileSafety::readBounded(version.file);
   auto restored = bytes ? restoreBytes(*bytes) : Result<void>(bytes.error());
-  if (!restored && !bytes) return studio_.showFileError(kRestoreTitle, version.file, restored.error(), this);
-  if (!restored) studio_.showError(kRestoreTitle, restored.error(), this);
+  if (!restored && !bytes) return host_.showFileError(kRestoreTitle, version.file, restored.error(), this);
+  if (!restored) host_.showError(kRestoreTitle, restored.error(), this);
 }
 
 void DocumentWindow::revertToSaved() {
   if (!session_.file) return;
   auto bytes = ProjectFileSafety::readBounded(*session_.file);
-  if (!bytes) return studio_.showFileError(kRevertTitle, *session_.file, bytes.error(), this);
+  if (!bytes) return host_.showFileError(kRevertTitle, *session_.file, bytes.error(), this);
   std::string revision = ProjectFileSafety::fingerprint(*bytes);
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
   auto reverted = restoreBytes(*bytes, "revert", [weak, revision] {
@@ -68,13 +68,13 @@ void DocumentWindow::revertToSaved() {
     session.fingerprint = revision;
     self->setSession(std::move(session));
   });
-  if (!reverted) studio_.showError(kRevertTitle, reverted.error(), this);
+  if (!reverted) host_.showError(kRevertTitle, reverted.error(), this);
 }
 
 void DocumentWindow::browseVersions() {
   if (!session_.file) return;
-  if (!studio_.services().versionBrowsers) {
-    return studio_.showError("Unable to browse versions", Error::own("No version browser is available.", 1), this);
+  if (!host_.services().versionBrowsers) {
+    return host_.showError("Unable to browse versions", Error::own("No version browser is available.", 1), this);
   }
   showVersionBrowser(std::make_shared<VersionBrowser>(*this, systemVersions()));
 }
@@ -90,7 +90,7 @@ void DocumentWindow::showVersionBrowser(std::shared_ptr<VersionBrowser> browser)
     // The sheet may end from inside the browser's own handlers: it is let go
     // on the next turn.
     auto old = std::move(self->versionBrowser_);
-    self->studio().queue().post([old] {});
+    self->host().queue().post([old] {});
   });
 }
 

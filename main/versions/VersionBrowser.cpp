@@ -12,8 +12,8 @@
 namespace zorla {
 
 VersionBrowser::VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> versions)
-    : studio_(owner.studio()), owner_(owner.weak_from_this()), versions_(std::move(versions)) {
-  if (auto* views = studio_.services().versionBrowsers) view_ = views->make(*this);
+    : host_(owner.host()), owner_(owner.weak_from_this()), versions_(std::move(versions)) {
+  if (auto* views = host_.services().versionBrowsers) view_ = views->make(*this);
   if (view_) {
     std::vector<std::string> titles;
     for (const auto& v : versions_) titles.push_back(VersionDate::title(v.modified));
@@ -34,7 +34,7 @@ VersionBrowser::VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> v
 
 VersionBrowser::~VersionBrowser() {
   // A window that goes away with its sheet up takes the sheet's record along.
-  if (shown_ && sheetWindow_) studio_.services().sheets.detachSheet(*sheetWindow_);
+  if (shown_ && sheetWindow_) host_.services().sheets.detachSheet(*sheetWindow_);
   if (view_) view_->close();
 }
 
@@ -84,7 +84,7 @@ void VersionBrowser::beginSheet(std::function<void()> ended) {
   ended_ = std::move(ended);
   std::weak_ptr<VersionBrowser> weak = weak_from_this();
   SheetInfo info{std::string(kTitle), view_ ? view_->kind() : std::string()};
-  studio_.services().sheets.attachSheet(owner->window(), std::move(info), [weak](int) {
+  host_.services().sheets.attachSheet(owner->window(), std::move(info), [weak](int) {
     if (auto self = weak.lock()) self->sheetEnded();
   });
   if (view_) view_->present(owner->window());
@@ -102,7 +102,7 @@ void VersionBrowser::done() {
   auto owner = owner_.lock();
   if (!shown_) return;
   // The sheet's record ends it; without an owner there is no record left.
-  if (!owner || !studio_.services().sheets.endSheet(owner->window(), 0)) sheetEnded();
+  if (!owner || !host_.services().sheets.endSheet(owner->window(), 0)) sheetEnded();
 }
 
 void VersionBrowser::apply() {

@@ -16,7 +16,7 @@
 namespace zorla {
 
 class DocumentWindow;
-class Studio;
+class WindowHost;
 
 class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>,
                              private VersionBrowserViewDelegate {
@@ -58,7 +58,7 @@ class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>
   void unreadable();
   void sheetEnded();
 
-  Studio& studio_;
+  WindowHost& host_;
   std::weak_ptr<DocumentWindow> owner_;
   std::vector<FileVersion> versions_;
   std::unique_ptr<VersionBrowserView> view_;

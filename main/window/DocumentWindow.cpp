@@ -9,7 +9,7 @@
 #include "main/live/LiveContextFile.h"
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
-#include "main/studio/Studio.h"
+#include "main/tabs/TabGroups.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
 
@@ -23,8 +23,8 @@ const std::set<std::string, std::less<>>& DocumentWindow::exportExtensions() {
   return extensions;
 }
 
-DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::json::Object bootstrap)
-    : studio_(studio),
+DocumentWindow::DocumentWindow(WindowHost& host, WindowSession session, zorla::json::Object bootstrap)
+    : host_(host),
       clipboardNonce_(Uuid::random()),
       bridgeToken_(secureToken()),
       session_(std::move(session)),
@@ -42,8 +42,8 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   spec.minWidth = kMinWidth;
   spec.minHeight = kMinHeight;
   spec.title = std::string(kInitialTitle);
-  spec.ephemeralStore = studio_.selfTest().running();
-  auto parts = studio_.services().windows.makeDocumentWindow(spec);
+  spec.ephemeralStore = host_.selfTest().running();
+  auto parts = host_.services().windows.makeDocumentWindow(spec);
   window_ = std::move(parts.window);
   web_ = std::move(parts.web);
   window_->setTabbingIdentifier(std::string(kTabbingIdentifier));
@@ -69,10 +69,10 @@ void DocumentWindow::place() {
     window_->setFrame(WindowFrame::fromString(*session_.frame));
     // A frame saved on a display that is gone must land on one that is there.
     window_->setFrame(window_->frame().constrainedTo(window_->screens()));
-  } else if (!studio_.documents().empty()) {
+  } else if (!host_.documents().empty()) {
     // A cascade step from a window near an edge must not push this one off.
     window_->setFrame(
-        studio_.documents().back()->window().frame().offset(kCascade).constrainedTo(window_->screens()));
+        host_.documents().back()->window().frame().offset(kCascade).constrainedTo(window_->screens()));
   } else {
     // On a screen smaller than the window, centring alone would start it above and left of the screen.
     const auto screens = window_->screens();
@@ -84,17 +84,17 @@ void DocumentWindow::load() { web_->load(EditorLocation::kStartPage, kLoadTimeou
 
 void DocumentWindow::apply(const DocumentState& state) {
   if (ready_ && state_ && state_->id == state.id && state_->revision != state.revision) {
-    editedAt_ = studio_.queue().uptime();
+    editedAt_ = host_.queue().uptime();
   }
   state_ = state;
   if (!ready_) return;
   checkRestoredTyping(state);
-  if (state.appearance) studio_.followPageAppearance(*state.appearance);
+  if (state.appearance) host_.followPageAppearance(*state.appearance);
   if (state.placeholder) {
     // The page shows a stand-in document (its safe mode): nothing to bind.
     window_->setTitle("Safe Mode");
     window_->setEdited(false);
-    studio_.tabs().titleChanged(*window_);
+    host_.tabs().titleChanged(*window_);
     return;
   }
   if (session_.documentId && *session_.documentId != state.id) {
@@ -120,9 +120,9 @@ void DocumentWindow::apply(const DocumentState& state) {
   offerFileName(state);
   window_->setTitle(state.name.empty() ? "Untitled" : state.name);
   window_->setEdited(state.dirty);
-  studio_.tabs().titleChanged(*window_);
+  host_.tabs().titleChanged(*window_);
   window_->setRepresentedFile(session_.file);
-  studio_.persistSessions();
+  host_.persistSessions();
 }
 
 void DocumentWindow::offerFileName(const DocumentState& state) {
@@ -148,7 +148,7 @@ void DocumentWindow::setSession(WindowSession session) {
 }
 
 void DocumentWindow::sessionChanged(const WindowSession& old) {
-  studio_.menuInputsChanged();
+  host_.menuInputsChanged();
   bool fileChanged = old.file != session_.file;
   // A new file starts its live-context snapshots afresh.
   if (fileChanged) live_.key.clear();
@@ -168,19 +168,19 @@ void DocumentWindow::windowWillClose() {
   web_->stopLoading();
   web_->removeBridge(BridgeScript::kHandlerName);
   web_->setDelegate(nullptr);
-  studio_.closed(*this);
+  host_.closed(*this);
 }
 
 void DocumentWindow::windowDidBecomeKey() {
-  studio_.windowBecameKey(*this);
-  studio_.persistSessions();
+  host_.windowBecameKey(*this);
+  host_.persistSessions();
 }
 
-void DocumentWindow::windowDidResignKey() { studio_.windowResignedKey(*this); }
+void DocumentWindow::windowDidResignKey() { host_.windowResignedKey(*this); }
 
 void DocumentWindow::windowDidShow() {
   // The focus report comes later, if at all: the tab is selected now.
-  if (!closed_) studio_.tabs().select(*window_);
+  if (!closed_) host_.tabs().select(*window_);
 }
 
 void DocumentWindow::windowDidMove() { frameChanged(); }
@@ -188,11 +188,11 @@ void DocumentWindow::windowDidMove() { frameChanged(); }
 void DocumentWindow::windowDidResize() { frameChanged(); }
 
 void DocumentWindow::frameChanged() {
-  studio_.tabs().frameChanged(*window_);
+  host_.tabs().frameChanged(*window_);
   auto s = session_;
   s.frame = window_->frame().toString();
   setSession(s);
-  studio_.persistSessions();
+  host_.persistSessions();
 }
 
 }  // namespace zorla

@@ -1,9 +1,10 @@
 #pragma once
 // One editor window: a top-level window whose whole content is the editor
 // page, the bridge between the two, and the per-window state the rest of the
-// application reads and writes. Created by Studio::createWindow; main thread
-// only. Files: DocumentWindow.cpp (construction, load, apply, the session and
-// window events), DocumentWindowBridge.cpp (the bridge's sender check),
+// application reads and writes. Created by Studio::createWindow; it reaches
+// the application only through its WindowHost. Main thread only. Files:
+// DocumentWindow.cpp (construction, load, apply, the session and window
+// events), DocumentWindowBridge.cpp (the bridge's sender check),
 // BridgeDispatcher.cpp (what each page message does) and
 // DocumentWindowNavigation.cpp (where the page may go, renderer losses,
 // alerts, file inputs and the helper archive).
@@ -17,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/bridge/BridgeReply.h"
+#include "main/ports/BridgeReply.h"
 #include "main/color/ScreenColor.h"
 #include "main/delivery/DeliveryReply.h"
 #include "main/menus/ClipboardCommandOrder.h"
@@ -30,12 +31,12 @@
 #include "main/window/DocumentState.h"
 #include "main/window/RendererRecovery.h"
 #include "main/live/LiveState.h"
+#include "main/window/WindowHost.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {
 
-class Studio;
 class VersionBrowser;
 class WindowDrops;
 
@@ -63,7 +64,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
 
   // Builds the window and its web view, installs the bridge and places the
   // window; neither shows it nor loads the page.
-  DocumentWindow(Studio& studio, WindowSession session, zorla::json::Object bootstrap);
+  DocumentWindow(WindowHost& host, WindowSession session, zorla::json::Object bootstrap);
   ~DocumentWindow();
   DocumentWindow(const DocumentWindow&) = delete;
   DocumentWindow& operator=(const DocumentWindow&) = delete;
@@ -73,7 +74,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // and the session into line with it.
   void apply(const DocumentState& state);
 
-  Studio& studio() { return studio_; }
+  // The application that owns the window.
+  WindowHost& host() { return host_; }
   WindowPort& window() { return *window_; }
   const WindowPort& window() const { return *window_; }
   WebPort& web() { return *web_; }
@@ -265,7 +267,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // may be missing, when it may (DocumentWindowNavigation.cpp).
   void checkRestoredTyping(const DocumentState& restored);
 
-  Studio& studio_;
+  WindowHost& host_;
   std::unique_ptr<WindowPort> window_;
   std::unique_ptr<WebPort> web_;
   std::unique_ptr<WindowDrops> drops_;

@@ -2,9 +2,8 @@
 // page that goes away leaves behind.
 #include <string>
 
-#include "main/bridge/BridgeDispatcher.h"
+#include "main/window/BridgeDispatcher.h"
 #include "main/server/EditorLocation.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
 namespace zorla {
@@ -40,7 +39,7 @@ void DocumentWindow::webDidReceiveMessage(zorla::json::Value message, BridgeRepl
   auto self = shared_from_this();
   BridgeDispatcher::dispatch(*this, *body, *type, reply);
   // Page messages change readiness and state, which menu validation reads.
-  studio_.menuInputsChanged();
+  host_.menuInputsChanged();
 }
 
 }  // namespace zorla

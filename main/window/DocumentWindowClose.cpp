@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "main/bridge/PageError.h"
-#include "main/studio/Studio.h"
+#include "main/files/ProjectEnvelope.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
 
@@ -19,7 +19,7 @@ constexpr const char* kSaveScript = "return await window.__studioSave();";
 }  // namespace
 
 bool DocumentWindow::showsSheet() const {
-  const auto& services = studio_.services();
+  const auto& services = host_.services();
   return services.sheets.hasSheet(*window_) || services.panels.hasPanel(*window_);
 }
 
@@ -54,7 +54,7 @@ bool DocumentWindow::savedFileLost() const {
   if (!bytes) return true;
   if (ProjectFileSafety::fingerprint(*bytes) == session_.fingerprint) return false;
   // A valid copy written outside still holds the document; the watcher loads it.
-  auto envelope = Studio::project(*bytes);
+  auto envelope = ProjectEnvelope::check(*bytes);
   return !envelope || envelope->id != state_->id;
 }
 
@@ -63,7 +63,7 @@ void DocumentWindow::closeUnavailable(CloseCompletion completion) {
               "Cancel to keep this window open. Closing may lose changes that have not reached local recovery.",
               {"Cancel", "Close Without Saving"},
               0};
-  studio_.services().sheets.beginSheet(*window_, std::move(alert),
+  host_.services().sheets.beginSheet(*window_, std::move(alert),
                                        [weak = weak_from_this(), completion = std::move(completion)](int button) {
                                          auto self = weak.lock();
                                          if (!self) return completion(false);
@@ -80,7 +80,7 @@ void DocumentWindow::confirmClose(CloseCompletion completion) {
               "kept when storage is available.",
               {"Save", "Cancel", "Don\u2019t Save"},
               1};
-  studio_.services().sheets.beginSheet(
+  host_.services().sheets.beginSheet(
       *window_, std::move(alert), [weak = weak_from_this(), completion = std::move(completion)](int button) {
         auto self = weak.lock();
         if (!self) return completion(false);
@@ -91,10 +91,10 @@ void DocumentWindow::confirmClose(CloseCompletion completion) {
             window->closing_ = false;
             if (!result) {
               if (window->session_.file) {
-                window->studio_.showFileError("Project could not be saved", *window->session_.file, result.error(),
+                window->host_.showFileError("Project could not be saved", *window->session_.file, result.error(),
                                               window.get());
               } else {
-                window->studio_.showError("Project could not be saved", result.error(), window.get());
+                window->host_.showError("Project could not be saved", result.error(), window.get());
               }
               return completion(false);
             }
@@ -111,10 +111,10 @@ void DocumentWindow::confirmClose(CloseCompletion completion) {
         }
         completion(false);
       });
-  if (auto response = studio_.selfTest().takeAlertResponse()) {
+  if (auto response = host_.selfTest().takeAlertResponse()) {
     int button = *response;
-    studio_.queue().post([weak = weak_from_this(), button] {
-      if (auto self = weak.lock(); self && !self->closed_) self->studio_.services().sheets.clickSheetButton(*self->window_, button);
+    host_.queue().post([weak = weak_from_this(), button] {
+      if (auto self = weak.lock(); self && !self->closed_) self->host_.services().sheets.clickSheetButton(*self->window_, button);
     });
   }
 }

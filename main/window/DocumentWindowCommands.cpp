@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "main/bridge/PageScript.h"
 #include "main/menus/ClipboardGrant.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 
@@ -88,13 +88,13 @@ void DocumentWindow::command(std::string_view id) {
     json::Value token = nullptr;
     if (const auto* clipboard = clipboardCommand(id)) {
       self->clipboardGrant_ = ClipboardGrant{Uuid::random(), std::string(clipboard->kind),
-                                             self->studio_.queue().uptime() + ClipboardGrant::kLifetime};
+                                             self->host_.queue().uptime() + ClipboardGrant::kLifetime};
       token = json::Value(self->clipboardGrant_->token);
     }
     // A dialog the command opens must get the keys, however it was chosen.
     self->window_->focusContent();
     std::string call =
-        "window.__studioCommand(" + Studio::json(json::Value(id)) + "," + Studio::json(token) + ")";
+        "window.__studioCommand(" + PageScript::literal(json::Value(id)) + "," + PageScript::literal(token) + ")";
     // The page's answer is not used, and its errors are its own.
     self->web_->evaluate(call, {});
   });
@@ -104,17 +104,17 @@ void DocumentWindow::setReady(bool value) {
   ready_ = value;
   // A page loaded again knows nothing of its file's name.
   if (!value) nameOffer_.reset();
-  studio_.menuInputsChanged();
+  host_.menuInputsChanged();
 }
 
 void DocumentWindow::setDelivering(bool value) {
   delivering_ = value;
-  studio_.menuInputsChanged();
+  host_.menuInputsChanged();
 }
 
 void DocumentWindow::setColorSampling(bool value) {
   colorSampling_ = value;
-  studio_.menuInputsChanged();
+  host_.menuInputsChanged();
 }
 
 }  // namespace zorla

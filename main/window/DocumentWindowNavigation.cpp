@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "main/server/EditorLocation.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "main/window/NavigationPolicy.h"
 #include "main/window/RendererRecovery.h"
@@ -37,8 +36,8 @@ constexpr int kResponseCancel = 0;
 constexpr int kResponseOK = 1;
 
 // Self-test runs have no one to answer a panel.
-void cancelOnNextTurn(Studio& studio, PanelId panel) {
-  studio.queue().post([weak = studio.weak_from_this(), panel] {
+void cancelOnNextTurn(WindowHost& host, PanelId panel) {
+  host.queue().post([weak = host.weakHost(), panel] {
     if (auto s = weak.lock()) s->services().panels.cancelPanel(panel);
   });
 }
@@ -53,7 +52,7 @@ void DocumentWindow::webProcessDidTerminate() {
   const bool wasReady = ready_;
   setReady(false);
   if (closed_) return;
-  auto& queue = studio_.queue();
+  auto& queue = host_.queue();
   if (wasReady && !lostReport_) lostReport_ = RendererRecovery::LastReport{state_, editedAt_, queue.uptime()};
   editedAt_.reset();
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
@@ -68,7 +67,7 @@ void DocumentWindow::webProcessDidTerminate() {
     return;
   }
   Alert alert{kStoppedRepeatedly, kStoppedRepeatedlyInfo, {kTryAgain}, std::nullopt};
-  studio_.services().sheets.beginSheet(*window_, std::move(alert), [weak](int) {
+  host_.services().sheets.beginSheet(*window_, std::move(alert), [weak](int) {
     auto self = weak.lock();
     if (!self || self->closed_) return;
     self->rendererExits_.clear();
@@ -90,7 +89,7 @@ bool DocumentWindow::webShouldNavigate(std::string_view url, NavigationType type
   }
   // The navigation is refused first; the panel comes after.
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
-  studio_.queue().post([weak] {
+  host_.queue().post([weak] {
     auto self = weak.lock();
     if (self && !self->closed_) self->saveHelperArchive();
   });
@@ -99,17 +98,17 @@ bool DocumentWindow::webShouldNavigate(std::string_view url, NavigationType type
 
 void DocumentWindow::saveHelperArchive() {
   std::string name = NavigationPolicy::helperArchiveName();
-  auto& services = studio_.services();
+  auto& services = host_.services();
   std::weak_ptr<DocumentWindow> weak = weak_from_this();
-  std::weak_ptr<Studio> weakStudio = studio_.weak_from_this();
+  std::weak_ptr<WindowHost> weakHost = host_.weakHost();
   SavePanelRequest request{name, {"zip"}, std::nullopt};
   PanelId panel = services.panels.beginSavePanel(
-      *window_, std::move(request), [weak, weakStudio, name](PanelAnswer answer) {
-        auto studio = weakStudio.lock();
-        if (!studio) return;
+      *window_, std::move(request), [weak, weakHost, name](PanelAnswer answer) {
+        auto host = weakHost.lock();
+        if (!host) return;
         if (answer.ok && !answer.files.empty()) {
           const auto& chosen = answer.files.front();
-          auto source = studio->resources() / name;
+          auto source = host->resources() / name;
           BoundedFile::Limit limit{kMaxArchiveBytes, Error::own(kArchiveNotRegular, 1), Error::own(kArchiveTooLarge, 2)};
           auto bytes = BoundedFile::read(source, limit);
           Result<void> written = bytes ? AtomicFile::write(*bytes, chosen) : Result<void>(bytes.error());
@@ -117,39 +116,39 @@ void DocumentWindow::saveHelperArchive() {
           if (!written && self && !self->closed_) {
             Alert alert{kArchiveFailed, ErrorWords::aboutFile(bytes ? chosen : source, written.error()), {},
                         std::nullopt};
-            studio->services().sheets.beginSheet(self->window(), std::move(alert), [](int) {});
+            host->services().sheets.beginSheet(self->window(), std::move(alert), [](int) {});
           }
         }
-        studio->selfTest().helperArchiveEnded(name, answer.ok ? kResponseOK : kResponseCancel);
+        host->selfTest().helperArchiveEnded(name, answer.ok ? kResponseOK : kResponseCancel);
       });
   // A self-test that waits for the panel gets it cancelled on the next turn;
   // without its hook the panel stays for a person to answer.
-  if (studio_.selfTest().waitsForHelperArchive()) cancelOnNextTurn(studio_, panel);
+  if (host_.selfTest().waitsForHelperArchive()) cancelOnNextTurn(host_, panel);
 }
 
 void DocumentWindow::webRequestsNewWindow(std::string_view url) {
-  if (NavigationPolicy::opensInBrowser(url)) studio_.services().app.openInBrowser(url);
+  if (NavigationPolicy::opensInBrowser(url)) host_.services().app.openInBrowser(url);
 }
 
 void DocumentWindow::webRunAlert(std::string message, std::function<void()> done) {
   if (closed_) return done();
   Alert alert{std::move(message), "", {}, std::nullopt};
-  studio_.services().sheets.beginSheet(*window_, std::move(alert), [done = std::move(done)](int) { done(); });
+  host_.services().sheets.beginSheet(*window_, std::move(alert), [done = std::move(done)](int) { done(); });
 }
 
 void DocumentWindow::webRunFileChooser(bool multiple, FileChooserAnswer answer) {
   // The web view does not say which frame asks; its main frame's address
   // stands for the origin, as for the bridge.
   if (closed_ || !EditorLocation::isEditorOrigin(web_->uri())) return answer({});
-  const auto& services = studio_.services();
+  const auto& services = host_.services();
   if (services.sheets.hasSheet(*window_) || services.panels.hasPanel(*window_)) return answer({});
-  if (auto files = studio_.selfTest().fileChooserOpened()) return answer(std::move(*files));
+  if (auto files = host_.selfTest().fileChooserOpened()) return answer(std::move(*files));
   OpenPanelRequest request{multiple, {}};
-  PanelId panel = studio_.services().panels.beginOpenPanel(
+  PanelId panel = host_.services().panels.beginOpenPanel(
       window_.get(), std::move(request), [answer = std::move(answer)](PanelAnswer chosen) {
         answer(chosen.ok ? std::move(chosen.files) : std::vector<std::filesystem::path>{});
       });
-  if (studio_.selfTest().running()) cancelOnNextTurn(studio_, panel);
+  if (host_.selfTest().running()) cancelOnNextTurn(host_, panel);
 }
 
 void DocumentWindow::webPinch(PinchPhase phase, double scale, double x, double y) {

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "main/files/SaveFlow.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
 
@@ -15,7 +14,7 @@ void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply)
 
 void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {
   // Self-test runs keep no versions, except the one that checks them.
-  if (studio_.selfTest().leavesSavedFilesAlone()) return;
+  if (host_.selfTest().leavesSavedFilesAlone()) return;
   std::error_code ec;
   // A first save has nothing to keep.
   if (!std::filesystem::exists(file, ec)) return;
@@ -23,7 +22,7 @@ void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std:
   if (auto current = ProjectFileSafety::readBounded(file); current && *current == replacement) return;
   // A version that cannot be kept does not stop the save.
   // Revert To shows the new version at once.
-  if (studio_.services().versions.addVersion(file)) studio_.menuInputsChanged();
+  if (host_.services().versions.addVersion(file)) host_.menuInputsChanged();
 }
 
 }  // namespace zorla

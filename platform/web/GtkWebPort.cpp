@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "main/bridge/BridgeDispatcher.h"
 #include "main/bridge/PageScript.h"
+#include "main/window/BridgeDispatcher.h"
 #include "platform/web/JscConvert.h"
 
 namespace zorla {

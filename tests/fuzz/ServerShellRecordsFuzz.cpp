@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "main/files/FileDefaults.h"
+#include "main/ports/WindowFrame.h"
 #include "main/server/EditorLocation.h"
 #include "main/window/DocumentState.h"
-#include "main/window/WindowFrame.h"
 #include "main/window/WindowSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "main/bridge/Bootstrap.h"
-#include "main/bridge/BridgeDispatcher.h"
 #include "main/bridge/PageError.h"
 #include "main/menus/ClipboardGrant.h"
+#include "main/window/BridgeDispatcher.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 #include "tests/support/ClipboardPayloads.h"

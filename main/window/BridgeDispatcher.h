@@ -4,7 +4,7 @@
 // all others before dispatch returns.
 #include <string_view>
 
-#include "main/bridge/BridgeReply.h"
+#include "main/ports/BridgeReply.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {

@@ -1,4 +1,4 @@
-#include "main/bridge/BridgeDispatcher.h"
+#include "main/window/BridgeDispatcher.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,6 @@
 #include "main/clipboard/NodePasteboard.h"
 #include "main/drops/WindowDrops.h"
 #include "main/menus/ClipboardGrant.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
 
@@ -22,7 +21,7 @@ void reject(const BridgeReply& reply, std::string_view text) { reply.reject(std:
 void fonts(DocumentWindow& window, const json::Object& body, std::string_view type, const BridgeReply& reply) {
   const auto* family = json::member(body, "family");
   if (!family && type == "fonts") {
-    auto names = window.studio().services().fonts.families();
+    auto names = window.host().services().fonts.families();
     // Plain byte order: the same for everyone, whatever their locale.
     std::sort(names.begin(), names.end());
     json::Array list;
@@ -32,8 +31,8 @@ void fonts(DocumentWindow& window, const json::Object& body, std::string_view ty
   if (!family || !family->is_string() || family->get_string().size() > kMaxFamilyBytes) return reject(reply, kInvalidFontFamily);
   const auto& text = family->get_string();
   // A page's web process keeps the fonts it started with; later ones reach it as files.
-  if (type == "fontFiles") return reply.resolve(window.studio().installedFontFiles(std::string_view(text.data(), text.size())));
-  auto faces = window.studio().installedFaces(std::string_view(text.data(), text.size()));
+  if (type == "fontFiles") return reply.resolve(window.host().installedFontFiles(std::string_view(text.data(), text.size())));
+  auto faces = window.host().installedFaces(std::string_view(text.data(), text.size()));
   if (!faces) return reply.reject(faces.error().localizedDescription());
   reply.resolve(std::move(faces.value()));
 }
@@ -45,7 +44,7 @@ bool clipboardGate(DocumentWindow& window, const json::Object& body) {
   std::optional<std::string> stateId;
   if (window.state()) stateId = window.state()->id;
   if (stateId != window.session().documentId) return false;
-  if (!window.studio().isKey(window)) return false;
+  if (!window.host().isKey(window)) return false;
   auto nonce = json::stringMember(body, "nonce");
   return nonce && *nonce == window.clipboardNonce();
 }
@@ -60,7 +59,7 @@ void clipboardAuthorize(DocumentWindow& window, const json::Object& body, const 
   // the page's own gesture.
   window.clipboardCommandOrder().advance();
   window.clipboardGrant() = ClipboardGrant{std::string(*token), std::string(*kind),
-                                           window.studio().queue().uptime() + ClipboardGrant::kLifetime};
+                                           window.host().queue().uptime() + ClipboardGrant::kLifetime};
   reply.resolve(true);
 }
 
@@ -68,12 +67,12 @@ void clipboardOperation(DocumentWindow& window, const json::Object& body, std::s
                         const BridgeReply& reply) {
   auto& grant = window.clipboardGrant();
   auto token = json::stringMember(body, "token");
-  if (!grant || !token || !grant->matches(*token, type, window.studio().queue().uptime())) {
+  if (!grant || !token || !grant->matches(*token, type, window.host().queue().uptime())) {
     return reject(reply, kNeedsFreshCommand);
   }
   // One grant, one operation.
   grant.reset();
-  auto& board = window.studio().nodePasteboard();
+  auto& board = window.host().nodePasteboard();
   if (type == ClipboardGrant::kRead) {
     // The desktop's clipboard answers later; the reply waits for it.
     return NodePasteboard::read(board, [reply](Result<json::Object> read) {
@@ -106,10 +105,10 @@ void ready(DocumentWindow& window, const BridgeReply& reply) {
   window.apply(*window.state());
   reply.resolve(true);
   window.pushSystemAccent();
-  auto& studio = window.studio();
+  auto& host = window.host();
   auto file = window.session().file ? window.session().file : window.importedSource();
-  if (file && !studio.selfTest().running()) studio.services().recents.note(*file);
-  studio.selfTest().windowReady(self);
+  if (file && !host.selfTest().running()) host.services().recents.note(*file);
+  host.selfTest().windowReady(self);
 }
 
 void state(DocumentWindow& window, const json::Object& body, const BridgeReply& reply) {
@@ -122,16 +121,16 @@ void state(DocumentWindow& window, const json::Object& body, const BridgeReply& 
 
 void newWindow(DocumentWindow& window, const json::Object& body, const BridgeReply& reply) {
   auto command = json::stringMember(body, "command");
-  const auto& kinds = Studio::kWindowCommands;
+  const auto& kinds = WindowHost::kWindowCommands;
   if (!command || std::find(kinds.begin(), kinds.end(), *command) == kinds.end()) {
     return reject(reply, kInvalidWindowCommand);
   }
-  window.studio().command(*command);
+  window.host().command(*command);
   reply.resolve(true);
 }
 
 void open(DocumentWindow& window, const BridgeReply& reply) {
-  auto started = window.studio().chooseOpen(window.shared_from_this(), [reply] { reply.resolve(nullptr); });
+  auto started = window.host().chooseOpen(window.shared_from_this(), [reply] { reply.resolve(nullptr); });
   if (!started) reply.reject(started.error().localizedDescription());
 }
 
@@ -142,7 +141,7 @@ void importFiles(DocumentWindow& window, const BridgeReply& reply) {
 
 void openDocumentIds(DocumentWindow& window, const BridgeReply& reply) {
   json::Array ids;
-  for (const auto& w : window.studio().documents()) {
+  for (const auto& w : window.host().documents()) {
     if (w->state()) {
       ids.emplace_back(w->state()->id);
     } else if (w->session().documentId) {
@@ -155,7 +154,7 @@ void openDocumentIds(DocumentWindow& window, const BridgeReply& reply) {
 void openDocument(DocumentWindow& window, const json::Object& body, const BridgeReply& reply) {
   auto raw = json::stringMember(body, "raw");
   if (!raw) return reject(reply, kInvalidProject);
-  auto opened = window.studio().openRaw(*raw);
+  auto opened = window.host().openRaw(*raw);
   if (!opened) return reply.reject(opened.error().localizedDescription());
   reply.resolve(opened.value());
 }

@@ -1,4 +1,4 @@
-#include "main/window/WindowFrame.h"
+#include "main/ports/WindowFrame.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "main/bridge/BridgeDispatcher.h"
+#include "main/window/BridgeDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/bridge/BridgeReply.h"
+#include "main/ports/BridgeReply.h"
 
 namespace zorla {
 
