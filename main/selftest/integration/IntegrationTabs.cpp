@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "main/bridge/Bootstrap.h"
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
