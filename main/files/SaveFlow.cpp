@@ -5,14 +5,21 @@
 #include <system_error>
 #include <utility>
 
-#include "main/studio/Studio.h"
-#include "main/window/DocumentWindow.h"
+#include "main/files/ProjectEnvelope.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/Base64.h"
 #include "projectmodel/ErrorWords.h"
 #include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
+
+const std::set<std::string, std::less<>>& SaveFlow::exportExtensions() {
+  static const std::set<std::string, std::less<>> extensions{
+      "ixa", "png", "jpg", "jpeg", "webp", "svg", "json", "gif", "webm", "mp4", "ttf", "otf",
+      "pdf", "zip", "pptx", "md", "txt", "csv", "tsv", "css", "html", "xml", "tsx", "jsx",
+      "ts", "swift", "kt", "ase", "aco", "gpl", "sketchpalette", "swatches", "hex", "js", "wav"};
+  return extensions;
+}
 
 Error SaveFlow::openElsewhereError() {
   return Error::own("This file is already open in another window. Choose a different filename.", 3);
@@ -74,19 +81,19 @@ std::string SaveFlow::failureNotice(std::string_view fileName, const Error& erro
   return text + ". Try again, or choose another folder: " + error.detail;
 }
 
-SaveFlow::SaveFlow(std::weak_ptr<DocumentWindow> window, std::string fileName, std::string format, std::string bytes,
+SaveFlow::SaveFlow(std::weak_ptr<SaveHost> host, std::string fileName, std::string format, std::string bytes,
                    std::optional<std::string> projectId, BridgeReply reply)
-    : window_(std::move(window)),
+    : host_(std::move(host)),
       fileName_(std::move(fileName)),
       format_(std::move(format)),
       bytes_(std::move(bytes)),
       projectId_(std::move(projectId)),
       reply_(std::move(reply)) {}
 
-void SaveFlow::start(DocumentWindow& window, const json::Object& request, BridgeReply reply) {
-  const auto& state = window.state();
-  const auto& documentId = window.session().documentId;
-  if (!window.ready() || !state || !documentId || *documentId != state->id) {
+void SaveFlow::start(const std::shared_ptr<SaveHost>& host, const json::Object& request, BridgeReply reply) {
+  const auto shown = host->shownDocument();
+  const auto& documentId = host->boundDocument();
+  if (!host->ready() || !shown || !documentId || *documentId != *shown) {
     return reply.reject(std::string(kNotOpened));
   }
 
@@ -94,14 +101,14 @@ void SaveFlow::start(DocumentWindow& window, const json::Object& request, Bridge
   const auto* name = json::member(request, "name");
   // A NUL would cut the path short in the system calls: "Plan.ixa\0.png"
   // would pass as an export and then write Plan.ixa.
-  if (window.saveInFlight() || !data || !data->is_string() || data->get_string().size() >= kMaxDataBytes || !name ||
+  if (host->saveInFlight() || !data || !data->is_string() || data->get_string().size() >= kMaxDataBytes || !name ||
       !name->is_string() || std::string_view(name->get_string()).find('\0') != std::string_view::npos) {
     return reply.reject(std::string(kInvalidRequest));
   }
 
   std::string file = fileName(name->get_string());
   std::string fmt = format(file);
-  if (!DocumentWindow::exportExtensions().contains(fmt)) return reply.reject(std::string(kUnsupportedFormat));
+  if (!exportExtensions().contains(fmt)) return reply.reject(std::string(kUnsupportedFormat));
 
   std::string_view text(data->get_string());
   std::string bytes;
@@ -115,47 +122,45 @@ void SaveFlow::start(DocumentWindow& window, const json::Object& request, Bridge
 
   std::optional<std::string> projectId;
   if (fmt == "ixa") {
-    auto project = Studio::project(bytes);
+    auto project = ProjectEnvelope::check(bytes);
     if (!project) return reply.reject(project.error().localizedDescription());
-    if (project->id != state->id) return reply.reject(std::string(kOtherProject));
+    if (project->id != *shown) return reply.reject(std::string(kOtherProject));
     projectId = project->id;
   }
   bool saveAs = json::boolMember(request, "saveAs") == true;
 
-  window.setSaveInFlight(true);
-  auto flow = std::make_shared<SaveFlow>(window.weak_from_this(), std::move(file), std::move(fmt), std::move(bytes),
+  host->setSaveInFlight(true);
+  auto flow = std::make_shared<SaveFlow>(host, std::move(file), std::move(fmt), std::move(bytes),
                                          std::move(projectId), std::move(reply));
-  const auto& session = window.session();
-  if (flow->projectId_ && !saveAs && session.file) {
-    flow->write(*session.file, session.fingerprint, true);
+  if (flow->projectId_ && !saveAs && host->boundFile()) {
+    flow->write(*host->boundFile(), host->boundRevision(), true);
   } else {
     flow->chooseDestination();
   }
 }
 
-std::shared_ptr<DocumentWindow> SaveFlow::openWindow() const {
-  auto window = window_.lock();
-  return (window && !window->isClosed()) ? window : nullptr;
+std::shared_ptr<SaveHost> SaveFlow::openHost() const {
+  auto host = host_.lock();
+  return (host && !host->isClosed()) ? host : nullptr;
 }
 
 void SaveFlow::chooseDestination() {
-  auto window = openWindow();
-  if (!window) return finish(false);
-  WindowHost& studio = window->host();
+  auto host = openHost();
+  if (!host) return finish(false);
   SavePanelRequest request{fileName_, {format_}, std::nullopt};
   std::optional<std::filesystem::path> fixed;
-  if (auto directory = studio.selfTest().saveDirectory()) {
+  if (auto directory = host->selfTest().saveDirectory()) {
     request.directory = *directory;
     fixed = *directory / fileName_;
   }
-  Panels& panels = studio.services().panels;
-  PanelId id = panels.beginSavePanel(window->window(), std::move(request),
+  Panels& panels = host->panels();
+  PanelId id = panels.beginSavePanel(host->window(), std::move(request),
                                      [self = shared_from_this(), fixed](PanelAnswer answer) {
                                        self->panelEnded(fixed, answer.files, answer.ok);
                                      });
   // Self-test runs never wait for a person at a save panel.
-  if (studio.selfTest().cancelsSavePanels() || fixed) {
-    studio.queue().post([&panels, id] { panels.cancelPanel(id); });
+  if (host->selfTest().cancelsSavePanels() || fixed) {
+    host->queue().post([&panels, id] { panels.cancelPanel(id); });
   }
 }
 
@@ -167,17 +172,17 @@ void SaveFlow::panelEnded(const std::optional<std::filesystem::path>& fixed,
 }
 
 void SaveFlow::nameAfter(const std::filesystem::path& destination) {
-  auto window = openWindow();
-  if (!window) return finish(false);
+  auto host = openHost();
+  if (!host) return finish(false);
   if (!projectId_) return write(destination, std::nullopt, false);
-  window->web().callAsync(kSaveNameCall, json::Object{{"value", destination.filename().string()}},
+  host->web().callAsync(kSaveNameCall, json::Object{{"value", destination.filename().string()}},
                           [self = shared_from_this(), destination](PageResult result) {
                             // Any other answer leaves the text as the save gave it.
                             const json::Value* text = result && *result ? &**result : nullptr;
-                            auto open = self->openWindow();
+                            auto open = self->openHost();
                             if (open && text && text->is_string()) {
                               std::string renamed(text->get_string());
-                              auto project = Studio::project(renamed);
+                              auto project = ProjectEnvelope::check(renamed);
                               if (project && project->id == *self->projectId_) {
                                 self->bytes_ = std::move(renamed);
                                 self->namedAfter_ = destination.filename().string();
@@ -189,28 +194,27 @@ void SaveFlow::nameAfter(const std::filesystem::path& destination) {
 
 void SaveFlow::write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
                      bool checkRevision) {
-  auto window = openWindow();
-  if (!window) return finish(false);
-  auto result = guardedWrite(*window, destination, expected, checkRevision);
+  auto host = openHost();
+  if (!host) return finish(false);
+  auto result = guardedWrite(*host, destination, expected, checkRevision);
   if (result) return;
   // The page hears of it through its reply; the person also gets the file's
   // name and the reason in plain words. Self-test runs read the reply and
   // have no one to dismiss an alert.
-  WindowHost& studio = window->host();
-  if (!studio.selfTest().running()) {
-    studio.showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error(), window.get());
+  if (!host->selfTest().running()) {
+    host->showFileError(projectId_ ? kSaveTitle : kExportTitle, destination, result.error());
   }
   std::string name = destination.filename().string();
   json::Object outcome{{"name", name},
                        {"saved", false},
                        {"notice", failureNotice(name, result.error(), projectId_.has_value())}};
-  tellPage(*window, kSavedFileCall, std::move(outcome),
+  tellPage(*host, kSavedFileCall, std::move(outcome),
            [self = shared_from_this(), error = result.error()] { self->fail(error); });
 }
 
 // Fails with the error to reply; a conflict or a success has been handled
 // when it returns without one.
-Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,
+Result<void> SaveFlow::guardedWrite(SaveHost& host, const std::filesystem::path& destination,
                                     const std::optional<std::string>& expected, bool checkRevision) {
   auto resolved = resolve(destination);
   if (!resolved) return resolved.error();
@@ -219,80 +223,71 @@ Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesyste
   if (targetFormat == "fig") return figTargetError();
   if (!projectId_ && targetFormat == "ixa") return exportOverProjectError();
 
-  for (const auto& other : window.host().documents()) {
-    if (other.get() == &window || !other->session().file) continue;
-    auto theirs = resolve(*other->session().file);
+  for (const auto& other : host.otherWindowFiles()) {
+    auto theirs = resolve(other);
     if (theirs && *theirs == target) return openElsewhereError();
   }
 
   if (!projectId_) {
     if (auto w = AtomicFile::write(bytes_, target); !w) return w.error();
     // The name the user gave, which may differ from the one the page proposed.
-    tellPage(window, kSavedFileCall,
+    tellPage(host, kSavedFileCall,
              json::Object{{"name", destination.filename().string()}, {"saved", true}},
              [self = shared_from_this()] { self->finish(true); });
     return {};
   }
 
-  const auto& state = window.state();
-  if (!window.ready() || !state || state->id != *projectId_ || window.session().documentId != projectId_) {
+  const auto shown = host.shownDocument();
+  if (!host.ready() || !shown || *shown != *projectId_ || host.boundDocument() != projectId_) {
     return documentChangedError();
   }
   // The version is kept under the lock once the write is sure to go ahead:
   // a conflict or a held lock replaces nothing and so keeps nothing.
   auto result = ProjectFileSafety::write(bytes_, target, expected, checkRevision,
-                                         [&] { window.recordSystemVersion(target, bytes_); });
+                                         [&] { host.recordSystemVersion(target, bytes_); });
   if (!result) return result.error();
   if (result->isConflict()) {
-    askAboutConflict(window, target, result->revision);
+    askAboutConflict(host, target, result->revision);
     return {};
   }
-  written(window, target);
+  written(host, target);
   return {};
 }
 
-void SaveFlow::written(DocumentWindow& window, const std::filesystem::path& destination) {
+void SaveFlow::written(SaveHost& host, const std::filesystem::path& destination) {
   // One field at a time: each assignment runs the session change handling.
-  auto s = window.session();
-  s.file = destination;
-  window.setSession(s);
-  s = window.session();
-  s.documentId = projectId_;
-  window.setSession(s);
-  s = window.session();
-  s.fingerprint = ProjectFileSafety::fingerprint(bytes_);
-  window.setSession(s);
-  window.window().setRepresentedFile(destination);
-  WindowHost& studio = window.host();
-  if (!studio.selfTest().running()) studio.services().recents.note(destination);
-  studio.persistSessions();
+  host.setBoundFile(destination);
+  host.setBoundDocument(projectId_);
+  host.setBoundRevision(ProjectFileSafety::fingerprint(bytes_));
+  host.window().setRepresentedFile(destination);
+  if (!host.selfTest().running()) host.noteRecent(destination);
+  host.persistSessions();
   if (!namedAfter_) return finish(true);
   // The page takes the file's name now that the file holds it.
-  tellPage(window, DocumentWindow::kFileNameCall, json::Value(*namedAfter_),
+  tellPage(host, kFileNameCall, json::Value(*namedAfter_),
            [self = shared_from_this()] { self->finish(true); });
 }
 
-void SaveFlow::tellPage(DocumentWindow& window, std::string_view call, json::Value value, std::function<void()> then) {
+void SaveFlow::tellPage(SaveHost& host, std::string_view call, json::Value value, std::function<void()> then) {
   // Whatever the page answers, the save's own reply follows.
-  window.web().callAsync(call, json::Object{{"value", std::move(value)}},
+  host.web().callAsync(call, json::Object{{"value", std::move(value)}},
                          [then = std::move(then)](PageResult) { then(); });
 }
 
-void SaveFlow::askAboutConflict(DocumentWindow& window, std::filesystem::path destination,
+void SaveFlow::askAboutConflict(SaveHost& host, std::filesystem::path destination,
                                 std::optional<std::string> revision) {
-  WindowHost& studio = window.host();
   Alert alert{std::string(revision ? kChangedMessage : kRemovedMessage), std::string(kConflictInformative),
               {"Cancel", "Save As\u2026", "Overwrite"}, kCancel};
-  MainQueue& queue = studio.queue();
-  studio.services().sheets.beginSheet(
-      window.window(), std::move(alert),
+  MainQueue& queue = host.queue();
+  host.sheets().beginSheet(
+      host.window(), std::move(alert),
       [self = shared_from_this(), &queue, destination = std::move(destination), revision](int button) {
         queue.post([self, button, destination, revision] { self->conflictAnswered(button, destination, revision); });
       });
-  if (auto answer = studio.selfTest().takeConflictResponse()) {
+  if (auto answer = host.selfTest().takeConflictResponse()) {
     int button = *answer;
-    queue.post([weak = window_, button] {
-      if (auto w = weak.lock(); w && !w->isClosed()) w->host().services().sheets.clickSheetButton(w->window(), button);
+    queue.post([weak = host_, button] {
+      if (auto h = weak.lock(); h && !h->isClosed()) h->sheets().clickSheetButton(h->window(), button);
     });
   }
 }
@@ -308,12 +303,12 @@ void SaveFlow::conflictAnswered(int button, const std::filesystem::path& destina
 }
 
 void SaveFlow::finish(json::Value value) {
-  if (auto window = window_.lock()) window->setSaveInFlight(false);
+  if (auto host = host_.lock()) host->setSaveInFlight(false);
   reply_.resolve(std::move(value));
 }
 
 void SaveFlow::fail(const Error& error) {
-  if (auto window = window_.lock()) window->setSaveInFlight(false);
+  if (auto host = host_.lock()) host->setSaveInFlight(false);
   reply_.reject(error.localizedDescription());
 }
 

@@ -6,25 +6,26 @@
 // question, and the file on disk is kept as a version only when the write
 // goes ahead and changes it. Every other allowed
 // format is an export, written atomically to a file chosen in a save panel.
-// A window runs one save at a time (DocumentWindow::saveInFlight); every path
-// that set it clears it right before the reply.
+// A window runs one save at a time (SaveHost::saveInFlight); every path
+// that set it clears it right before the reply. The flow reaches its window
+// and the application only through SaveHost.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "main/files/SaveHost.h"
 #include "main/ports/BridgeReply.h"
 #include "projectmodel/Error.h"
 #include "projectmodel/Json.h"
 #include "projectmodel/Result.h"
 
 namespace zorla {
-
-class DocumentWindow;
 
 class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
  public:
@@ -37,9 +38,17 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   static constexpr std::string_view kInvalidData = "Invalid file data";
   static constexpr std::string_view kOtherProject = "The saved project does not belong to this window";
 
+  // The lower-case file-name extensions the page may save; "ixa" is the
+  // project format, every other one an export.
+  static const std::set<std::string, std::less<>>& exportExtensions();
+
+  // Asks the page to name a document that has no name of its own after the
+  // file `fileName` ("Board.ixa" names it "Board"); the page answers with
+  // the renamed project's text, or null when it kept its name.
+  static constexpr std::string_view kFileNameCall = "return await window.__studioNative('file-name',value);";
   // Asks the page for its project's text as it would be named after the file
   // `value`, without taking the name: a save names the document
-  // (DocumentWindow::kFileNameCall) only once the file is written. The
+  // (kFileNameCall) only once the file is written. The
   // answer is that text, or null.
   static constexpr std::string_view kSaveNameCall = "return await window.__studioNative('save-name',value);";
   // Tells the page how a save or export it asked for ended at its file:
@@ -78,11 +87,13 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   // `error`: what failed, with the file's name, and what the user can do.
   static std::string failureNotice(std::string_view fileName, const Error& error, bool project);
 
-  // Checks `request` for `window` and, when it passes, starts the save. The
-  // reply comes now for a refused request, later otherwise.
-  static void start(DocumentWindow& window, const json::Object& request, BridgeReply reply);
+  // Checks `request` for the window behind `host` and, when it passes,
+  // starts the save. The reply comes now for a refused request, later
+  // otherwise. The flow holds the host only weakly: a window that goes away
+  // ends it.
+  static void start(const std::shared_ptr<SaveHost>& host, const json::Object& request, BridgeReply reply);
 
-  SaveFlow(std::weak_ptr<DocumentWindow> window, std::string fileName, std::string format, std::string bytes,
+  SaveFlow(std::weak_ptr<SaveHost> host, std::string fileName, std::string format, std::string bytes,
            std::optional<std::string> projectId, BridgeReply reply);
 
  private:
@@ -95,22 +106,22 @@ class SaveFlow : public std::enable_shared_from_this<SaveFlow> {
   void nameAfter(const std::filesystem::path& destination);
   void write(const std::filesystem::path& destination, const std::optional<std::string>& expected,
              bool checkRevision);
-  Result<void> guardedWrite(DocumentWindow& window, const std::filesystem::path& destination,
+  Result<void> guardedWrite(SaveHost& host, const std::filesystem::path& destination,
                             const std::optional<std::string>& expected, bool checkRevision);
-  void written(DocumentWindow& window, const std::filesystem::path& destination);
-  void askAboutConflict(DocumentWindow& window, std::filesystem::path destination, std::optional<std::string> revision);
+  void written(SaveHost& host, const std::filesystem::path& destination);
+  void askAboutConflict(SaveHost& host, std::filesystem::path destination, std::optional<std::string> revision);
   void conflictAnswered(int button, const std::filesystem::path& destination,
                         const std::optional<std::string>& revision);
   // Tells the page how the write to `destination` ended, then answers it:
   // the page's notices name the file the user chose and say why it failed.
-  void tellPage(DocumentWindow& window, std::string_view call, json::Value value, std::function<void()> then);
+  void tellPage(SaveHost& host, std::string_view call, json::Value value, std::function<void()> then);
   // Clears the window's saveInFlight and answers the page.
   void finish(json::Value value);
   void fail(const Error& error);
-  // The window while it is open.
-  std::shared_ptr<DocumentWindow> openWindow() const;
+  // The window's host while the window is open.
+  std::shared_ptr<SaveHost> openHost() const;
 
-  std::weak_ptr<DocumentWindow> window_;
+  std::weak_ptr<SaveHost> host_;
   std::string fileName_;
   std::string format_;
   std::string bytes_;

@@ -16,7 +16,7 @@
 
 #include "main/files/ProjectEnvelope.h"
 #include "main/menus/MenuModel.h"
-#include "main/menus/StudioMenuBar.h"
+#include "main/studio/StudioMenuBar.h"
 #include "main/ports/AccentSource.h"
 #include "main/ports/Appearance.h"
 #include "main/ports/AppHost.h"

@@ -15,13 +15,7 @@
 
 namespace zorla {
 
-const std::set<std::string, std::less<>>& DocumentWindow::exportExtensions() {
-  static const std::set<std::string, std::less<>> extensions{
-      "ixa", "png", "jpg", "jpeg", "webp", "svg", "json", "gif", "webm", "mp4", "ttf", "otf",
-      "pdf", "zip", "pptx", "md", "txt", "csv", "tsv", "css", "html", "xml", "tsx", "jsx",
-      "ts", "swift", "kt", "ase", "aco", "gpl", "sketchpalette", "swatches", "hex", "js", "wav"};
-  return extensions;
-}
+const std::set<std::string, std::less<>>& DocumentWindow::exportExtensions() { return SaveFlow::exportExtensions(); }
 
 DocumentWindow::DocumentWindow(WindowHost& host, WindowSession session, zorla::json::Object bootstrap)
     : host_(host),

@@ -21,6 +21,7 @@
 #include "main/ports/BridgeReply.h"
 #include "main/color/ScreenColor.h"
 #include "main/delivery/DeliveryReply.h"
+#include "main/files/SaveFlow.h"
 #include "main/menus/ClipboardCommandOrder.h"
 #include "main/menus/ClipboardGrant.h"
 #include "main/ports/Printing.h"
@@ -32,6 +33,7 @@
 #include "main/window/RendererRecovery.h"
 #include "main/live/LiveState.h"
 #include "main/window/WindowHost.h"
+#include "main/window/WindowSaveHost.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 
@@ -55,8 +57,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // A pinch goes to the page as GestureEvents, in the order it happened.
   static constexpr std::string_view kGestureScript = "return window.__studioGesture(phase,scale,x,y);";
 
-  // The lower-case file-name extensions the page may save; "ixa" is the
-  // project format, every other one an export.
+  // The extensions the page may save (SaveFlow::exportExtensions).
   static const std::set<std::string, std::less<>>& exportExtensions();
   // The commands a focused text field of the page carries out itself (Copy,
   // Undo, Select All…), not the page's document.
@@ -117,10 +118,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   const zorla::json::Object& bootstrap() const { return bootstrap_; }
   void setBootstrap(zorla::json::Object bootstrap) { bootstrap_ = std::move(bootstrap); }
   const std::optional<DocumentState>& state() const { return state_; }
-  // Asks the page to name a document that has no name of its own after the
-  // file `fileName` ("Board.ixa" names it "Board"); the page answers with
-  // the renamed project's text, or null when it kept its name.
-  static constexpr std::string_view kFileNameCall = "return await window.__studioNative('file-name',value);";
+  // Asks the page to name its document after a file (SaveFlow::kFileNameCall).
+  static constexpr std::string_view kFileNameCall = SaveFlow::kFileNameCall;
   bool ready() const { return ready_; }
   // Menu validation reads it: a change queues a validation pass.
   void setReady(bool value);
@@ -303,6 +302,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool closed_ = false;
   bool colorSampling_ = false;
   std::shared_ptr<VersionBrowser> versionBrowser_;
+  // What this window's saves reach it through.
+  WindowSaveHost saveHost_{*this};
 };
 
 }  // namespace zorla

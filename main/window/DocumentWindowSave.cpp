@@ -9,7 +9,8 @@
 namespace zorla {
 
 void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply) {
-  SaveFlow::start(*this, request, std::move(reply));
+  // The flow holds the host no longer than the window lives.
+  SaveFlow::start(std::shared_ptr<SaveHost>(shared_from_this(), &saveHost_), request, std::move(reply));
 }
 
 void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {

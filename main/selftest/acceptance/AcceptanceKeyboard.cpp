@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "main/menus/MenuModel.h"
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SelfTestRun.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/menus/MenuModel.h"
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 #include "main/selftest/integration/IntegrationFlow.h"
 #include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "main/bridge/Bootstrap.h"
-#include "main/menus/SystemMenuResponder.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/studio/SystemMenuResponder.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 

@@ -6,7 +6,7 @@
 
 #include "main/menus/Accelerator.h"
 #include "main/menus/MenuTables.h"
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 #include "tests/unit/main/MenuFixture.h"
 
 namespace zorla {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/menus/MenuModel.h"
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 
 namespace zorla {
 

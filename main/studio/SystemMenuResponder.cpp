@@ -1,4 +1,4 @@
-#include "main/menus/SystemMenuResponder.h"
+#include "main/studio/SystemMenuResponder.h"
 
 #include <memory>
 #include <string>
