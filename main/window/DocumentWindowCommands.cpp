@@ -107,11 +107,6 @@ void DocumentWindow::setReady(bool value) {
   studio_.menuInputsChanged();
 }
 
-void DocumentWindow::setDelivering(bool value) {
-  delivering_ = value;
-  studio_.menuInputsChanged();
-}
-
 void DocumentWindow::setColorSampling(bool value) {
   colorSampling_ = value;
   studio_.menuInputsChanged();

@@ -67,7 +67,7 @@ void unbind(DocumentWindow& window) {
 }
 
 void sharePdf(Studio& studio, const WindowPtr& window, std::function<void()> next) {
-  window->shareDocument("share-pdf", false, resumeWith<const std::filesystem::path&>(
+  window->delivery().shareDocument("share-pdf", false, resumeWith<const std::filesystem::path&>(
       studio, window, [next](Studio& s, const WindowPtr&, const std::filesystem::path& pdf) {
         auto bytes = ProjectFileSafety::readBounded(pdf);
         if (!s.check(bytes && bytes->starts_with("%PDF-"), kSharedPdf)) return;
@@ -76,7 +76,7 @@ void sharePdf(Studio& studio, const WindowPtr& window, std::function<void()> nex
 }
 
 void sharePng(Studio& studio, const WindowPtr& window, std::function<void()> next) {
-  window->shareDocument("share-png", false, resumeWith<const std::filesystem::path&>(
+  window->delivery().shareDocument("share-png", false, resumeWith<const std::filesystem::path&>(
       studio, window, [next](Studio& s, const WindowPtr& w, const std::filesystem::path& png) {
         auto bytes = ProjectFileSafety::readBounded(png);
         auto image = bytes ? Studio::decoded(*bytes) : std::nullopt;
@@ -154,7 +154,7 @@ void Studio::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window, std
                  if (!shareAs) return;
                  if (shareAs->submenu) shareAs->submenu->update();
                  if (!s.check(shareAs->submenu && shareAs->submenu->numberOfItems() == 3, kThreeFormats)) return;
-                 w->shareDocument("share-project", false, resumeWith<const std::filesystem::path&>(
+                 w->delivery().shareDocument("share-project", false, resumeWith<const std::filesystem::path&>(
                      s, w, [next](Studio& s2, const WindowPtr& w2, const std::filesystem::path& project) {
                        auto read = readProject(project);
                        bool valid = project.filename() == "Sharing.ixa" && read && read->id == "accept-share";
