@@ -7,7 +7,7 @@
 
 #include "main/clipboard/NodePasteboard.h"
 #include "main/clipboard/RtfText.h"
-#include "main/drops/DroppedFiles.h"
+#include "main/clipboard/DroppedFiles.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Utf8.h"
 #include "projectmodel/render/ImageProbe.h"

@@ -14,7 +14,6 @@
 
 #include "main/delivery/ProcessStat.h"
 #include "main/delivery/ShareFolder.h"
-#include "main/drops/WindowDrops.h"
 #include "projectmodel/AtomicFile.h"
 #include "projectmodel/BoundedFile.h"
 
@@ -188,7 +187,7 @@ bool recordable(const fs::path& folder, const fs::path& tmp) {
     return false;
   }
   const std::string name = folder.filename().string();
-  const bool ours = name.starts_with(ShareFolder::kPrefix) || name.starts_with(WindowDrops::kFolderPrefix);
+  const bool ours = name.starts_with(ShareFolder::kPrefix) || name.starts_with(ShareFolder::kDragPrefix);
   return ours && folderPath(folder.parent_path()) == folderPath(tmp);
 }
 

@@ -9,6 +9,9 @@
 namespace zorla::ShareFolder {
 
 inline constexpr std::string_view kPrefix = "zorla-share-";
+// A drag's file goes into a folder of its own named so (WindowDrops); the
+// leftover records know both prefixes.
+inline constexpr std::string_view kDragPrefix = "zorla-drag-";
 
 // Makes `root`/`prefix`UUID (and `root` when missing), mode 0700, new and
 // ours alone. Drags use it for the files they offer too.

@@ -3,29 +3,27 @@
 #include <system_error>
 #include <utility>
 
-#include "main/delivery/ShareFolder.h"
-#include "main/drops/DroppedFiles.h"
+#include "main/clipboard/DroppedFiles.h"
 #include "main/drops/ProjectDrop.h"
+#include "main/ports/MainQueue.h"
 #include "main/ports/Panels.h"
-#include "main/studio/Studio.h"
-#include "main/window/DocumentWindow.h"
+#include "main/ports/WebPort.h"
 
 namespace zorla {
 
 WindowDrops::~WindowDrops() { removeFolder(); }
 
 bool WindowDrops::takesDrop(const std::vector<std::string>& uris) {
-  if (owner_.isClosed()) return false;
+  if (host_.isClosed()) return false;
   return !ProjectDrop::projects(uris).empty() || !ProjectDrop::localFiles(uris).empty();
 }
 
 bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, double y) {
-  if (owner_.isClosed()) return false;
+  if (host_.isClosed()) return false;
   auto projects = ProjectDrop::projects(uris);
   if (!projects.empty()) {
     // Each open reports its own failure; one that fails stops none after it.
-    WindowHost& studio = owner_.host();
-    for (const auto& file : projects) (void)studio.openURL(file);
+    for (const auto& file : projects) (void)host_.openProject(file);
     return true;
   }
   auto files = ProjectDrop::localFiles(uris);
@@ -35,14 +33,12 @@ bool WindowDrops::performDrop(const std::vector<std::string>& uris, double x, do
 }
 
 void WindowDrops::handFiles(json::Object drop) {
-  std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
-  owner_.web().callAsync(kDropCall, json::Object{{"drop", std::move(drop)}},
-                         [weak](PageResult result) {
-                           auto window = weak.lock();
-                           if (!window || window->isClosed() || result) return;
-                           window->host().showError("Unable to import the dropped files", result.error(),
-                                                      window.get());
-                         });
+  host_.web().callAsync(kDropCall, json::Object{{"drop", std::move(drop)}},
+                        [this, alive = host_.lifetime()](PageResult result) {
+                          auto window = alive.lock();
+                          if (!window || host_.isClosed() || result) return;
+                          host_.showError("Unable to import the dropped files", result.error());
+                        });
 }
 
 const std::vector<std::string>& WindowDrops::importExtensions() {
@@ -52,16 +48,16 @@ const std::vector<std::string>& WindowDrops::importExtensions() {
 }
 
 void WindowDrops::chooseImport(std::function<void(bool)> done) {
-  if (owner_.isClosed()) return done(false);
-  std::weak_ptr<DocumentWindow> weak = owner_.weak_from_this();
-  owner_.host().services().panels.beginOpenPanel(
-      &owner_.window(), OpenPanelRequest{true, importExtensions()}, [weak, done = std::move(done)](PanelAnswer answer) {
-        auto window = weak.lock();
-        if (!window || window->isClosed() || !answer.ok || answer.files.empty()) return done(false);
+  if (host_.isClosed()) return done(false);
+  host_.panels().beginOpenPanel(
+      &host_.window(), OpenPanelRequest{true, importExtensions()},
+      [this, alive = host_.lifetime(), done = std::move(done)](PanelAnswer answer) {
+        auto window = alive.lock();
+        if (!window || host_.isClosed() || !answer.ok || answer.files.empty()) return done(false);
         auto drop = DroppedFiles::payload(answer.files, 0, 0);
         drop.erase("x");
         drop.erase("y");
-        window->drops().handFiles(std::move(drop));
+        handFiles(std::move(drop));
         done(true);
       });
 }
@@ -70,7 +66,7 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
                                                               std::shared_ptr<FilePromiseSource> source) {
   std::optional<OutgoingFile> outgoing;
   std::string fileType = source ? source->type() : std::string();
-  if (source && !owner_.isClosed()) {
+  if (source && !host_.isClosed()) {
     removeFolder();
     std::error_code ec;
     auto root = std::filesystem::temp_directory_path(ec);
@@ -84,7 +80,7 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
       outgoing = OutgoingFile{promise_, *folder_};
       std::weak_ptr<NamedFilePromise> weak = promise_;
       promise_->awaitName();
-      owner_.web().callAsync(kAssetNameCall, {}, [weak](PageResult result) {
+      host_.web().callAsync(kAssetNameCall, {}, [weak](PageResult result) {
         auto promise = weak.lock();
         if (!promise) return;
         if (result && *result && (*result)->is_string()) promise->rename(std::string_view((*result)->as_string()));
@@ -92,7 +88,7 @@ std::optional<OutgoingFile> WindowDrops::beginDraggingSession(std::vector<std::s
       });
       // A page that never answers leaves the web view's name, but only after
       // it had its chance.
-      owner_.host().queue().after(kNameWait, [weak] {
+      host_.queue().after(kNameWait, [weak] {
         if (auto promise = weak.lock()) promise->settle();
       });
     }

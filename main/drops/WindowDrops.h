@@ -12,24 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "main/delivery/ShareFolder.h"
+#include "main/drops/DropsHost.h"
 #include "main/drops/NamedFilePromise.h"
 #include "main/ports/DragDrop.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {
 
-class DocumentWindow;
-
 class WindowDrops final : public DragDropDelegate {
  public:
   static constexpr std::string_view kDropCall = "return await window.__studioNative('drop-files',drop);";
   static constexpr std::string_view kAssetNameCall = "return await window.__studioNative('drag-asset-name');";
   // The private folder of a drag's file, under the temporary folder.
-  static constexpr std::string_view kFolderPrefix = "zorla-drag-";
+  static constexpr std::string_view kFolderPrefix = ShareFolder::kDragPrefix;
   // How long a request for the drag's file waits for the page's name.
   static constexpr std::chrono::milliseconds kNameWait{3000};
 
-  explicit WindowDrops(DocumentWindow& owner) : owner_(owner) {}
+  explicit WindowDrops(DropsHost& host) : host_(host) {}
   ~WindowDrops();
   WindowDrops(const WindowDrops&) = delete;
   WindowDrops& operator=(const WindowDrops&) = delete;
@@ -61,7 +61,7 @@ class WindowDrops final : public DragDropDelegate {
   // Gives a drop's payload to the page's import; a failure shows an alert.
   void handFiles(json::Object drop);
 
-  DocumentWindow& owner_;
+  DropsHost& host_;
   std::shared_ptr<NamedFilePromise> promise_;
   std::optional<std::filesystem::path> folder_;
 };

@@ -72,11 +72,11 @@ bool Studio::nativeCommand(std::string_view id) {
     return true;
   }
   if (id == "native-print") {
-    window->printDocument(std::nullopt, {});
+    window->delivery().printDocument(std::nullopt, {});
     return true;
   }
   if (id.starts_with("native-share")) {
-    window->shareDocument(id.substr(std::string_view("native-").size()), true, {});
+    window->delivery().shareDocument(id.substr(std::string_view("native-").size()), true, {});
     return true;
   }
   NativeServices* services = services_.nativeServices;
@@ -106,7 +106,7 @@ bool Studio::validateMenuItem(MenuItem& item) {
   const bool dialog = window && window->state() && window->state()->menu && window->state()->menu->dialog;
 
   if (id == "native-print" || id.starts_with("native-share")) {
-    return window && window->ready() && !window->delivering() && !dialog;
+    return window && window->ready() && !window->delivery().delivering() && !dialog;
   }
   if (id == "native-browse-versions") {
     return window && window->ready() && window->session().file.has_value() && !dialog;

@@ -5,11 +5,13 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/bridge/BridgeScript.h"
+#include "main/delivery/WindowDelivery.h"
 #include "main/drops/WindowDrops.h"
 #include "main/live/LiveContextFile.h"
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
 #include "main/tabs/TabGroups.h"
+#include "main/window/WindowTransfers.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
 
@@ -45,7 +47,9 @@ DocumentWindow::DocumentWindow(WindowHost& host, WindowSession session, zorla::j
   web_->installBridge(BridgeScript::kHandlerName, BridgeScript::forWindow(clipboardNonce_, bridgeToken_));
   web_->setDelegate(this);
   window_->setDelegate(this);
-  drops_ = std::make_unique<WindowDrops>(*this);
+  transfers_ = std::make_unique<WindowTransfers>(*this);
+  drops_ = std::make_unique<WindowDrops>(*transfers_);
+  delivery_ = std::make_unique<WindowDelivery>(*transfers_);
   window_->setDragDropDelegate(drops_.get());
   place();
 }
@@ -156,7 +160,7 @@ void DocumentWindow::windowWillClose() {
   closed_ = true;
   auto self = shared_from_this();
   if (session_.shareLive && session_.file) LiveContextFile::remove(*session_.file);
-  endDeliveries();
+  delivery_->endDeliveries();
   window_->setDragDropDelegate(nullptr);
   drops_->close();
   web_->stopLoading();

@@ -20,7 +20,7 @@
 
 #include "main/ports/BridgeReply.h"
 #include "main/color/ScreenColor.h"
-#include "main/delivery/DeliveryReply.h"
+#include "main/delivery/WindowDelivery.h"
 #include "main/files/SaveFlow.h"
 #include "main/menus/ClipboardCommandOrder.h"
 #include "main/menus/ClipboardGrant.h"
@@ -41,6 +41,7 @@ namespace zorla {
 
 class VersionBrowser;
 class WindowDrops;
+class WindowTransfers;
 
 class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>,
                              private WebPortDelegate,
@@ -82,6 +83,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   WebPort& web() { return *web_; }
   // Drops onto the window and drags out of its page (main/drops/).
   WindowDrops& drops() { return *drops_; }
+  // Printing and sharing the page's exports (main/delivery/).
+  WindowDelivery& delivery() { return *delivery_; }
 
   const std::string& clipboardNonce() const { return clipboardNonce_; }
   // The secret every post of this window's bridge script carries.
@@ -108,11 +111,6 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // Shown (a background tab is hidden) and not minimised: only then does the
   // sidecar get a screenshot.
   bool liveVisible() const;
-  bool delivering() const { return delivering_; }
-  // Menu validation reads it: a change queues a validation pass.
-  void setDelivering(bool value);
-  const std::optional<std::filesystem::path>& shareDirectory() const { return shareDirectory_; }
-  void setShareDirectory(std::optional<std::filesystem::path> dir) { shareDirectory_ = std::move(dir); }
   const std::optional<std::filesystem::path>& importedSource() const { return importedSource_; }
   void setImportedSource(std::optional<std::filesystem::path> file) { importedSource_ = std::move(file); }
   const zorla::json::Object& bootstrap() const { return bootstrap_; }
@@ -200,29 +198,6 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool colorSampling() const { return colorSampling_; }
   void setColorSampling(bool value);
 
-  // Export delivery (main/delivery/). deliver asks the page for the export of
-  // `kind` and calls `completion` only with a checked reply, while the
-  // window is open; it drops the request while the page is not ready or
-  // another delivery is outstanding, and shows every failure itself.
-  using DeliveryCompletion = std::function<void(DeliveredExport)>;
-  void deliver(std::string_view kind, DeliveryCompletion completion);
-  // Prints the page's PDF: into a PDF file at `destination` without any
-  // dialog, else through the print dialog attached to the window.
-  // `completion` learns the page count once the file is written or the
-  // dialog is up.
-  void printDocument(std::optional<std::filesystem::path> destination, std::function<void(int)> completion);
-  // Writes the export of `kind` into a new private folder, tells
-  // `completion` where, and when `present` shows the share picker for it.
-  void shareDocument(std::string_view kind = "share", bool present = true,
-                     std::function<void(const std::filesystem::path&)> completion = {});
-  // The share picker while it is up (until dismissed without a choice, the
-  // next share or the window's close).
-  SharePopup* sharePicker() const { return sharePicker_.get(); }
-  // The picker's delegate: sees what it proposes before it shows (and
-  // counts it for the self-tests), then learns the choice, none when dismissed.
-  std::vector<ShareService> sharingServicesForItems(std::vector<ShareService> proposed);
-  void didChooseSharingService(const std::optional<ShareService>& service);
-
  private:
   friend class DocumentWindowTestAccess;
 
@@ -247,16 +222,6 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   void windowDidResize() override;
 
   void place();
-  void printDelivered(const std::string& bytes, const std::optional<std::filesystem::path>& destination,
-                      const std::function<void(int)>& completion);
-  void shareDelivered(const DeliveredExport& delivered, bool present,
-                      const std::function<void(const std::filesystem::path&)>& completion);
-  void presentSharePicker(const std::filesystem::path& file);
-  void printPanelEnded(const PrintPanel* panel);
-  // What a closing window leaves of its deliveries: no picker, no print
-  // dialog, no share folder of its own (one the clipboard offers is the
-  // Studio's until the clipboard changes hands).
-  void endDeliveries();
   void sessionChanged(const WindowSession& old);
   void frameChanged();
   // Offers a page opened from a file the file's name, once for each file
@@ -269,6 +234,9 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   WindowHost& host_;
   std::unique_ptr<WindowPort> window_;
   std::unique_ptr<WebPort> web_;
+  // What the drops and the delivery reach the window through; made first,
+  // gone last.
+  std::unique_ptr<WindowTransfers> transfers_;
   std::unique_ptr<WindowDrops> drops_;
   std::string clipboardNonce_;
   std::string bridgeToken_;
@@ -277,10 +245,7 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   WindowSession session_;
   LiveState live_;
   LivePublishing livePublishing_;
-  bool delivering_ = false;
-  std::optional<std::filesystem::path> shareDirectory_;
-  std::unique_ptr<SharePopup> sharePicker_;
-  std::unique_ptr<PrintPanel> printPanel_;
+  std::unique_ptr<WindowDelivery> delivery_;
   std::optional<std::filesystem::path> importedSource_;
   zorla::json::Object bootstrap_;
   std::optional<DocumentState> state_;

@@ -107,11 +107,6 @@ void DocumentWindow::setReady(bool value) {
   host_.menuInputsChanged();
 }
 
-void DocumentWindow::setDelivering(bool value) {
-  delivering_ = value;
-  host_.menuInputsChanged();
-}
-
 void DocumentWindow::setColorSampling(bool value) {
   colorSampling_ = value;
   host_.menuInputsChanged();

@@ -108,11 +108,11 @@ class Driver : public zorla::gui::GuiDriver {
   void print() {
     const fs::path destination = scratch() / "Printed.pdf";
     fs::remove(destination);
-    window().printDocument(destination, [this, destination](int pages) {
+    window().delivery().printDocument(destination, [this, destination](int pages) {
       const int found = popplerPages(destination);
       std::printf("print to a file: completion %d pages, poppler reads %d\n", pages, found);
       if (pages < 1 || found != pages) return finish(false, "the printed PDF's pages differ from the completion's");
-      window().printDocument(std::nullopt, {});
+      window().delivery().printDocument(std::nullopt, {});
       waitFor([this] { return sheets().attachedSheet(window().window()).has_value(); }, "the print dialog is up",
               [this] { printDialog(); });
     });
@@ -186,7 +186,7 @@ class Driver : public zorla::gui::GuiDriver {
   // file is named after the document, in the Documents folder (the test
   // bed's own, see main), and holds the document's pages.
   void printToFileThroughTheDialog() {
-    window().printDocument(std::nullopt, {});
+    window().delivery().printDocument(std::nullopt, {});
     waitFor([this] { return window().showsSheet() && printDialogUp(); }, "the print dialog is up again", [this] {
       waitFor([] { return choosePrinter(GTK_WIDGET(printDialogUp()), "Print to File"); },
               "the dialog lists Print to File", [this] {
@@ -221,14 +221,14 @@ class Driver : public zorla::gui::GuiDriver {
 
   void share() {
     page("await window.__studioCommand('deselect'); return true;", [this](json::Value) {
-      window().shareDocument("share", false, [this](const fs::path& first) {
+      window().delivery().shareDocument("share", false, [this](const fs::path& first) {
         const int pages = popplerPages(first);
         std::printf("first share: %s, %d PDF pages, mode %o, folder mode %o\n", first.c_str(), pages, modeOf(first),
                     modeOf(first.parent_path()));
         if (first.extension() != ".pdf" || pages != 1) return finish(false, "a plain share is not a PDF of the page");
         if (modeOf(first) != 0600 || modeOf(first.parent_path()) != 0700) return finish(false, "the share is not private");
         page("await window.__studioCommand('select-all'); return true;", [this, first](json::Value) {
-          window().shareDocument("share", false, [this, first](const fs::path& second) {
+          window().delivery().shareDocument("share", false, [this, first](const fs::path& second) {
             GError* error = nullptr;
             GdkTexture* texture = gdk_texture_new_from_filename(second.c_str(), &error);
             g_clear_error(&error);
@@ -248,8 +248,8 @@ class Driver : public zorla::gui::GuiDriver {
 
   void present() {
     watch_->offered.reset();
-    window().shareDocument("share", true, {});
-    waitFor([this] { return watch_->offered.has_value() && window().sharePicker(); },
+    window().delivery().shareDocument("share", true, {});
+    waitFor([this] { return watch_->offered.has_value() && window().delivery().sharePicker(); },
             "the share picker opens", [this] {
               const int count = *watch_->offered;
               GtkWidget* content = static_cast<zorla::GtkWindowPort&>(window().window()).content().widget();

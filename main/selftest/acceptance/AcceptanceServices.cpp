@@ -68,7 +68,7 @@ void unbind(DocumentWindow& window) {
 }
 
 void sharePdf(SelfTestRun& studio, const WindowPtr& window, std::function<void()> next) {
-  window->shareDocument("share-pdf", false, resumeWith<const std::filesystem::path&>(
+  window->delivery().shareDocument("share-pdf", false, resumeWith<const std::filesystem::path&>(
       studio, window, [next](SelfTestRun& s, const WindowPtr&, const std::filesystem::path& pdf) {
         auto bytes = ProjectFileSafety::readBounded(pdf);
         if (!s.check(bytes && bytes->starts_with("%PDF-"), kSharedPdf)) return;
@@ -77,7 +77,7 @@ void sharePdf(SelfTestRun& studio, const WindowPtr& window, std::function<void()
 }
 
 void sharePng(SelfTestRun& studio, const WindowPtr& window, std::function<void()> next) {
-  window->shareDocument("share-png", false, resumeWith<const std::filesystem::path&>(
+  window->delivery().shareDocument("share-png", false, resumeWith<const std::filesystem::path&>(
       studio, window, [next](SelfTestRun& s, const WindowPtr& w, const std::filesystem::path& png) {
         auto bytes = ProjectFileSafety::readBounded(png);
         auto image = bytes ? SelfTestRun::decoded(*bytes) : std::nullopt;
@@ -155,7 +155,7 @@ void SelfTestRun::acceptShareKinds(const std::shared_ptr<DocumentWindow>& window
                  if (!shareAs) return;
                  if (shareAs->submenu) shareAs->submenu->update();
                  if (!s.check(shareAs->submenu && shareAs->submenu->numberOfItems() == 3, kThreeFormats)) return;
-                 w->shareDocument("share-project", false, resumeWith<const std::filesystem::path&>(
+                 w->delivery().shareDocument("share-project", false, resumeWith<const std::filesystem::path&>(
                      s, w, [next](SelfTestRun& s2, const WindowPtr& w2, const std::filesystem::path& project) {
                        auto read = Studio::readProject(project);
                        bool valid = project.filename() == "Sharing.ixa" && read && read->id == "accept-share";

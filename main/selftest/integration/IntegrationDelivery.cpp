@@ -50,7 +50,7 @@ bool privateFile(const std::filesystem::path& file) {
 }
 
 void printDialog(SelfTestRun& studio, const WindowPtr& window, Next next) {
-  window->printDocument(std::nullopt, {});
+  window->delivery().printDocument(std::nullopt, {});
   Sheets& sheets = studio.app().services().sheets;
   when(studio, window, "print dialog sheet", [&sheets](const DocumentWindow& w) { return sheets.hasSheet(w.window()); },
        [next](SelfTestRun& s, const WindowPtr& w) {
@@ -70,9 +70,9 @@ void sharePicker(SelfTestRun& studio, const WindowPtr& window, Next next) {
   // Closed on its own timer, whether or not the step has moved on by then.
   studio.later(kPickerOpenFor, [held = std::weak_ptr<DocumentWindow>(window)] {
     auto w = held.lock();
-    if (w && w->sharePicker()) w->sharePicker()->close();
+    if (w && w->delivery().sharePicker()) w->delivery().sharePicker()->close();
   });
-  window->shareDocument("share", true, {});
+  window->delivery().shareDocument("share", true, {});
   studio.until("share picker opens", [weak = studio.weak_from_this()] {
     auto self = weak.lock();
     return self && self->hooks().smokeShareServices.has_value();
@@ -90,7 +90,7 @@ void sharePicker(SelfTestRun& studio, const WindowPtr& window, Next next) {
 void SelfTestRun::integrationPrint(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> next) {
   auto destination = folder / kPrintedName;
-  window->printDocument(destination, resumeWith<int>(*this, window, [destination, next](SelfTestRun& s, const WindowPtr& w,
+  window->delivery().printDocument(destination, resumeWith<int>(*this, window, [destination, next](SelfTestRun& s, const WindowPtr& w,
                                                                                          int pages) {
     s.until("print job writes its file", [destination] {
       std::error_code ec;
@@ -108,14 +108,14 @@ using SharedFile = const std::filesystem::path&;
 
 void SelfTestRun::integrationShare(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   script(*this, window, kDeselect, [next](SelfTestRun& s, const WindowPtr& w) {
-    w->shareDocument("share", false, resumeWith<SharedFile>(s, w, [next](SelfTestRun& s2, const WindowPtr& w2, SharedFile pdf) {
+    w->delivery().shareDocument("share", false, resumeWith<SharedFile>(s, w, [next](SelfTestRun& s2, const WindowPtr& w2, SharedFile pdf) {
       bool isPdf = pdf.extension() == ".pdf" && pdfPages(s2, pdf);
       if (!s2.check(isPdf, "Share prepares a PDF of the page without a selection")) return;
       if (!s2.check(privateFile(pdf), "shared file is private")) return;
       auto firstFolder = pdf.parent_path();
       s2.command(*w2, "select-all", resume(s2, w2, [firstFolder, next](SelfTestRun& s3, const WindowPtr& w3) {
         after(s3, w3, 0.2, [firstFolder, next](SelfTestRun& s4, const WindowPtr& w4) {
-          w4->shareDocument("share", false, resumeWith<SharedFile>(s4, w4, [firstFolder, next](SelfTestRun& s5,
+          w4->delivery().shareDocument("share", false, resumeWith<SharedFile>(s4, w4, [firstFolder, next](SelfTestRun& s5,
                                                                                                 const WindowPtr& w5,
                                                                                                 SharedFile png) {
             bool isPng = png.extension() == ".png" && decodesAsImage(png);

@@ -99,7 +99,7 @@ class DeliveryTest : public ::testing::Test {
   // path, or none when the completion did not run.
   std::optional<std::filesystem::path> share(std::string kind, json::Value reply) {
     std::optional<std::filesystem::path> file;
-    f.window().shareDocument(kind, false, [&file](const std::filesystem::path& p) { file = p; });
+    f.window().delivery().shareDocument(kind, false, [&file](const std::filesystem::path& p) { file = p; });
     answer(std::move(reply));
     return file;
   }
@@ -140,31 +140,31 @@ TEST_F(DeliveryTest, commandsAskThePageForTheirKindOneAtATime) {
     f.studio->command(row.command);
     ASSERT_EQ(requests().size(), 1u) << row.command;
     EXPECT_EQ(requests()[0]->arguments, (json::Object{{"kind", row.kind}}));
-    EXPECT_TRUE(f.window().delivering());
+    EXPECT_TRUE(f.window().delivery().delivering());
     // While it is outstanding, a second request of any kind is dropped.
-    f.window().printDocument(std::nullopt, {});
-    f.window().shareDocument("share-pdf", false, {});
+    f.window().delivery().printDocument(std::nullopt, {});
+    f.window().delivery().shareDocument("share-pdf", false, {});
     EXPECT_EQ(requests().size(), 1u) << row.command;
     // A failed reply frees the window for the next one.
     answer(PageResult(pageScriptError("The editor has not initialized")));
-    EXPECT_FALSE(f.window().delivering());
+    EXPECT_FALSE(f.window().delivery().delivering());
   }
 }
 
 TEST_F(DeliveryTest, failedPageCallsAndInvalidRepliesAreShownUnderTheirTitles) {
   readyWindow();
-  f.window().printDocument(std::nullopt, [](int) { FAIL() << "no completion after a failure"; });
+  f.window().delivery().printDocument(std::nullopt, [](int) { FAIL() << "no completion after a failure"; });
   answer(PageResult(pageScriptError("The editor has not initialized")));
   expectAlert(0, "Unable to prepare the document for printing", pageScriptError("The editor has not initialized"));
 
-  f.window().shareDocument("share-png", false, [](const std::filesystem::path&) { FAIL(); });
+  f.window().delivery().shareDocument("share-png", false, [](const std::filesystem::path&) { FAIL(); });
   answer(PageResult(pageScriptError("boom")));
   expectAlert(1, "Unable to prepare the document for sharing", pageScriptError("boom"));
 
-  f.window().shareDocument("share", false, [](const std::filesystem::path&) { FAIL(); });
+  f.window().delivery().shareDocument("share", false, [](const std::filesystem::path&) { FAIL(); });
   answer(json::Value(json::Object{{"name", "Board"}, {"mime", "image/gif"}, {"data", ""}}));
   expectAlert(2, "Unable to prepare the document", Error::own("The editor returned an invalid document.", 1));
-  EXPECT_FALSE(f.window().delivering());
+  EXPECT_FALSE(f.window().delivery().delivering());
   EXPECT_TRUE(shareFolders().empty());
 }
 
@@ -174,7 +174,7 @@ TEST_F(DeliveryTest, printToADestinationWritesTheFileBeforeTheCompletion) {
   const auto destination = tmp / "Printed.pdf";
   std::optional<int> pages;
   bool fileThere = false;
-  f.window().printDocument(destination, [&](int n) {
+  f.window().delivery().printDocument(destination, [&](int n) {
     pages = n;
     fileThere = std::filesystem::exists(destination);
   });
@@ -214,7 +214,7 @@ TEST_F(DeliveryTest, printFailuresAreUnableToPrintWithTheirCodes) {
     g.makeReady(g.window(), StudioFixture::state("doc-1"));
     g.web().calls().clear();
     bool completed = false;
-    g.window().printDocument(tmp / "out.pdf", [&](int) { completed = true; });
+    g.window().delivery().printDocument(tmp / "out.pdf", [&](int) { completed = true; });
     ASSERT_EQ(g.web().calls().size(), 1u) << row.name;
     g.web().calls().front().done(std::optional<json::Value>(replyOf("Board", "application/pdf", row.bytes)));
     g.queue.runUntilIdle();
@@ -231,7 +231,7 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   printing.pages = 2;
   std::optional<int> pages;
   bool sheetUpAtCompletion = false;
-  f.window().printDocument(std::nullopt, [&](int n) {
+  f.window().delivery().printDocument(std::nullopt, [&](int n) {
     pages = n;
     sheetUpAtCompletion = f.sheets.hasSheet(f.window().window());
   });
@@ -255,7 +255,7 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
   EXPECT_FALSE(f.window().showsSheet());
 
   // The person answering the dialog frees the window too.
-  f.window().printDocument(std::nullopt, {});
+  f.window().delivery().printDocument(std::nullopt, {});
   answer(replyOf("Quarterly", "application/pdf", "%PDF-1.4"));
   ASSERT_EQ(printing.dialogs.size(), 2u);
   EXPECT_TRUE(f.window().showsSheet());
@@ -268,7 +268,7 @@ TEST_F(DeliveryTest, thePrintDialogIsTheWindowsSheetUntilItEnds) {
 // The printer tells how the job went only after the dialog has gone.
 TEST_F(DeliveryTest, aJobThePrinterRefusesIsUnableToPrint) {
   readyWindow();
-  f.window().printDocument(std::nullopt, {});
+  f.window().delivery().printDocument(std::nullopt, {});
   answer(replyOf("Quarterly", "application/pdf", "%PDF-1.4"));
   ASSERT_EQ(printing.dialogs.size(), 1u);
   printing.answer(0, 1);
@@ -290,7 +290,7 @@ TEST_F(DeliveryTest, eachShareReplacesThePreviousPrivateFolder) {
   EXPECT_EQ(modeOf(*first), 0600u);
   EXPECT_EQ(modeOf(first->parent_path()), 0700u);
   EXPECT_EQ(first->parent_path().parent_path(), tmp.path());
-  EXPECT_EQ(f.window().shareDirectory(), first->parent_path());
+  EXPECT_EQ(f.window().delivery().shareDirectory(), first->parent_path());
 
   // The kind is not matched against the type: a PNG for a PDF request is a PNG.
   auto second = share("share-pdf", replyOf("pages/Quarterly.pdf", "image/png", "\x89PNG"));
@@ -298,7 +298,7 @@ TEST_F(DeliveryTest, eachShareReplacesThePreviousPrivateFolder) {
   EXPECT_EQ(second->filename(), "Quarterly.png");
   EXPECT_FALSE(std::filesystem::exists(first->parent_path()));
   EXPECT_EQ(shareFolders(), std::vector<std::filesystem::path>{second->parent_path()});
-  EXPECT_EQ(f.window().shareDirectory(), second->parent_path());
+  EXPECT_EQ(f.window().delivery().shareDirectory(), second->parent_path());
   EXPECT_TRUE(f.sheets.shown.empty());
   EXPECT_TRUE(picker.shown.empty());
 
@@ -320,7 +320,7 @@ TEST_F(DeliveryTest, aProjectShareIsCheckedBeforeAnythingIsRemoved) {
   expectAlert(0, "Unable to share", Error::own("Invalid Tessaron project", 2));
   // The earlier share stays as it was.
   EXPECT_TRUE(std::filesystem::exists(*project));
-  EXPECT_EQ(f.window().shareDirectory(), project->parent_path());
+  EXPECT_EQ(f.window().delivery().shareDirectory(), project->parent_path());
 }
 
 TEST_F(DeliveryTest, aFailedWriteLeavesNoFolderBehind) {
@@ -335,13 +335,13 @@ TEST_F(DeliveryTest, aFailedWriteLeavesNoFolderBehind) {
   EXPECT_EQ(f.sheets.shown[0].alert.informative, ErrorWords::reason(Error::posix(ENAMETOOLONG)));
   // The old folder went before the write and is no longer named; the new one went with the failure.
   EXPECT_TRUE(shareFolders().empty());
-  EXPECT_FALSE(f.window().shareDirectory());
+  EXPECT_FALSE(f.window().delivery().shareDirectory());
 }
 
 TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   readyWindow();
   picker.apps = {{"org.example.Viewer.desktop", "Viewer"}, {"org.example.Mail.desktop", "Mail"}};
-  f.window().shareDocument("share", true, {});
+  f.window().delivery().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   ASSERT_EQ(picker.shown.size(), 1u);
   EXPECT_EQ(picker.shown[0]->window, &f.window().window());
@@ -349,9 +349,9 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   offered.push_back({"zorla-copy", "Copy"});
   EXPECT_EQ(picker.shown[0]->services, offered);
   ASSERT_EQ(picker.asked.size(), 1u);
-  EXPECT_EQ(picker.asked[0].parent_path(), *f.window().shareDirectory());
+  EXPECT_EQ(picker.asked[0].parent_path(), *f.window().delivery().shareDirectory());
   EXPECT_EQ(f.hooks->sharesOffered, 3);
-  ASSERT_NE(f.window().sharePicker(), nullptr);
+  ASSERT_NE(f.window().delivery().sharePicker(), nullptr);
 
   // A choice opens the file there and keeps the picker.
   picker.choose(0, 1);
@@ -359,11 +359,11 @@ TEST_F(DeliveryTest, thePickerOffersTheApplicationsAndCountsThem) {
   ASSERT_EQ(picker.opens.size(), 1u);
   EXPECT_EQ(picker.opens[0].first.id, "org.example.Mail.desktop");
   EXPECT_EQ(picker.opens[0].second, picker.asked[0]);
-  EXPECT_NE(f.window().sharePicker(), nullptr);
+  EXPECT_NE(f.window().delivery().sharePicker(), nullptr);
   EXPECT_TRUE(f.sheets.shown.empty());
 
   // Copy puts the file on the clipboard as a file manager would.
-  f.window().shareDocument("share", true, {});
+  f.window().delivery().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   picker.choose(1, 2);
   f.queue.runUntilIdle();
@@ -388,7 +388,7 @@ TEST_F(DeliveryTest, aCopiedShareStaysWhileTheClipboardOffersIt) {
     g.queue.runUntilIdle();
     auto copy = [&](std::size_t shown) {
       g.web().calls().clear();
-      g.window().shareDocument("share", true, {});
+      g.window().delivery().shareDocument("share", true, {});
       auto& calls = g.web().calls();
       ASSERT_EQ(calls.size(), 1u);
       auto done = std::move(calls[0].done);
@@ -402,7 +402,7 @@ TEST_F(DeliveryTest, aCopiedShareStaysWhileTheClipboardOffersIt) {
     ASSERT_EQ(picker2.asked.size(), 1u);
     const auto first = picker2.asked[0];
     EXPECT_EQ(g.studio->clipboardShareFolder(), first.parent_path());
-    EXPECT_FALSE(g.window().shareDirectory()) << "the clipboard keeps the folder, not the window";
+    EXPECT_FALSE(g.window().delivery().shareDirectory()) << "the clipboard keeps the folder, not the window";
 
     // Closing the window leaves the file for a later paste.
     g.window().closeApproved();
@@ -444,24 +444,24 @@ TEST(SharedFileCopyTest, fileUrisEscapeEverythingButPlainBytes) {
 
 TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
   readyWindow();
-  f.window().shareDocument("share", true, {});
+  f.window().delivery().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
-  ASSERT_NE(f.window().sharePicker(), nullptr);
+  ASSERT_NE(f.window().delivery().sharePicker(), nullptr);
   // Nothing registered for the type: our own Copy is still there.
   EXPECT_EQ(f.hooks->sharesOffered, 1);
-  f.window().sharePicker()->close();
+  f.window().delivery().sharePicker()->close();
   f.queue.runUntilIdle();
-  EXPECT_EQ(f.window().sharePicker(), nullptr);
+  EXPECT_EQ(f.window().delivery().sharePicker(), nullptr);
 
-  f.window().shareDocument("share", true, {});
+  f.window().delivery().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
-  SharePopup* second = f.window().sharePicker();
+  SharePopup* second = f.window().delivery().sharePicker();
   picker.apps = {{"org.example.Viewer.desktop", "Viewer"}};
-  f.window().shareDocument("share-png", true, {});
+  f.window().delivery().shareDocument("share-png", true, {});
   answer(replyOf("Board", "image/png", "\x89PNG"));
   ASSERT_EQ(picker.shown.size(), 3u);
   EXPECT_TRUE(picker.shown[1]->destroyed);
-  EXPECT_NE(f.window().sharePicker(), second);
+  EXPECT_NE(f.window().delivery().sharePicker(), second);
 
   // A failure to open the file in the chosen application is shown.
   picker.openFailure = Error::posix(ENOENT);
@@ -471,7 +471,7 @@ TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
   expectAlert(0, "Unable to share", Error::posix(ENOENT));
 
   // Closing the window takes a picker that is up with it.
-  f.window().shareDocument("share", true, {});
+  f.window().delivery().shareDocument("share", true, {});
   answer(replyOf("Board", "application/pdf", "%PDF-1.4"));
   f.window().closeApproved();
   f.queue.runUntilIdle();
@@ -480,7 +480,7 @@ TEST_F(DeliveryTest, aDismissedOrReplacedPickerIsForgotten) {
 
 TEST_F(DeliveryTest, closingAWindowEndsItsPrintDialog) {
   readyWindow();
-  f.window().printDocument(std::nullopt, {});
+  f.window().delivery().printDocument(std::nullopt, {});
   answer(replyOf("Quarterly", "application/pdf", "%PDF-1.4"));
   auto window = f.studio->documents().front();
   auto& port = window->window();
@@ -493,7 +493,7 @@ TEST_F(DeliveryTest, closingAWindowEndsItsPrintDialog) {
 
 TEST_F(DeliveryTest, aReplyAfterTheWindowClosedDoesNothing) {
   readyWindow();
-  f.window().shareDocument("share", true, [](const std::filesystem::path&) { FAIL(); });
+  f.window().delivery().shareDocument("share", true, [](const std::filesystem::path&) { FAIL(); });
   auto done = std::move(requests().back()->done);
   f.window().closeApproved();
   f.queue.runUntilIdle();

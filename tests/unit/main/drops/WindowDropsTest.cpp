@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/bridge/PageError.h"
-#include "main/drops/DroppedFiles.h"
+#include "main/clipboard/DroppedFiles.h"
 #include "main/drops/WindowDrops.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/studio/Studio.h"

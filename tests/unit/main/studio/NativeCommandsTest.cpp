@@ -55,7 +55,7 @@ class Validation {
     if (spec.file) session.file = "/projects/board.ixa";
     session.shareLive = spec.shareLive;
     w.setSession(session);
-    w.setDelivering(spec.delivering);
+    w.delivery().setDelivering(spec.delivering);
     w.setColorSampling(spec.sampling);
   }
   MenuFixture f{"[]"};

@@ -306,10 +306,10 @@ TEST(StudioMenusTest, printFollowsReadinessAndDeliveryWithoutAPageMessage) {
   f.makeReady(f.window(), MenuFixture::state("doc-1"));
   f.queue.runUntilIdle();
   EXPECT_TRUE(print->enabled);
-  f.window().setDelivering(true);
+  f.window().delivery().setDelivering(true);
   f.queue.runUntilIdle();
   EXPECT_FALSE(print->enabled);
-  f.window().setDelivering(false);
+  f.window().delivery().setDelivering(false);
   f.queue.runUntilIdle();
   EXPECT_TRUE(print->enabled);
   // A navigation or a lost renderer ends readiness; the menus see it at once.

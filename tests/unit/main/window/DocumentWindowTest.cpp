@@ -314,7 +314,7 @@ TEST(DocumentWindowTest, closingTearsDownTheBridgeAndRemovesWhatTheWindowMadeBes
     s.file = project;
     s.shareLive = sharing;
     w.setSession(s);
-    w.setShareDirectory(share);
+    w.delivery().setShareDirectory(share);
     auto& web = f.web();
     f.windowPort().userClose();
     EXPECT_EQ(isThere(sidecar), !sharing);

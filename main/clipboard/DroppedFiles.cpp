@@ -1,4 +1,4 @@
-#include "main/drops/DroppedFiles.h"
+#include "main/clipboard/DroppedFiles.h"
 
 #include <algorithm>
 #include <cctype>

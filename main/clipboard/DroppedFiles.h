@@ -1,7 +1,7 @@
 #pragma once
 // Local files dropped on the page: read bounded and described for the
 // page's import, since the web view hands a page no files of a drop from
-// another program.
+// another program. Files pasted are described the same way.
 #include <cstddef>
 #include <filesystem>
 #include <vector>
