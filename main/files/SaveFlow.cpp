@@ -241,7 +241,7 @@ Result<void> SaveFlow::guardedWrite(DocumentWindow& window, const std::filesyste
   // The version is kept under the lock once the write is sure to go ahead:
   // a conflict or a held lock replaces nothing and so keeps nothing.
   auto result = ProjectFileSafety::write(bytes_, target, expected, checkRevision,
-                                         [&] { window.recordSystemVersion(target, bytes_); });
+                                         [&] { window.versions().recordSystemVersion(target, bytes_); });
   if (!result) return result.error();
   if (result->isConflict()) {
     askAboutConflict(window, target, result->revision);

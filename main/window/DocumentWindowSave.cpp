@@ -1,29 +1,11 @@
-// Saving from the page (the flow itself is SaveFlow) and keeping the file on
-// disk as a version when a project write really replaces it.
-#include <system_error>
-
+// Saving from the page; the flow itself is SaveFlow.
 #include "main/files/SaveFlow.h"
-#include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
-#include "projectmodel/ProjectFileSafety.h"
 
 namespace zorla {
 
 void DocumentWindow::save(const zorla::json::Object& request, BridgeReply reply) {
   SaveFlow::start(*this, request, std::move(reply));
-}
-
-void DocumentWindow::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {
-  // Self-test runs keep no versions, except the one that checks them.
-  if (studio_.selfTest().leavesSavedFilesAlone()) return;
-  std::error_code ec;
-  // A first save has nothing to keep.
-  if (!std::filesystem::exists(file, ec)) return;
-  // Saving what the file already holds replaces nothing worth keeping.
-  if (auto current = ProjectFileSafety::readBounded(file); current && *current == replacement) return;
-  // A version that cannot be kept does not stop the save.
-  // Revert To shows the new version at once.
-  if (studio_.services().versions.addVersion(file)) studio_.menuInputsChanged();
 }
 
 }  // namespace zorla
