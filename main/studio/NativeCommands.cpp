@@ -68,7 +68,7 @@ bool Studio::nativeCommand(std::string_view id) {
     return true;
   }
   if (id == "native-live-context") {
-    window->toggleLiveContext();
+    window->live().toggleLiveContext();
     return true;
   }
   if (id == "native-print") {

@@ -47,6 +47,7 @@
 #include "main/ports/VideoFrames.h"
 #include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
+#include "main/studio/StudioLiveAndVersionsHost.h"
 #include "main/studio/StudioWindowHost.h"
 #include "main/tabs/TabGroups.h"
 #include "main/window/WindowSession.h"
@@ -186,9 +187,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void observeSystemFonts();
   void systemFontsChanged();
   const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }
-  // Starts the once-a-second look at every window's saved file and live
-  // context (main/live/); self-test runs have none but the integration run.
-  void startLiveTimer();
+  // The once-a-second look at every window's saved file and live context
+  // (main/live/), started by the launch.
+  LiveTimer& liveTimer() { return liveTimer_; }
 
   // Menu bar (StudioMenus.cpp): built once at launch from the editor
   // bundle's command tables.
@@ -202,14 +203,8 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   void addRevertMenu(Menu& menu);
   void addShareMenu(Menu& menu);
   void recentItems(Menu& menu);
-  // Refills Revert To: the saved file, the browser, and the active window's
-  // 20 newest versions (main/versions/StudioVersions.cpp).
-  static constexpr std::size_t kVersionItems = 20;
-  void versionItems(Menu& menu);
-  // A version item's action: restores its version into the active window.
-  void restoreVersion(const MenuItem& sender);
-  // What Revert To would list now.
-  StudioMenuBar::VersionsShown versionsToShow() const;
+  // What File > Revert To lists (main/versions/).
+  RevertMenu& revertMenu() { return revertMenu_; }
   void menuNeedsUpdate(Menu& menu) override;
   // A fresh Dock menu on every call.
   std::shared_ptr<Menu> applicationDockMenu();
@@ -336,6 +331,9 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::optional<TimerId> fontRefresh_;
   bool observingFonts_ = false;
   std::optional<Appearance::Mode> pageAppearance_;
+  StudioLiveAndVersionsHost liveAndVersionsHost_{*this};
+  LiveTimer liveTimer_{liveAndVersionsHost_};
+  RevertMenu revertMenu_{liveAndVersionsHost_};
 };
 
 }  // namespace zorla

@@ -27,7 +27,7 @@ void Studio::performMenuAction(const MenuItem& item) {
   if (item.action == "menuAction:") return menuAction(item);
   if (item.action == "openRecent:") return openRecent(item);
   if (item.action == "clearRecent:") return clearRecent(item);
-  if (item.action == "restoreVersion:") return restoreVersion(item);
+  if (item.action == "restoreVersion:") return revertMenu_.restoreVersion(item);
 }
 
 void Studio::command(std::string_view id) {

@@ -21,7 +21,7 @@ void Studio::applicationDidFinishLaunching() {
   makeMenus();
   observeSystemFonts();
   observeSystemAccent();
-  startLiveTimer();
+  liveTimer_.start();
   auto server = services_.serverFactory(resources_);
   if (!server) {
     // No one answers an alert in a self-test run, and nothing would end it.

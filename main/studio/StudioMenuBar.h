@@ -2,10 +2,8 @@
 // What Studio keeps of its menus: the main menu and the menus the
 // application registers in it, the end of the responder chain, and the
 // bookkeeping of the validation pass.
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,15 +31,6 @@ struct StudioMenuBar {
   // that changes.
   std::vector<std::filesystem::path> recentShown;
   std::vector<std::pair<const void*, std::string>> windowsShown;
-  // Whose versions Revert To lists: the window, its file and the store's
-  // generation of that file when it was filled.
-  struct VersionsShown {
-    const void* window = nullptr;
-    std::optional<std::filesystem::path> file;
-    std::uint64_t generation = 0;
-    bool operator==(const VersionsShown&) const = default;
-  };
-  std::optional<VersionsShown> versionsShown;
   // Items of the Window menu before its window list.
   std::size_t fixedWindowItems = 0;
 };

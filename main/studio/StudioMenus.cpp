@@ -194,7 +194,7 @@ void Studio::menuNeedsUpdate(Menu& menu) {
     recentItems(menu);
     menuBar_.recentShown = firstRecents(services_, kRecentItems);
   }
-  if (&menu == menuBar_.versionMenu.get()) versionItems(menu);
+  if (&menu == menuBar_.versionMenu.get()) revertMenu_.versionItems(menu);
 }
 
 std::shared_ptr<Menu> Studio::applicationDockMenu() {
@@ -225,7 +225,9 @@ void Studio::validateMenus() {
   }
   // The desktop's menus say nothing before a submenu opens, so Revert To is
   // kept current here: a save's new version shows at once.
-  if (menuBar_.versionMenu && menuBar_.versionsShown != versionsToShow()) versionItems(*menuBar_.versionMenu);
+  if (menuBar_.versionMenu && revertMenu_.versionsShown() != revertMenu_.versionsToShow()) {
+    revertMenu_.versionItems(*menuBar_.versionMenu);
+  }
 
   // The Window menu ends with one item per open window, the key one checked.
   std::vector<std::pair<const void*, std::string>> shown;

@@ -4,8 +4,8 @@
 
 namespace zorla {
 
-void WindowNativeServices::browseVersions(DocumentWindow& window) { window.browseVersions(); }
+void WindowNativeServices::browseVersions(DocumentWindow& window) { window.versions().browseVersions(); }
 
-void WindowNativeServices::revertToSaved(DocumentWindow& window) { window.revertToSaved(); }
+void WindowNativeServices::revertToSaved(DocumentWindow& window) { window.versions().revertToSaved(); }
 
 }  // namespace zorla

@@ -1,6 +1,7 @@
 #pragma once
 // The native menu services as the window itself provides them: browsing
-// versions and reverting both run on the document window (main/versions/).
+// versions and reverting both run on the document window's versions
+// (main/versions/).
 #include "main/ports/NativeServices.h"
 
 namespace zorla {

@@ -2,18 +2,20 @@
 
 #include <utility>
 
-#include "main/studio/Studio.h"
+#include "main/ports/Sheets.h"
+#include "main/ports/WindowPort.h"
 #include "main/versions/VersionDate.h"
-#include "main/window/DocumentWindow.h"
+#include "main/versions/WindowVersions.h"
 #include "projectmodel/IxaProject.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/render/IxaPreview.h"
 
 namespace zorla {
 
-VersionBrowser::VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> versions)
-    : host_(owner.host()), owner_(owner.weak_from_this()), versions_(std::move(versions)) {
-  if (auto* views = host_.services().versionBrowsers) view_ = views->make(*this);
+VersionBrowser::VersionBrowser(WindowVersions& owner, std::vector<FileVersion> versions)
+    : owner_(owner), host_(owner.host()), alive_(owner.host().lifetime()),
+      sheets_(owner.host().sheets()), versions_(std::move(versions)) {
+  if (auto* views = host_.versionBrowsers()) view_ = views->make(*this);
   if (view_) {
     std::vector<std::string> titles;
     for (const auto& v : versions_) titles.push_back(VersionDate::title(v.modified));
@@ -34,7 +36,7 @@ VersionBrowser::VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> v
 
 VersionBrowser::~VersionBrowser() {
   // A window that goes away with its sheet up takes the sheet's record along.
-  if (shown_ && sheetWindow_) host_.services().sheets.detachSheet(*sheetWindow_);
+  if (shown_ && sheetWindow_) sheets_.detachSheet(*sheetWindow_);
   if (view_) view_->close();
 }
 
@@ -77,17 +79,17 @@ void VersionBrowser::versionBrowserRestore() {
 }
 
 void VersionBrowser::beginSheet(std::function<void()> ended) {
-  auto owner = owner_.lock();
+  auto owner = alive_.lock();
   if (!owner || shown_) return;
   shown_ = true;
-  sheetWindow_ = &owner->window();
+  sheetWindow_ = &host_.window();
   ended_ = std::move(ended);
   std::weak_ptr<VersionBrowser> weak = weak_from_this();
   SheetInfo info{std::string(kTitle), view_ ? view_->kind() : std::string()};
-  host_.services().sheets.attachSheet(owner->window(), std::move(info), [weak](int) {
+  sheets_.attachSheet(host_.window(), std::move(info), [weak](int) {
     if (auto self = weak.lock()) self->sheetEnded();
   });
-  if (view_) view_->present(owner->window());
+  if (view_) view_->present(host_.window());
 }
 
 void VersionBrowser::sheetEnded() {
@@ -99,19 +101,19 @@ void VersionBrowser::sheetEnded() {
 
 void VersionBrowser::done() {
   auto keep = weak_from_this().lock();
-  auto owner = owner_.lock();
+  auto owner = alive_.lock();
   if (!shown_) return;
   // The sheet's record ends it; without an owner there is no record left.
-  if (!owner || !host_.services().sheets.endSheet(owner->window(), 0)) sheetEnded();
+  if (!owner || !sheets_.endSheet(host_.window(), 0)) sheetEnded();
 }
 
 void VersionBrowser::apply() {
   if (selected_ < 0 || static_cast<std::size_t>(selected_) >= versions_.size()) return;
   auto keep = weak_from_this().lock();
   FileVersion version = versions_[static_cast<std::size_t>(selected_)];
-  auto owner = owner_.lock();
+  auto owner = alive_.lock();
   done();
-  if (owner && !owner->isClosed()) owner->restoreSystemVersion(version);
+  if (owner && !host_.isClosed()) owner_.restoreSystemVersion(version);
 }
 
 }  // namespace zorla

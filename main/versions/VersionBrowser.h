@@ -15,8 +15,9 @@
 
 namespace zorla {
 
-class DocumentWindow;
-class WindowHost;
+class Sheets;
+class VersionsHost;
+class WindowVersions;
 
 class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>,
                              private VersionBrowserViewDelegate {
@@ -26,7 +27,7 @@ class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>
   static constexpr std::string_view kUnreadable = "This version cannot be read.";
   static constexpr std::string_view kSimplified = ". Preview is simplified.";
 
-  VersionBrowser(DocumentWindow& owner, std::vector<FileVersion> versions);
+  VersionBrowser(WindowVersions& owner, std::vector<FileVersion> versions);
   ~VersionBrowser();
   VersionBrowser(const VersionBrowser&) = delete;
   VersionBrowser& operator=(const VersionBrowser&) = delete;
@@ -58,8 +59,13 @@ class VersionBrowser final : public std::enable_shared_from_this<VersionBrowser>
   void unreadable();
   void sheetEnded();
 
-  WindowHost& host_;
-  std::weak_ptr<DocumentWindow> owner_;
+  // The owner's window holds its versions service: while `alive_` locks,
+  // `owner_` is there.
+  WindowVersions& owner_;
+  VersionsHost& host_;
+  std::weak_ptr<void> alive_;
+  // The application's, so it outlives the owner.
+  Sheets& sheets_;
   std::vector<FileVersion> versions_;
   std::unique_ptr<VersionBrowserView> view_;
   int selected_ = -1;

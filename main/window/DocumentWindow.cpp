@@ -149,7 +149,7 @@ void DocumentWindow::sessionChanged(const WindowSession& old) {
   host_.menuInputsChanged();
   bool fileChanged = old.file != session_.file;
   // A new file starts its live-context snapshots afresh.
-  if (fileChanged) live_.key.clear();
+  if (fileChanged) live_.state().key.clear();
   if (!old.shareLive) return;
   if (session_.shareLive && !fileChanged) return;
   if (old.file) LiveContextFile::remove(*old.file);

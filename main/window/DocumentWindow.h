@@ -31,15 +31,16 @@
 #include "main/ports/WindowPort.h"
 #include "main/window/DocumentState.h"
 #include "main/window/RendererRecovery.h"
-#include "main/live/LiveState.h"
+#include "main/live/WindowLive.h"
+#include "main/versions/WindowVersions.h"
 #include "main/window/WindowHost.h"
+#include "main/window/WindowLiveAndVersionsHost.h"
 #include "main/window/WindowSaveHost.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
 
 namespace zorla {
 
-class VersionBrowser;
 class WindowDrops;
 class WindowTransfers;
 
@@ -96,21 +97,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   // Every assignment runs the session change handling with the old value.
   void setSession(WindowSession session);
 
-  LiveState& live() { return live_; }
-  LivePublishing& livePublishing() { return livePublishing_; }
-  // Live context and outside changes of the saved file (main/live/). The
-  // application's timer calls liveTick once a second: syncSavedFile, then
-  // publishLive.
-  void liveTick();
-  void syncSavedFile();
-  void publishLive();
-  // Shows `text` in the page.
-  void externalNotice(std::string_view text);
-  // Turns sharing off, or asks for consent and turns it on.
-  void toggleLiveContext();
-  // Shown (a background tab is hidden) and not minimised: only then does the
-  // sidecar get a screenshot.
-  bool liveVisible() const;
+  // Live context and outside changes of the saved file (main/live/).
+  WindowLive& live() { return live_; }
   const std::optional<std::filesystem::path>& importedSource() const { return importedSource_; }
   void setImportedSource(std::optional<std::filesystem::path> file) { importedSource_ = std::move(file); }
   const zorla::json::Object& bootstrap() const { return bootstrap_; }
@@ -138,33 +126,10 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
 
   // The page's "save" message; answers through `reply`, possibly later.
   void save(const zorla::json::Object& request, BridgeReply reply);
-  // Keeps what `file` holds now as a version, right before a project write
-  // replaces it with `replacement`; nothing when there is no file yet, when
-  // it already holds `replacement` (the save changes nothing) or in
-  // self-test runs.
-  void recordSystemVersion(const std::filesystem::path& file, std::string_view replacement);
-  // Versions of the saved file (main/versions/DocumentVersions.cpp): newest
-  // first, undated ones last; none without a file.
-  std::vector<FileVersion> systemVersions() const;
-  // Hands a version's project text to the page as one undoable edit;
-  // failures are shown on the window.
-  void restoreSystemVersion(const FileVersion& version);
-  // Hands the saved file's project text to the page in place of the
-  // document; on success the session's fingerprint is that file's.
-  void revertToSaved();
-  // The shared last step of both: the bytes must be a project of the
-  // document the page reported, then `request` carries their text to the
-  // page. `completion` runs once the page has taken it; a page failure is
-  // shown on the window instead.
-  static constexpr std::string_view kRestoreCall = "return await window.__studioNative(request,raw);";
-  Result<void> restoreBytes(std::string_view bytes, std::string_view request = "restore-version",
-                            std::function<void()> completion = nullptr);
-  // Opens the version browser of the saved file as this window's sheet.
-  void browseVersions();
-  // Keeps `browser` as this window's version browser and shows it as the
-  // window's sheet until that sheet ends.
-  void showVersionBrowser(std::shared_ptr<VersionBrowser> browser);
-  const std::shared_ptr<VersionBrowser>& versionBrowser() const { return versionBrowser_; }
+  // Versions of the saved file, the version kept before a save replaces it
+  // and the version browser (main/versions/).
+  WindowVersions& versions() { return versions_; }
+  const WindowVersions& versions() const { return versions_; }
 
   // The close question (DocumentWindowClose.cpp). `completion` learns whether
   // the window may close; requestClose itself never closes it.
@@ -243,8 +208,9 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::optional<ClipboardGrant> clipboardGrant_;
   ClipboardCommandOrder clipboardCommandOrder_;
   WindowSession session_;
-  LiveState live_;
-  LivePublishing livePublishing_;
+  WindowLiveAndVersionsHost liveAndVersionsHost_{*this};
+  WindowLive live_{liveAndVersionsHost_};
+  WindowVersions versions_{liveAndVersionsHost_};
   std::unique_ptr<WindowDelivery> delivery_;
   std::optional<std::filesystem::path> importedSource_;
   zorla::json::Object bootstrap_;
@@ -266,7 +232,6 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::optional<RendererRecovery::LastReport> lostReport_;
   bool closed_ = false;
   bool colorSampling_ = false;
-  std::shared_ptr<VersionBrowser> versionBrowser_;
   // What this window's saves reach it through.
   WindowSaveHost saveHost_{*this};
 };

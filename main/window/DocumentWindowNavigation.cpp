@@ -78,7 +78,9 @@ void DocumentWindow::webProcessDidTerminate() {
 void DocumentWindow::checkRestoredTyping(const DocumentState& restored) {
   if (!lostReport_) return;
   auto before = *std::exchange(lostReport_, std::nullopt);
-  if (RendererRecovery::mayHaveLostTyping(before, restored)) externalNotice(RendererRecovery::kTypingMayBeMissing);
+  if (RendererRecovery::mayHaveLostTyping(before, restored)) {
+    live_.externalNotice(RendererRecovery::kTypingMayBeMissing);
+  }
 }
 
 bool DocumentWindow::webShouldNavigate(std::string_view url, NavigationType type) {

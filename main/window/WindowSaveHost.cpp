@@ -58,7 +58,7 @@ std::vector<std::filesystem::path> WindowSaveHost::otherWindowFiles() const {
 }
 
 void WindowSaveHost::recordSystemVersion(const std::filesystem::path& file, std::string_view replacement) {
-  window_.recordSystemVersion(file, replacement);
+  window_.versions().recordSystemVersion(file, replacement);
 }
 
 void WindowSaveHost::noteRecent(const std::filesystem::path& file) { window_.host().services().recents.note(file); }

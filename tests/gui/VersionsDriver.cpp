@@ -66,7 +66,9 @@ class Driver : public zorla::gui::GuiDriver {
     session.file = file_;
     window().setSession(session);
     addPageAndSave([this] {
-      if (!window().systemVersions().empty()) return finish(false, "the first save of a new file kept a version");
+      if (!window().versions().systemVersions().empty()) {
+        return finish(false, "the first save of a new file kept a version");
+      }
       page(kPageTabs, [this](json::Value tabs) {
         firstPages_ = tabs;
         std::printf("first save: %s pages, no version\n", zorla::Studio::json(tabs).c_str());
@@ -88,7 +90,7 @@ class Driver : public zorla::gui::GuiDriver {
     auto bytes = zorla::ProjectFileSafety::readBounded(file_);
     if (!bytes) return finish(false, "the saved file cannot be read");
     saved_ = *bytes;
-    auto versions = window().systemVersions();
+    auto versions = window().versions().systemVersions();
     std::printf("second save: %zu version(s)\n", versions.size());
     if (versions.size() != 1) return finish(false, "the second save did not keep exactly one version");
     if (versions[0].file.string().find(".DocumentRevisions-V100") == std::string::npos) {
@@ -132,7 +134,7 @@ class Driver : public zorla::gui::GuiDriver {
   void browse() {
     studio().command("native-browse-versions");
     waitFor([this] { return shownWindow("Browse Versions") != nullptr; }, "the version browser opens", [this] {
-      auto browser = window().versionBrowser();
+      auto browser = window().versions().versionBrowser();
       GtkWindow* sheet = shownWindow("Browse Versions");
       auto info = studio().services().sheets.attachedSheet(window().window());
       if (!browser || !info) return finish(false, "the browser is not the window's sheet");
@@ -154,7 +156,7 @@ class Driver : public zorla::gui::GuiDriver {
         zorla::gui::press({}, XK_Escape);
         waitFor(
             [this] {
-              return !shownWindow("Browse Versions") && !window().versionBrowser() &&
+              return !shownWindow("Browse Versions") && !window().versions().versionBrowser() &&
                      !studio().services().sheets.attachedSheet(window().window());
             },
             "Escape closes the browser", [this] {

@@ -106,7 +106,7 @@ void linkToClosedProject(SelfTestRun& studio, const WindowPtr& window, const std
 
 void restoreAndUndo(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& file,
                     std::shared_ptr<VersionBrowser> browser, std::function<void()> next) {
-  window->showVersionBrowser(browser);
+  window->versions().showVersionBrowser(browser);
   after(studio, window, 0.2, [file, browser, next](SelfTestRun& s, const WindowPtr& w) {
     browser->apply();
     s.until("restored version", [held = std::weak_ptr<DocumentWindow>(w)] {
@@ -184,21 +184,21 @@ void SelfTestRun::acceptBrowser(const std::shared_ptr<DocumentWindow>& window, c
   loadDocument(*window, current, resume(*this, window, [file, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
     storeSession(*w, [&](WindowSession& session) { session.file = file; });
     storeSession(*w, [](WindowSession& session) { session.documentId = "accept-browse"; });
-    auto versions = w->systemVersions();
+    auto versions = w->versions().systemVersions();
     if (!s.check(!versions.empty(), kStoreHolds)) return;
     auto fileMenu = s.integrationMenu("File");
     if (!fileMenu) return;
     auto revert = s.menuItem(*fileMenu, "Revert To");
     if (!revert) return;
     if (revert->submenu) {
-      s.app().versionItems(*revert->submenu);
+      s.app().revertMenu().versionItems(*revert->submenu);
       bool browseAll = false;
       for (const auto& item : revert->submenu->items()) {
         browseAll = browseAll || (item->commandId() && *item->commandId() == "native-browse-versions");
       }
       if (!s.check(browseAll, kBrowseAll)) return;
     }
-    auto browser = std::make_shared<VersionBrowser>(*w, versions);
+    auto browser = std::make_shared<VersionBrowser>(w->versions(), versions);
     bool lists = browser->rows() == versions.size() && browser->previewPageCount() == 1 && browser->restoreEnabled();
     if (!s.check(lists, kBrowserLists)) return;
     if (!s.check(browser->detail().starts_with("Earlier"), kBrowserTitle)) return;

@@ -294,7 +294,7 @@ void SelfTestRun::session(DocumentWindow& window, bool share) {
   // The session's change handling removes the sidecar when sharing ends.
   window.setSession(std::move(session));
   // The next publish asks the page for a whole snapshot.
-  window.live().key.clear();
+  window.live().state().key.clear();
 }
 
 void SelfTestRun::integrationLive(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& project,

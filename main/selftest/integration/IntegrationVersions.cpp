@@ -42,7 +42,7 @@ void restoreFromMenu(SelfTestRun& studio, const WindowPtr& window, const std::fi
   auto menu = studio.app().versionMenu();
   auto item = menu ? firstVersionItem(*menu) : nullptr;
   if (!item) return studio.smokeFail("Revert To lists macOS versions");
-  studio.app().restoreVersion(*item);
+  studio.app().revertMenu().restoreVersion(*item);
   when(studio, window, "version restore marks window edited", reportedDirty,
        [project, saved = std::move(saved), next](SelfTestRun& s, const WindowPtr& w) {
          if (!s.check(fileBytes(project) == saved, "restoring a version leaves the saved file alone until Save")) return;
@@ -60,20 +60,22 @@ void SelfTestRun::integrationVersions(const std::shared_ptr<DocumentWindow>& win
                                  std::function<void()> next) {
   auto starting = fileBytes(project);
   if (!starting) return smokeFail("version fixture");
-  if (!check(window->systemVersions().empty(), "new project has no macOS versions")) return;
+  if (!check(window->versions().systemVersions().empty(), "new project has no macOS versions")) {
+    return;
+  }
   evaluate(*this, window, kPageAndSave,
            [project, starting = std::move(*starting), next](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value> saved) {
              if (!s.check(saved && saved->is_bool() && saved->as_bool(), "Save completes while recording a version")) {
                return;
              }
-             auto versions = w->systemVersions();
+             auto versions = w->versions().systemVersions();
              bool kept = versions.size() == 1 && fileBytes(versions[0].file) == starting;
              if (!s.check(kept, "Save stores the replaced bytes in the macOS version store")) return;
              bool systemStore = versions[0].file.string().find(kSystemStore) != std::string::npos;
              if (!s.check(systemStore, "versions live in the system document store")) return;
              auto menu = s.app().versionMenu();
              if (!menu) return s.smokeFail("native menu Revert To");
-             s.app().versionItems(*menu);
+             s.app().revertMenu().versionItems(*menu);
              if (!s.check(firstVersionItem(*menu) != nullptr, "Revert To lists macOS versions")) return;
              auto savedBytes = ProjectFileSafety::readBounded(project);
              if (!savedBytes) return s.smokeFail(savedBytes.error().localizedDescription());

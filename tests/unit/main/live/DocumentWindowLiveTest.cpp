@@ -95,7 +95,7 @@ TEST(DocumentWindowLiveTest, anOutsideRewriteIsOfferedToThePageAndReloadedAsTheN
 
   s.answer(offers[0], "reloaded");
   EXPECT_EQ(s.w->session().fingerprint, ProjectFileSafety::fingerprint(changed));
-  EXPECT_FALSE(s.w->live().syncing);
+  EXPECT_FALSE(s.w->live().state().syncing);
   s.tick();
   EXPECT_TRUE(s.take("external-document").empty());
 }
@@ -104,7 +104,7 @@ TEST(DocumentWindowLiveTest, anIdenticalRewriteIsReadButNotOffered) {
   Saved s;
   s.rewrite(readFile(s.file));
   s.tick();
-  EXPECT_TRUE(s.w->live().stamp) << "the file was looked at";
+  EXPECT_TRUE(s.w->live().state().stamp) << "the file was looked at";
   EXPECT_TRUE(s.take("external-document").empty());
 }
 
@@ -116,7 +116,7 @@ TEST(DocumentWindowLiveTest, theLockFileHoldsTheChangeBackUntilItIsGoneAndStays)
   s.tick();
   s.tick();
   EXPECT_TRUE(s.take("external-document").empty());
-  EXPECT_FALSE(s.w->live().stamp);
+  EXPECT_FALSE(s.w->live().state().stamp);
   EXPECT_TRUE(std::filesystem::exists(lock));
   std::filesystem::remove(lock);
   s.tick();
@@ -204,7 +204,7 @@ TEST(DocumentWindowLiveTest, aFailedOrUnknownAnswerRefusesTheRevisionSilently) {
   ASSERT_EQ(offers.size(), 1u);
   offers[0].done(Error::own("The editor has not initialized", 1));
   s.f.queue.runUntilIdle();
-  EXPECT_TRUE(s.w->live().refused);
+  EXPECT_TRUE(s.w->live().state().refused);
   EXPECT_TRUE(s.take("external-notice").empty());
   s.rewrite(projectText("doc-1", "Refused"));
   s.tick();
@@ -237,7 +237,7 @@ TEST(DocumentWindowLiveTest, theTimerRunsOutsideSelfTestsAndInTheIntegrationRunO
   for (const auto& c : cases) {
     StudioFixture f(c.args);
     const auto before = f.queue.pendingTimers();
-    f.studio->startLiveTimer();
+    f.studio->liveTimer().start();
     EXPECT_EQ(f.queue.pendingTimers(), before + (c.runs ? 1 : 0)) << c.args.back();
   }
 }
@@ -268,7 +268,7 @@ json::Object sidecarRecord(const Saved& s) {
 
 // Turns sharing on through the consent sheet.
 void share(Saved& s) {
-  s.w->toggleLiveContext();
+  s.w->live().toggleLiveContext();
   ASSERT_TRUE(s.f.sheets.answerNext(0));
   ASSERT_TRUE(s.w->session().shareLive);
 }
@@ -295,7 +295,7 @@ void runWorker(Saved& s) {
 
 TEST(DocumentWindowLiveTest, consentSheetAsksAndADeclineChangesNothing) {
   Saved s;
-  s.w->toggleLiveContext();
+  s.w->live().toggleLiveContext();
   ASSERT_EQ(s.f.sheets.shown.size(), 1u);
   const Alert& alert = s.f.sheets.shown[0].alert;
   EXPECT_EQ(s.f.sheets.shown[0].window, &s.port());
@@ -336,9 +336,9 @@ TEST(DocumentWindowLiveTest, sharingWritesAPrivateSidecarAndAsksOnlyForWhatChang
   EXPECT_EQ(screenshot.at("width"), 1600);
   EXPECT_EQ(screenshot.at("height"), 1000);
   EXPECT_TRUE(Base64::decode(screenshot.at("data").as_string()));
-  EXPECT_EQ(s.w->live().key, "k1");
-  EXPECT_TRUE(s.w->live().visible);
-  EXPECT_FALSE(s.w->live().publishing);
+  EXPECT_EQ(s.w->live().state().key, "k1");
+  EXPECT_TRUE(s.w->live().state().visible);
+  EXPECT_FALSE(s.w->live().state().publishing);
 
   s.tick();
   requests = s.take("live-context");
@@ -347,7 +347,7 @@ TEST(DocumentWindowLiveTest, sharingWritesAPrivateSidecarAndAsksOnlyForWhatChang
   s.answer(requests[0], json::Object{{"unchanged", true}});
   EXPECT_TRUE(s.web().snapshots.empty());
   EXPECT_EQ(s.f.background.waiting(), 0u);
-  EXPECT_FALSE(s.w->live().publishing);
+  EXPECT_FALSE(s.w->live().state().publishing);
 }
 
 TEST(DocumentWindowLiveTest, aMinimisedWindowPublishesWithoutAScreenshotAndAFullSnapshotEitherWay) {
@@ -365,7 +365,7 @@ TEST(DocumentWindowLiveTest, aMinimisedWindowPublishesWithoutAScreenshotAndAFull
   answerPublish(s, requests[0], pageSnapshot("k2"), std::nullopt);
   runWorker(s);
   EXPECT_TRUE(sidecarRecord(s).at("screenshot").is_null());
-  EXPECT_FALSE(s.w->live().visible);
+  EXPECT_FALSE(s.w->live().state().visible);
 
   s.port().minimized = false;
   s.tick();
@@ -384,14 +384,14 @@ TEST(DocumentWindowLiveTest, aRejectedSnapshotWritesNothingAndKeepsTheKey) {
   auto foreign = pageSnapshot("k1");
   foreign["documentId"] = "another";
   s.answer(requests[0], foreign);
-  EXPECT_FALSE(s.w->live().publishing);
+  EXPECT_FALSE(s.w->live().state().publishing);
   s.tick();
   requests = s.take("live-context");
   ASSERT_EQ(requests.size(), 1u);
   requests[0].done(Error::own("The editor has not initialized", 1));
   s.f.queue.runUntilIdle();
-  EXPECT_FALSE(s.w->live().publishing);
-  EXPECT_EQ(s.w->live().key, "");
+  EXPECT_FALSE(s.w->live().state().publishing);
+  EXPECT_EQ(s.w->live().state().key, "");
   EXPECT_EQ(s.f.background.waiting(), 0u);
   EXPECT_FALSE(std::filesystem::exists(s.sidecar()));
 }
@@ -402,7 +402,7 @@ TEST(DocumentWindowLiveTest, turningSharingOffWhileAWriteIsInFlightRemovesWhatIt
   auto requests = s.take("live-context");
   answerPublish(s, requests[0], pageSnapshot("k1"), grey(10, 10));
   ASSERT_EQ(s.f.background.waiting(), 1u);
-  s.w->toggleLiveContext();
+  s.w->live().toggleLiveContext();
   EXPECT_FALSE(s.w->session().shareLive);
   runWorker(s);
   EXPECT_FALSE(std::filesystem::exists(s.sidecar()));
@@ -440,14 +440,14 @@ TEST(DocumentWindowLiveTest, anAbandonedPublishNeitherOverwritesANewerOneNorTouc
   s.tick();
   auto third = s.take("live-context");
   ASSERT_EQ(third.size(), 1u);
-  EXPECT_TRUE(s.w->live().publishing);
+  EXPECT_TRUE(s.w->live().state().publishing);
 
   // The abandoned one finally answers.
   answerPublish(s, first[0], pageSnapshot("k-old", "Older"), grey(10, 10));
   runWorker(s);
   EXPECT_EQ(sidecarRecord(s).at("documentName"), "Newer");
-  EXPECT_EQ(s.w->live().key, "k-new");
-  EXPECT_TRUE(s.w->live().publishing) << "the third publish is still in flight";
+  EXPECT_EQ(s.w->live().state().key, "k-new");
+  EXPECT_TRUE(s.w->live().state().publishing) << "the third publish is still in flight";
 }
 
 TEST(DocumentWindowLiveTest, nativeCommandTogglesSharingAndOffRemovesTheSidecar) {
@@ -461,7 +461,7 @@ TEST(DocumentWindowLiveTest, nativeCommandTogglesSharingAndOffRemovesTheSidecar)
   ASSERT_TRUE(std::filesystem::exists(s.sidecar()));
   s.f.studio->command("native-live-context");
   EXPECT_FALSE(s.w->session().shareLive);
-  EXPECT_EQ(s.w->live().key, "");
+  EXPECT_EQ(s.w->live().state().key, "");
   EXPECT_FALSE(std::filesystem::exists(s.sidecar()));
   EXPECT_EQ(s.f.sheets.shown.size(), 1u) << "no question to turn it off";
 }
@@ -475,7 +475,7 @@ TEST(DocumentWindowLiveTest, selfTestRunsAnswerTheConsentSheetOnTheNextTurn) {
   session.file = file;
   f.window().setSession(session);
   f.run->hooks().smokeAlertResponse = 0;
-  f.window().toggleLiveContext();
+  f.window().live().toggleLiveContext();
   EXPECT_FALSE(f.run->hooks().smokeAlertResponse);
   EXPECT_FALSE(f.window().session().shareLive) << "not from inside the call";
   f.queue.runUntilIdle();
@@ -486,7 +486,7 @@ TEST(DocumentWindowLiveTest, aWindowWithoutAFileOrAReadyPageNeitherSyncsNorPubli
   StudioFixture f;
   f.launch();
   f.makeReady(f.window(), StudioFixture::state("doc-9"));
-  f.window().toggleLiveContext();
+  f.window().live().toggleLiveContext();
   EXPECT_TRUE(f.sheets.shown.empty()) << "nothing to share without a file";
   f.web().calls().clear();
   f.queue.advance(3s);

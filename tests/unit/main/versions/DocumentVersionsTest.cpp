@@ -65,7 +65,7 @@ class DocumentVersionsTest : public ::testing::Test {
   std::vector<FakeWebPort::Call*> restoreCalls() {
     std::vector<FakeWebPort::Call*> calls;
     for (auto& call : f.web().calls()) {
-      if (call.body == DocumentWindow::kRestoreCall) calls.push_back(&call);
+      if (call.body == WindowVersions::kRestoreCall) calls.push_back(&call);
     }
     return calls;
   }
@@ -114,12 +114,12 @@ TEST_F(DocumentVersionsTest, versionsAreNewestFirstUndatedLastAndEqualDatesKeepT
     f.versions.list(saved, stored);
     std::vector<FileVersion> expected;
     for (int i : c.expected) expected.push_back(stored[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(f.window().systemVersions(), expected) << c.name;
+    EXPECT_EQ(f.window().versions().systemVersions(), expected) << c.name;
   }
   auto session = f.window().session();
   session.file.reset();
   f.window().setSession(session);
-  EXPECT_TRUE(f.window().systemVersions().empty()) << "no file, no versions";
+  EXPECT_TRUE(f.window().versions().systemVersions().empty()) << "no file, no versions";
 }
 
 TEST_F(DocumentVersionsTest, revertToListsTheTwentyNewestVersionsAfterTheSavedFileAndTheBrowser) {
@@ -130,7 +130,7 @@ TEST_F(DocumentVersionsTest, revertToListsTheTwentyNewestVersionsAfterTheSavedFi
   f.versions.list(saved, stored);
 
   auto& menu = *f.studio->versionMenu();
-  f.studio->versionItems(menu);
+  f.studio->revertMenu().versionItems(menu);
   ASSERT_EQ(menu.numberOfItems(), 3u + 20u);
   EXPECT_EQ(menu.items()[0]->title, "Last Saved File");
   EXPECT_EQ(*menu.items()[0]->commandId(), "native-revert");
@@ -153,11 +153,11 @@ TEST_F(DocumentVersionsTest, withoutVersionsOrWithoutAWindowRevertToSaysSo) {
                                           "Browse All Versions\u2026 [native-browse-versions]", "---",
                                           "No Earlier Versions"};
   f.studio->makeMenus();
-  f.studio->versionItems(*f.studio->versionMenu());
+  f.studio->revertMenu().versionItems(*f.studio->versionMenu());
   EXPECT_EQ(MenuFixture::describe(*f.studio->versionMenu()), expected) << "no window";
   openBoard();
   auto& menu = *f.studio->versionMenu();
-  f.studio->versionItems(menu);
+  f.studio->revertMenu().versionItems(menu);
   EXPECT_EQ(MenuFixture::describe(menu), expected) << "no versions";
   EXPECT_FALSE(menu.items().back()->enabled);
   EXPECT_TRUE(menu.items().back()->action.empty());
@@ -190,7 +190,7 @@ TEST_F(DocumentVersionsTest, choosingAVersionHandsItsTextToThePageAsARestore) {
   const std::string earlier = projectText("doc-1", "Earlier");
   f.versions.list(saved, {keep("v1.ixa", earlier, day(1))});
   auto& menu = *f.studio->versionMenu();
-  f.studio->versionItems(menu);
+  f.studio->revertMenu().versionItems(menu);
   ASSERT_TRUE(menu.chooseItem(*menu.items()[3]));
   auto calls = restoreCalls();
   ASSERT_EQ(calls.size(), 1u);
@@ -202,24 +202,24 @@ TEST_F(DocumentVersionsTest, choosingAVersionHandsItsTextToThePageAsARestore) {
 
 TEST_F(DocumentVersionsTest, restoringRefusesAnotherProjectOrAPageWithoutStateAndShowsPageFailures) {
   openBoard();
-  auto other = f.window().restoreBytes(projectText("doc-2", "Other"));
+  auto other = f.window().versions().restoreBytes(projectText("doc-2", "Other"));
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().code, 6);
   EXPECT_EQ(other.error().domain, "This version belongs to another project.");
-  auto invalid = f.window().restoreBytes("[]");
+  auto invalid = f.window().versions().restoreBytes("[]");
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error(), ProjectEnvelope::invalid());
   EXPECT_TRUE(restoreCalls().empty());
 
   // Through restoreSystemVersion a refusal is an alert.
-  f.window().restoreSystemVersion(keep("v2.ixa", projectText("doc-2", "Other"), day(1)));
-  f.window().restoreSystemVersion(FileVersion{dir / "missing.ixa", day(1)});
+  f.window().versions().restoreSystemVersion(keep("v2.ixa", projectText("doc-2", "Other"), day(1)));
+  f.window().versions().restoreSystemVersion(FileVersion{dir / "missing.ixa", day(1)});
   ASSERT_EQ(f.sheets.shown.size(), 2u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to restore this version");
   EXPECT_EQ(f.sheets.shown[1].alert.message, "Unable to restore this version");
   EXPECT_TRUE(restoreCalls().empty());
 
-  ASSERT_TRUE(f.window().restoreBytes(projectText("doc-1", "Earlier")));
+  ASSERT_TRUE(f.window().versions().restoreBytes(projectText("doc-1", "Earlier")));
   auto calls = restoreCalls();
   ASSERT_EQ(calls.size(), 1u);
   const Error failure = pageScriptError("Invalid Tessaron project");
@@ -232,7 +232,7 @@ TEST_F(DocumentVersionsTest, restoringRefusesAnotherProjectOrAPageWithoutStateAn
 TEST(DocumentVersionsStateTest, aRestoreBeforeThePageReportedAnyStateIsRefused) {
   MenuFixture f;
   f.launch();
-  auto refused = f.window().restoreBytes(projectText("doc-1", "Board"));
+  auto refused = f.window().versions().restoreBytes(projectText("doc-1", "Board"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, 6);
   EXPECT_TRUE(f.web().calls().empty());
@@ -262,7 +262,7 @@ TEST_F(DocumentVersionsTest, revertSetsTheFingerprintOnlyOnceThePageTookTheSaved
 
   // An unreadable saved file is the revert's own alert.
   std::filesystem::remove(saved);
-  f.window().revertToSaved();
+  f.window().versions().revertToSaved();
   ASSERT_EQ(f.sheets.shown.size(), 2u);
   EXPECT_EQ(f.sheets.shown[1].alert.message, "Unable to revert");
   EXPECT_EQ(restoreCalls().size(), 2u);
@@ -272,7 +272,7 @@ TEST_F(DocumentVersionsTest, theBrowserSelectsAndPreviewsTheNewestVersionAtOnce)
   openBoard();
   const auto versions = std::vector<FileVersion>{keep("new.ixa", projectText("doc-1", "Newest", 1), day(2)),
                                                  keep("old.ixa", projectText("doc-1", "Older", 3), day(1))};
-  VersionBrowser browser(f.window(), versions);
+  VersionBrowser browser(f.window().versions(), versions);
   ASSERT_EQ(views.made.size(), 1u);
   auto& view = *views.made[0];
   EXPECT_EQ(browser.rows(), 2u);
@@ -311,7 +311,7 @@ TEST_F(DocumentVersionsTest, theBrowserDescribesWhatItCannotShow) {
   };
   for (const auto& c : cases) {
     views.previewAnswer = c.preview;
-    VersionBrowser browser(f.window(), {keep("v.ixa", c.bytes, day(1))});
+    VersionBrowser browser(f.window().versions(), {keep("v.ixa", c.bytes, day(1))});
     EXPECT_EQ(browser.detail(), c.detail) << c.name;
     EXPECT_EQ(browser.restoreEnabled(), c.restore) << c.name;
     EXPECT_EQ(views.made.back()->restoreEnabled, c.restore) << c.name;
@@ -319,12 +319,12 @@ TEST_F(DocumentVersionsTest, theBrowserDescribesWhatItCannotShow) {
   }
   views.previewAnswer = 1;
 
-  VersionBrowser missing(f.window(), {FileVersion{dir / "gone.ixa", day(1)}});
+  VersionBrowser missing(f.window().versions(), {FileVersion{dir / "gone.ixa", day(1)}});
   EXPECT_EQ(missing.detail(), "This version cannot be read.");
   missing.show(-1);
   EXPECT_EQ(missing.detail(), "This version cannot be read.");
 
-  VersionBrowser empty(f.window(), {});
+  VersionBrowser empty(f.window().versions(), {});
   EXPECT_EQ(empty.rows(), 0u);
   EXPECT_EQ(empty.selectedRow(), -1);
   EXPECT_EQ(empty.detail(), "No earlier versions. Saving again records one.");
@@ -339,7 +339,7 @@ TEST_F(DocumentVersionsTest, browseVersionsShowsTheWindowsSheetAndEscapeEndsItWi
   openBoard();
   f.versions.list(saved, {keep("v.ixa", projectText("doc-1", "Earlier"), day(1))});
   f.studio->command("native-browse-versions");
-  auto browser = f.window().versionBrowser();
+  auto browser = f.window().versions().versionBrowser();
   ASSERT_TRUE(browser);
   ASSERT_EQ(views.made.size(), 1u);
   auto& view = *views.made[0];
@@ -352,7 +352,7 @@ TEST_F(DocumentVersionsTest, browseVersionsShowsTheWindowsSheetAndEscapeEndsItWi
 
   view.pressEscape();
   EXPECT_FALSE(f.sheets.attachedSheet(f.window().window()));
-  EXPECT_FALSE(f.window().versionBrowser());
+  EXPECT_FALSE(f.window().versions().versionBrowser());
   EXPECT_TRUE(view.closed);
   EXPECT_TRUE(restoreCalls().empty());
   f.queue.runUntilIdle();
@@ -362,7 +362,7 @@ TEST_F(DocumentVersionsTest, browseVersionsShowsTheWindowsSheetAndEscapeEndsItWi
   session.file.reset();
   f.window().setSession(session);
   f.studio->command("native-browse-versions");
-  EXPECT_FALSE(f.window().versionBrowser());
+  EXPECT_FALSE(f.window().versions().versionBrowser());
   EXPECT_EQ(views.made.size(), 1u);
 }
 
@@ -370,7 +370,7 @@ TEST_F(DocumentVersionsTest, returnEndsTheSheetThenRestoresTheSelectedVersion) {
   openBoard();
   const std::string earlier = projectText("doc-1", "Earlier");
   f.versions.list(saved, {keep("a.ixa", projectText("doc-1", "Latest"), day(2)), keep("b.ixa", earlier, day(1))});
-  f.window().browseVersions();
+  f.window().versions().browseVersions();
   auto& view = *views.made.at(0);
   view.choose(1);
 
@@ -384,26 +384,26 @@ TEST_F(DocumentVersionsTest, returnEndsTheSheetThenRestoresTheSelectedVersion) {
   auto calls = restoreCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]->arguments, (json::Object{{"request", "restore-version"}, {"raw", earlier}}));
-  EXPECT_FALSE(f.window().versionBrowser());
+  EXPECT_FALSE(f.window().versions().versionBrowser());
   f.queue.runUntilIdle();
 
   // An unreadable row: Return does nothing, as its disabled button would.
   f.versions.list(saved, {keep("c.ixa", "garbage", day(3))});
-  f.window().browseVersions();
+  f.window().versions().browseVersions();
   auto& second = *views.made.at(1);
   second.pressReturn();
-  EXPECT_TRUE(f.window().versionBrowser());
+  EXPECT_TRUE(f.window().versions().versionBrowser());
   EXPECT_EQ(restoreCalls().size(), 1u);
   // The sheet ended from outside (a self-test, the window going away) ends it too.
   EXPECT_TRUE(f.sheets.endSheet(f.window().window(), 0));
-  EXPECT_FALSE(f.window().versionBrowser());
+  EXPECT_FALSE(f.window().versions().versionBrowser());
   EXPECT_TRUE(second.closed);
 }
 
 TEST_F(DocumentVersionsTest, aWindowClosedWithItsBrowserUpLeavesNoSheetBehind) {
   openBoard();
   f.versions.list(saved, {keep("a.ixa", projectText("doc-1", "Earlier"), day(1))});
-  f.window().browseVersions();
+  f.window().versions().browseVersions();
   ASSERT_EQ(f.sheets.attached.size(), 1u);
   f.window().closeApproved();
   f.queue.runUntilIdle();

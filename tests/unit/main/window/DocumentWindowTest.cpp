@@ -219,7 +219,7 @@ TEST(DocumentWindowTest, anotherDocumentDropsTheFileBindingAndItsSidecar) {
   s.fingerprint = "abc";
   s.shareLive = true;
   w.setSession(s);
-  w.live().key = "snapshot";
+  w.live().state().key = "snapshot";
   f.makeReady(w, StudioFixture::state("doc-1", "Board"));
   EXPECT_EQ(w.session().file, project);
   EXPECT_EQ(f.windowPort().representedFile(), project);
@@ -231,7 +231,7 @@ TEST(DocumentWindowTest, anotherDocumentDropsTheFileBindingAndItsSidecar) {
   EXPECT_EQ(w.session().documentId, "doc-2");
   EXPECT_FALSE(f.windowPort().representedFile());
   EXPECT_FALSE(isThere(sidecar));
-  EXPECT_EQ(w.live().key, "");
+  EXPECT_EQ(w.live().state().key, "");
 }
 
 TEST(DocumentWindowTest, blockedLiveContextTurnsSharingOffOnlyWhenItWasOn) {

@@ -107,16 +107,16 @@ TEST(IntegrationLiveTest, switchingSharingDirectlyShowsNoSheetRemovesTheSidecarA
   // As a publish would have left it.
   const auto sidecar = LiveContextFile::url(file);
   testing::writeFile(sidecar, "{}");
-  w.live().key = "k1";
+  w.live().state().key = "k1";
 
   f.run->session(w, false);
   EXPECT_FALSE(w.session().shareLive);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sidecar)));
-  EXPECT_EQ(w.live().key, "");
+  EXPECT_EQ(w.live().state().key, "");
 
   // On again: the next tick asks the page for everything, not for changes
   // since the last key.
-  w.live().key = "k2";
+  w.live().state().key = "k2";
   f.webOf(w).calls().clear();
   f.run->session(w, true);
   f.queue.advance(std::chrono::seconds(1));

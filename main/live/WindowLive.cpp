@@ -1,17 +1,20 @@
-// A window's two background duties, run by the application's one-second
-// timer: noticing when another program rewrites the saved project (and
-// handing a valid copy to the page), and keeping the live-context sidecar up
-// to date while the user shares the window with local tools. Also the switch
-// for sharing and its consent sheet.
+// A window's look at its saved file and its live-context publishing, and the
+// switch for sharing with its consent sheet (WindowLive.h).
 #include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
 #include <utility>
 
+#include "main/files/ProjectEnvelope.h"
 #include "main/live/LiveContextFile.h"
-#include "main/studio/Studio.h"
-#include "main/window/DocumentWindow.h"
+#include "main/live/WindowLive.h"
+#include "main/ports/BackgroundQueue.h"
+#include "main/ports/MainQueue.h"
+#include "main/ports/SelfTestHooks.h"
+#include "main/ports/Sheets.h"
+#include "main/ports/WebPort.h"
+#include "main/ports/WindowPort.h"
 #include "projectmodel/Iso8601.h"
 #include "projectmodel/ProjectFileSafety.h"
 
@@ -37,8 +40,8 @@ constexpr std::string_view kConsentText =
 constexpr double kBusyRetrySeconds = 3;
 constexpr double kPublishTimeoutSeconds = 15;
 
-double uptimeSeconds(WindowHost& host) {
-  return std::chrono::duration<double>(host.queue().uptime()).count();
+double uptimeSeconds(MainQueue& queue) {
+  return std::chrono::duration<double>(queue.uptime()).count();
 }
 
 std::string capturedAt() {
@@ -79,24 +82,26 @@ void encodeAndWrite(Publish& p) {
 
 }  // namespace
 
-bool DocumentWindow::liveVisible() const { return window_->isVisible() && !window_->isMinimized(); }
+bool WindowLive::liveVisible() const { return host_.window().isVisible() && !host_.window().isMinimized(); }
 
-void DocumentWindow::liveTick() {
+void WindowLive::liveTick() {
   syncSavedFile();
   publishLive();
 }
 
-void DocumentWindow::syncSavedFile() {
-  if (!ready_ || !session_.file || !state_) return;
-  if (saveInFlight_ || closing_ || closed_ || showsSheet()) return;
-  const double u = uptimeSeconds(host_);
+void WindowLive::syncSavedFile() {
+  const std::optional<std::string> documentId = host_.documentId();
+  const std::optional<std::filesystem::path> savedFile = host_.savedFile();
+  if (!host_.ready() || !savedFile || !documentId) return;
+  if (host_.saveInFlight() || host_.closing() || host_.isClosed() || host_.showsSheet()) return;
+  const double u = uptimeSeconds(host_.queue());
   if (live_.syncing || u < live_.retryAt) return;
-  if (live_.pending && !state_->dirty) {
+  if (live_.pending && !host_.documentDirty()) {
     // The page is clean again: offer the declined outside version once more.
     live_.pending.reset();
     live_.stamp.reset();
   }
-  const std::filesystem::path file = *session_.file;
+  const std::filesystem::path file = *savedFile;
   struct stat st {};
   // A link, a folder or a special file at the project path is never read.
   if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -112,68 +117,71 @@ void DocumentWindow::syncSavedFile() {
   auto bytes = ProjectFileSafety::readBounded(file);
   if (!bytes) return;
   std::string fingerprint = ProjectFileSafety::fingerprint(*bytes);
-  if (fingerprint == session_.fingerprint || fingerprint == live_.pending || fingerprint == live_.refused) return;
-  auto envelope = Studio::project(*bytes);
-  if (!envelope || envelope->id != state_->id) {
+  if (fingerprint == host_.savedRevision() || fingerprint == live_.pending || fingerprint == live_.refused) return;
+  auto envelope = ProjectEnvelope::check(*bytes);
+  if (!envelope || envelope->id != *documentId) {
     live_.refused = fingerprint;
     externalNotice(kInvalidNotice);
     return;
   }
   live_.syncing = true;
-  web_->callAsync(kExternalDocument, json::Object{{"raw", envelope->raw}},
-                  [weak = weak_from_this(), fingerprint = std::move(fingerprint), u](PageResult result) {
-                    auto self = weak.lock();
-                    if (!self || self->closed_) return;
-                    LiveState& live = self->live_;
-                    live.syncing = false;
-                    const json::Value* answer = (result && *result) ? &**result : nullptr;
-                    const json::String* text = (answer && answer->is_string()) ? &answer->get_string() : nullptr;
-                    if (text && *text == "reloaded") {
-                      auto s = self->session_;
-                      s.fingerprint = fingerprint;
-                      self->setSession(std::move(s));
-                      live.pending.reset();
-                      self->host_.persistSessions();
-                    } else if (text && *text == "dirty") {
-                      live.pending = fingerprint;
-                      self->externalNotice(kDirtyNotice);
-                    } else if (text && *text == "busy") {
-                      live.stamp.reset();
-                      live.retryAt = u + kBusyRetrySeconds;
-                    } else {
-                      live.refused = fingerprint;
-                    }
-                  });
+  host_.web().callAsync(kExternalDocument, json::Object{{"raw", envelope->raw}},
+                        [this, weak = host_.lifetime(), fingerprint = std::move(fingerprint), u](PageResult result) {
+                          auto owner = weak.lock();
+                          if (!owner || host_.isClosed()) return;
+                          LiveState& live = live_;
+                          live.syncing = false;
+                          const json::Value* answer = (result && *result) ? &**result : nullptr;
+                          const json::String* text =
+                              (answer && answer->is_string()) ? &answer->get_string() : nullptr;
+                          if (text && *text == "reloaded") {
+                            host_.setSavedRevision(fingerprint);
+                            live.pending.reset();
+                            host_.persistSessions();
+                          } else if (text && *text == "dirty") {
+                            live.pending = fingerprint;
+                            externalNotice(kDirtyNotice);
+                          } else if (text && *text == "busy") {
+                            live.stamp.reset();
+                            live.retryAt = u + kBusyRetrySeconds;
+                          } else {
+                            live.refused = fingerprint;
+                          }
+                        });
 }
 
-void DocumentWindow::externalNotice(std::string_view text) {
-  web_->callAsync(kExternalNotice, json::Object{{"text", text}}, nullptr);
+void WindowLive::externalNotice(std::string_view text) {
+  host_.web().callAsync(kExternalNotice, json::Object{{"text", text}}, nullptr);
 }
 
-void DocumentWindow::publishLive() {
-  const double now = uptimeSeconds(host_);
+void WindowLive::publishLive() {
+  const double now = uptimeSeconds(host_.queue());
   // A page that never answers holds publishing up for so long, no longer.
   if (live_.publishing && now - live_.startedAt > kPublishTimeoutSeconds) live_.publishing = false;
-  if (!session_.shareLive || !ready_ || !session_.file || !session_.fingerprint || !state_ || closed_) return;
-  if (live_.publishing || saveInFlight_) return;
+  const std::optional<std::string> documentId = host_.documentId();
+  const std::optional<std::string> revision = host_.savedRevision();
+  if (!host_.sharesLive() || !host_.ready() || !host_.savedFile() || !revision || !documentId || host_.isClosed()) {
+    return;
+  }
+  if (live_.publishing || host_.saveInFlight()) return;
   const bool visible = liveVisible();
   live_.publishing = true;
   live_.startedAt = now;
   const std::uint64_t generation = ++livePublishing_.started;
   // A change of visibility asks for a whole snapshot, to add or drop the screenshot.
   const std::string previous = visible == live_.visible ? live_.key : std::string();
-  web_->callAsync(
+  host_.web().callAsync(
       kLiveContext, json::Object{{"previous", previous}},
-      [weak = weak_from_this(), documentId = state_->id, fingerprint = *session_.fingerprint, visible,
+      [this, weak = host_.lifetime(), documentId = *documentId, fingerprint = *revision, visible,
        generation](PageResult result) {
         auto self = weak.lock();
-        if (!self || self->closed_) return;
-        const bool latest = generation == self->livePublishing_.started;
+        if (!self || host_.isClosed()) return;
+        const bool latest = generation == livePublishing_.started;
         const json::Object* answer = (result && *result && (*result)->is_object()) ? &(*result)->get_object() : nullptr;
         std::optional<LiveContextFile::Snapshot> snapshot;
         if (answer && !answer->contains("unchanged")) snapshot = LiveContextFile::snapshot(*answer, documentId);
         if (!snapshot) {
-          if (latest) self->live_.publishing = false;
+          if (latest) live_.publishing = false;
           return;
         }
         auto publish = std::make_shared<Publish>();
@@ -181,73 +189,69 @@ void DocumentWindow::publishLive() {
         publish->visible = visible;
         publish->key = std::move(snapshot->key);
         publish->record = std::move(snapshot->record);
-        publish->written = self->livePublishing_.written;
+        publish->written = livePublishing_.written;
 
-        auto write = [weak, fingerprint, publish](std::optional<WebImage> image) {
+        auto write = [this, weak, fingerprint, publish](std::optional<WebImage> image) {
           auto window = weak.lock();
-          if (!window || window->closed_) return;
+          if (!window || host_.isClosed()) return;
           publish->image = std::move(image);
-          publish->record["savedRevision"] = window->session_.fingerprint.value_or(fingerprint);
+          publish->record["savedRevision"] = host_.savedRevision().value_or(fingerprint);
           publish->record["capturedAt"] = capturedAt();
-          if (window->session_.file) publish->destination = LiveContextFile::url(*window->session_.file);
-          BackgroundQueue* background = window->host_.services().background;
+          if (auto file = host_.savedFile()) publish->destination = LiveContextFile::url(*file);
+          BackgroundQueue* background = host_.background();
           if (!background) {
-            if (publish->generation == window->livePublishing_.started) window->live_.publishing = false;
+            if (publish->generation == livePublishing_.started) live_.publishing = false;
             return;
           }
-          background->run([publish] { encodeAndWrite(*publish); }, [weak, publish] {
+          background->run([publish] { encodeAndWrite(*publish); }, [this, weak, publish] {
             auto owner = weak.lock();
-            if (!owner || owner->closed_) {
+            if (!owner || host_.isClosed()) {
               // The close removed the sidecar before this write landed; the
               // consent promises it is gone once the window is.
               if (!publish->failed) (void)::unlink(publish->destination->c_str());
               return;
             }
-            if (publish->generation == owner->livePublishing_.started) {
-              owner->live_.publishing = false;
+            if (publish->generation == livePublishing_.started) {
+              live_.publishing = false;
               if (!publish->failed) {
-                owner->live_.key = publish->key;
-                owner->live_.visible = publish->visible;
+                live_.key = publish->key;
+                live_.visible = publish->visible;
               }
             }
             // Sharing ended while this was in flight: what it wrote must not stay.
-            if (!owner->session_.shareLive && owner->session_.file) LiveContextFile::remove(*owner->session_.file);
+            if (auto file = host_.savedFile(); !host_.sharesLive() && file) LiveContextFile::remove(*file);
           });
         };
         if (visible) {
-          self->web_->snapshot(std::move(write));
+          host_.web().snapshot(std::move(write));
         } else {
           write(std::nullopt);
         }
       });
 }
 
-void DocumentWindow::toggleLiveContext() {
-  if (session_.shareLive) {
-    auto s = session_;
-    s.shareLive = false;
-    setSession(std::move(s));
+void WindowLive::toggleLiveContext() {
+  if (host_.sharesLive()) {
+    host_.setSharesLive(false);
     live_.key.clear();
     host_.persistSessions();
     return;
   }
-  if (!session_.file) return;
+  if (!host_.savedFile()) return;
   Alert alert{std::string(kConsentMessage), std::string(kConsentText), {"Share", "Cancel"}, 1};
-  host_.services().sheets.beginSheet(*window_, std::move(alert), [weak = weak_from_this()](int button) {
+  host_.sheets().beginSheet(host_.window(), std::move(alert), [this, weak = host_.lifetime()](int button) {
     auto self = weak.lock();
-    if (!self || self->closed_ || button != 0) return;
-    auto s = self->session_;
-    s.shareLive = true;
-    self->setSession(std::move(s));
-    self->live_.key.clear();
-    self->host_.persistSessions();
-    self->publishLive();
+    if (!self || host_.isClosed() || button != 0) return;
+    host_.setSharesLive(true);
+    live_.key.clear();
+    host_.persistSessions();
+    publishLive();
   });
   if (auto response = host_.selfTest().takeAlertResponse()) {
     int button = *response;
-    host_.queue().post([weak = weak_from_this(), button] {
-      if (auto self = weak.lock(); self && !self->closed_) {
-        self->host_.services().sheets.clickSheetButton(*self->window_, button);
+    host_.queue().post([this, weak = host_.lifetime(), button] {
+      if (auto self = weak.lock(); self && !host_.isClosed()) {
+        host_.sheets().clickSheetButton(host_.window(), button);
       }
     });
   }
