@@ -32,8 +32,8 @@ void fonts(DocumentWindow& window, const json::Object& body, std::string_view ty
   if (!family || !family->is_string() || family->get_string().size() > kMaxFamilyBytes) return reject(reply, kInvalidFontFamily);
   const auto& text = family->get_string();
   // A page's web process keeps the fonts it started with; later ones reach it as files.
-  if (type == "fontFiles") return reply.resolve(window.studio().installedFontFiles(std::string_view(text.data(), text.size())));
-  auto faces = window.studio().installedFaces(std::string_view(text.data(), text.size()));
+  if (type == "fontFiles") return reply.resolve(window.studio().fonts().installedFontFiles(std::string_view(text.data(), text.size())));
+  auto faces = window.studio().fonts().installedFaces(std::string_view(text.data(), text.size()));
   if (!faces) return reply.reject(faces.error().localizedDescription());
   reply.resolve(std::move(faces.value()));
 }
@@ -105,7 +105,7 @@ void ready(DocumentWindow& window, const BridgeReply& reply) {
   window.setBootstrap(Bootstrap::recovery());
   window.apply(*window.state());
   reply.resolve(true);
-  window.pushSystemAccent();
+  window.colors().pushSystemAccent();
   auto& studio = window.studio();
   auto file = window.session().file ? window.session().file : window.importedSource();
   if (file && !studio.selfTest().running()) studio.services().recents.note(*file);

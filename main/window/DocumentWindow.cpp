@@ -10,6 +10,7 @@
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
 #include "main/studio/Studio.h"
+#include "main/window/WindowColors.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
 
@@ -51,6 +52,8 @@ DocumentWindow::DocumentWindow(Studio& studio, WindowSession session, zorla::jso
   web_->installBridge(BridgeScript::kHandlerName, BridgeScript::forWindow(clipboardNonce_, bridgeToken_));
   web_->setDelegate(this);
   window_->setDelegate(this);
+  colorsHost_ = std::make_unique<WindowColors>(*this);
+  colors_ = std::make_unique<ColorSampling>(*colorsHost_);
   drops_ = std::make_unique<WindowDrops>(*this);
   window_->setDragDropDelegate(drops_.get());
   place();

@@ -112,9 +112,4 @@ void DocumentWindow::setDelivering(bool value) {
   studio_.menuInputsChanged();
 }
 
-void DocumentWindow::setColorSampling(bool value) {
-  colorSampling_ = value;
-  studio_.menuInputsChanged();
-}
-
 }  // namespace zorla

@@ -186,14 +186,14 @@ void checkReport(Studio& studio, const WindowPtr& window, std::shared_ptr<Chosen
 void Studio::acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto chosen = std::make_shared<Chosen>();
   for (auto family : kFamilies) {
-    auto faces = installedFaces(family);
+    auto faces = fonts().installedFaces(family);
     if (faces && faces->size() > 3) {
       chosen->family = family;
       break;
     }
   }
   if (chosen->family.empty()) return smokeFail("no multi-face system family");
-  auto faces = installedFaces(chosen->family);
+  auto faces = fonts().installedFaces(chosen->family);
   if (!faces) return smokeFail("no multi-face system family");
   chosen->faces = std::move(*faces);
   for (const auto& member : services().fonts.members(chosen->family)) {

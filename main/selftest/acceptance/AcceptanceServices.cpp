@@ -106,7 +106,7 @@ void Studio::acceptServices(const std::shared_ptr<DocumentWindow>& window, const
 
 void Studio::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   // The desktop's own accent goes back once the test values were pushed.
-  std::string restore = json(json::Value(systemAccent().value_or("#007aff")));
+  std::string restore = json(json::Value(accent().systemAccent().value_or("#007aff")));
   loadDocument(
       *window, acceptanceDocument("accept-accent", "Accent"),
       resume(*this, window, [restore, next = std::move(next)](Studio& s, const WindowPtr& w) {

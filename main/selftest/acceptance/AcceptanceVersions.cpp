@@ -100,7 +100,7 @@ void linkToClosedProject(Studio& studio, const WindowPtr& window, const std::fil
                                        next](const WindowPtr& opened) {
     if (auto self = weak.lock()) recentOpened(*self, opened, run, next);
   };
-  studio.openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
+  studio.versionLinks().openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
 }
 
 void restoreAndUndo(Studio& studio, const WindowPtr& window, const std::filesystem::path& file,
@@ -138,13 +138,13 @@ void Studio::acceptVersionLink(const std::shared_ptr<DocumentWindow>& window, co
   bool accepted = false;
   for (std::string_view link : {"zorla-version:%5B2%2C%22a%22%2C%22b%22%5D", "https://example.com/page",
                                 "zorla-version:%5B1%2C%22a%22%5D"}) {
-    if (versionLinkDocument(link)) {
+    if (VersionLinks::versionLinkDocument(link)) {
       accepted = true;
       break;
     }
   }
   if (!check(!accepted, kRefusedLinks)) return;
-  if (!check(declaredUrlSchemes() == std::vector<std::string>{std::string(versionScheme)}, kScheme)) return;
+  if (!check(versionLinks().declaredUrlSchemes() == std::vector<std::string>{std::string(VersionLinks::versionScheme)}, kScheme)) return;
   loadDocument(*window, acceptanceDocument("accept-link", "Linked"),
                resume(*this, window, [folder, next = std::move(next)](Studio& s, const WindowPtr& w) {
                  s.page(*w, kSaveSnapshot, resumeWith<std::optional<json::Value>>(s, w, [folder, next](

@@ -214,7 +214,7 @@ void restoreGroup(const Run& run) {
   if (!w1 || !b || !c) return;
   studio->tabs().addTabbedWindow(w1->window(), b->window(), TabGroups::Order::above);
   studio->tabs().addTabbedWindow(w1->window(), c->window(), TabGroups::Order::above);
-  studio->captureTabGroups();
+  studio->tabActions().captureTabGroups();
 
   std::set<std::string> groups;
   bool everyOne = true;
@@ -237,8 +237,8 @@ void restoreGroup(const Run& run) {
   }
 
   // Sent to B's and C's windows themselves, whichever window is key.
-  studio->moveTabToNewWindow(*b);
-  studio->moveTabToNewWindow(*c);
+  studio->tabActions().moveTabToNewWindow(b->window());
+  studio->tabActions().moveTabToNewWindow(c->window());
   studio->until("windows separated", [run] {
     auto s = run->studio.lock();
     return s && std::all_of(s->documents().begin(), s->documents().end(),
@@ -256,7 +256,7 @@ void restoreArrange(const Run& run) {
     session.tabGroup = run->group;
     window->setSession(std::move(session));
   }
-  studio->arrangeRestoredTabs();
+  studio->tabActions().arrangeRestoredTabs();
   auto w1 = need(*studio, run->w1);
   if (!w1 || !studio->check(tabCount(*studio, *w1) == 3, "restored sessions regroup into their tab group")) return;
   for (const auto& extra : {run->b.lock(), run->c.lock()}) {
