@@ -64,7 +64,7 @@ bool Studio::nativeCommand(std::string_view id) {
   auto window = active();
   if (!window) return true;
   if (id == "native-sample-color") {
-    window->sampleScreenColor();
+    window->colors().sampleScreenColor();
     return true;
   }
   if (id == "native-live-context") {
@@ -111,7 +111,7 @@ bool Studio::validateMenuItem(MenuItem& item) {
   if (id == "native-browse-versions") {
     return window && window->ready() && window->session().file.has_value() && !dialog;
   }
-  if (id == "native-sample-color") return window && window->ready() && !window->colorSampling();
+  if (id == "native-sample-color") return window && window->ready() && !window->colors().colorSampling();
   if (id == "native-revert") {
     return window && window->ready() && window->session().file && window->state() && window->state()->dirty &&
            !dialog;

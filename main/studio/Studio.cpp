@@ -5,6 +5,7 @@
 
 #include "main/bridge/PageScript.h"
 #include "main/delivery/ClipboardShare.h"
+#include "main/studio/StudioServiceHosts.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ErrorWords.h"
 
@@ -17,7 +18,12 @@ Studio::Studio(StudioServices services, LaunchArguments arguments, std::filesyst
       selfTest_(std::make_shared<SelfTestHooks>()),
       tabs_([this](WindowPort& window) {
         if (services_.systemActions) services_.systemActions->requestClose(window);
-      }) {}
+      }),
+      serviceHosts_(std::make_unique<StudioServiceHosts>(*this)),
+      accent_(*serviceHosts_),
+      fonts_(*serviceHosts_),
+      versionLinks_(*serviceHosts_),
+      tabActions_(*serviceHosts_) {}
 
 Studio::~Studio() = default;
 

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "main/color/SystemAccent.h"
 #include "main/files/ProjectEnvelope.h"
+#include "main/fonts/StudioFonts.h"
+#include "main/links/VersionLinks.h"
 #include "main/menus/MenuModel.h"
 #include "main/studio/StudioMenuBar.h"
 #include "main/ports/AccentSource.h"
@@ -49,6 +52,7 @@
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/StudioLiveAndVersionsHost.h"
 #include "main/studio/StudioWindowHost.h"
+#include "main/tabs/StudioTabs.h"
 #include "main/tabs/TabGroups.h"
 #include "main/window/WindowSession.h"
 #include "projectmodel/Json.h"
@@ -58,6 +62,7 @@ namespace zorla {
 
 class ClipboardShare;
 class DocumentWindow;
+class StudioServiceHosts;
 class Menu;
 struct MenuItem;
 
@@ -180,13 +185,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   static Result<ProjectEnvelope> readProject(const std::filesystem::path& file);
   // Installed fonts (main/fonts/): the face records of one family, and the
   // 0.3 s debounced "fonts-changed" notice to every ready page.
-  static constexpr std::chrono::milliseconds kFontRefreshDelay{300};
-  static constexpr std::string_view kFontsChangedScript = "return await window.__studioNative('fonts-changed');";
-  Result<zorla::json::Array> installedFaces(std::string_view family);
-  zorla::json::Array installedFontFiles(std::string_view family);
-  void observeSystemFonts();
-  void systemFontsChanged();
-  const std::optional<TimerId>& fontRefresh() const { return fontRefresh_; }
+  StudioFonts& fonts() { return fonts_; }
   // The once-a-second look at every window's saved file and live context
   // (main/live/), started by the launch.
   LiveTimer& liveTimer() { return liveTimer_; }
@@ -237,45 +236,20 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Shows `label` right-aligned and grey after the item's title.
   static void shortcutLabel(MenuItem& item, std::string_view label);
 
-  // The desktop's accent colour as sRGB hex text; none when it has none
-  // (main/color/SystemAccent.cpp).
-  std::optional<std::string> systemAccent() const;
-  // Sends every later accent change to the ready windows; once, at launch.
-  void observeSystemAccent();
+  // The desktop's accent colour (main/color/SystemAccent.cpp).
+  SystemAccent& accent() { return accent_; }
   // The appearance a page reports becomes the application's, so menus,
   // alerts and panels look like the pages. Only a new choice is applied: a
   // report that repeats it leaves an appearance set since then alone.
   void followPageAppearance(Appearance::Mode mode);
 
-  // Window tabs (main/tabs/). captureTabGroups writes each window's group
-  // into its session, arrangeRestoredTabs rebuilds the groups from the
-  // restored sessions; the others are the Window and View menus' tab items,
-  // acting on the window given.
+  // Window tabs (main/tabs/): the groups, and their life across launches
+  // and the Window and View menus' tab items.
   TabGroups& tabs() { return tabs_; }
-  void captureTabGroups();
-  void arrangeRestoredTabs();
-  void selectNextTab(DocumentWindow& window);
-  void selectPreviousTab(DocumentWindow& window);
-  void moveTabToNewWindow(DocumentWindow& window);
-  void mergeAllWindows(DocumentWindow& key);
-  void toggleTabBar();
+  StudioTabs& tabActions() { return tabActions_; }
 
-  // Version links (main/links/VersionLinks.cpp): a link to a saved version
-  // brings up its project's window, opening it from the recent projects when
-  // needed, and the page shows that version.
-  static constexpr std::string_view versionScheme = "zorla-version";
-  static constexpr int kVersionLinkRetries = 120;
-  static constexpr std::chrono::milliseconds kVersionLinkRetryDelay{250};
-  void registerVersionLinks();
-  void receiveLink(std::string link);
-  // The document id of a valid version link, else nothing.
-  static std::optional<std::string> versionLinkDocument(std::string_view link);
-  void openVersionLink(std::string link, int attempt, bool searched);
-  void refuseVersionLink(std::string_view reason);
-  // The recent project files a version link is looked up in.
-  std::vector<std::filesystem::path> recentProjects() const;
-  // The URL schemes of the desktop entry the application ships.
-  std::vector<std::string> declaredUrlSchemes() const;
+  // Version links (main/links/VersionLinks.cpp).
+  VersionLinks& versionLinks() { return versionLinks_; }
 
   // Key and main window, tracked from the windows' own reports.
   void windowBecameKey(DocumentWindow& window);
@@ -284,6 +258,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool isMain(const DocumentWindow& window) const;
 
  private:
+  friend class StudioServiceHosts;
   void restoreSessions(std::shared_ptr<std::vector<WindowSession>> sessions, std::size_t index, bool stored);
   void openPendingAndFinish(bool sessionsStored);
   // Opens what was handed over before launch completed, in order, and
@@ -296,9 +271,6 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool bringProjectToFront(std::string_view documentId);
   // The first window, in creation order, that shows the project `documentId`.
   std::shared_ptr<DocumentWindow> projectWindow(std::string_view documentId) const;
-  // Runs `next` a retry delay later while `again` holds; else the link has
-  // waited too long.
-  void retry(bool again, std::function<void()> next);
   // Requests to open files that arrived before launch completed: how many of
   // pendingFiles_ each one added, and who waits for the outcome.
   struct PendingOpen {
@@ -318,6 +290,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   std::unique_ptr<ClipboardShare> clipboardShare_;
   // Before documents_: the windows' tab strips call into it until they go.
   TabGroups tabs_;
+  // The application's services and what they ask of it.
+  std::unique_ptr<StudioServiceHosts> serviceHosts_;
+  SystemAccent accent_;
+  StudioFonts fonts_;
+  VersionLinks versionLinks_;
+  StudioTabs tabActions_;
   std::vector<std::shared_ptr<DocumentWindow>> documents_;
   std::vector<std::filesystem::path> pendingFiles_;
   bool started_ = false;
@@ -328,8 +306,6 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   StudioMenuBar menuBar_;
   const DocumentWindow* key_ = nullptr;
   const DocumentWindow* main_ = nullptr;
-  std::optional<TimerId> fontRefresh_;
-  bool observingFonts_ = false;
   std::optional<Appearance::Mode> pageAppearance_;
   StudioLiveAndVersionsHost liveAndVersionsHost_{*this};
   LiveTimer liveTimer_{liveAndVersionsHost_};

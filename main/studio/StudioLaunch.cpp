@@ -13,14 +13,14 @@ namespace zorla {
 
 void Studio::applicationWillFinishLaunching() {
   // Before anything else, so that a link that starts the application is not lost.
-  registerVersionLinks();
+  versionLinks_.registerVersionLinks();
 }
 
 void Studio::applicationDidFinishLaunching() {
   LeftoverFolders::start(services_.app.runtimeFolder());
   makeMenus();
-  observeSystemFonts();
-  observeSystemAccent();
+  fonts_.observeSystemFonts();
+  accent_.observeSystemAccent();
   liveTimer_.start();
   auto server = services_.serverFactory(resources_);
   if (!server) {
@@ -89,7 +89,7 @@ void Studio::restoreSessions(std::shared_ptr<std::vector<WindowSession>> session
 }
 
 void Studio::openPendingAndFinish(bool sessionsStored) {
-  arrangeRestoredTabs();
+  tabActions_.arrangeRestoredTabs();
   openPendingFiles();
   if (documents_.empty()) {
     createWindow(WindowSession::fresh(), (sessionsStored || selfTest().running()) ? Bootstrap::newDocument("new")

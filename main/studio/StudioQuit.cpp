@@ -21,7 +21,7 @@ Studio::TerminateReply Studio::applicationShouldTerminate() {
   if (selfTest().quitsAtOnce()) return TerminateReply::now;
   if (!quitting_) {
     // While every window is still open.
-    captureTabGroups();
+    tabActions_.captureTabGroups();
     quitting_ = true;
     quitSessions_.clear();
     std::vector<std::weak_ptr<DocumentWindow>> snapshot(documents_.begin(), documents_.end());

@@ -74,7 +74,7 @@ void Studio::restore(const WindowSession& session, std::function<void()> done) {
 void Studio::persistSessions() {
   if (selfTest().running() || restoringSessions_) return;
   // A quit keeps the groups it captured when it began.
-  if (!quitting_) captureTabGroups();
+  if (!quitting_) tabActions_.captureTabGroups();
   zorla::json::Array records;
   if (quitting_) {
     for (const auto& s : quitSessions_) records.emplace_back(s.record());

@@ -91,13 +91,13 @@ void SystemMenuResponder::performMenuAction(const MenuItem& item) {
     return;
   }
   if (isTabAction(action)) {
-    if (action == kToggleTabBar) return studio_.toggleTabBar();
+    if (action == kToggleTabBar) return studio_.tabActions().toggleTabBar();
     auto window = studio_.active();
     if (!window) return;
-    if (action == kPreviousTab) return studio_.selectPreviousTab(*window);
-    if (action == kNextTab) return studio_.selectNextTab(*window);
-    if (action == kMoveTab) return studio_.moveTabToNewWindow(*window);
-    if (action == kMergeWindows) return studio_.mergeAllWindows(*window);
+    if (action == kPreviousTab) return studio_.tabActions().selectPreviousTab(window->window());
+    if (action == kNextTab) return studio_.tabActions().selectNextTab(window->window());
+    if (action == kMoveTab) return studio_.tabActions().moveTabToNewWindow(window->window());
+    if (action == kMergeWindows) return studio_.tabActions().mergeAllWindows(window->window());
     return;
   }
   if (!actions) return;

@@ -104,7 +104,7 @@ void ready(DocumentWindow& window, const BridgeReply& reply) {
   window.setBootstrap(Bootstrap::recovery());
   window.apply(*window.state());
   reply.resolve(true);
-  window.pushSystemAccent();
+  window.colors().pushSystemAccent();
   auto& host = window.host();
   auto file = window.session().file ? window.session().file : window.importedSource();
   if (file && !host.selfTest().running()) host.services().recents.note(*file);

@@ -11,6 +11,7 @@
 #include "main/server/EditorLocation.h"
 #include "main/server/SecureToken.h"
 #include "main/tabs/TabGroups.h"
+#include "main/window/WindowColors.h"
 #include "main/window/WindowTransfers.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
@@ -50,6 +51,8 @@ DocumentWindow::DocumentWindow(WindowHost& host, WindowSession session, zorla::j
   transfers_ = std::make_unique<WindowTransfers>(*this);
   drops_ = std::make_unique<WindowDrops>(*transfers_);
   delivery_ = std::make_unique<WindowDelivery>(*transfers_);
+  colorsHost_ = std::make_unique<WindowColors>(*this);
+  colors_ = std::make_unique<ColorSampling>(*colorsHost_);
   window_->setDragDropDelegate(drops_.get());
   place();
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "main/ports/BridgeReply.h"
-#include "main/color/ScreenColor.h"
+#include "main/color/ColorSampling.h"
 #include "main/delivery/WindowDelivery.h"
 #include "main/files/SaveFlow.h"
 #include "main/menus/ClipboardCommandOrder.h"
@@ -41,6 +41,7 @@
 
 namespace zorla {
 
+class WindowColors;
 class WindowDrops;
 class WindowTransfers;
 
@@ -148,20 +149,12 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   bool savedFileLost() const;
   // An alert or a panel is attached to the window.
   bool showsSheet() const;
-  // Pushes the desktop's accent colour to the page (main/color/).
-  void pushSystemAccent();
   // Routes a command id to this window (DocumentWindowCommands.cpp): to the
   // web view's own editing when a text field of the page has focus, else to
   // the page, with a one-shot clipboard grant for clipboard commands.
   void command(std::string_view id);
-  // The screen colour sampler (main/color/ColorSampling.cpp): starts one
-  // unless the page is not ready or one already runs on this window; the
-  // picked colour, or none when cancelled, ends it.
-  void sampleScreenColor();
-  void finishSample(const std::optional<ScreenColor>& color);
-  // A screen colour sampler runs on this window.
-  bool colorSampling() const { return colorSampling_; }
-  void setColorSampling(bool value);
+  // The screen colour sampler and the accent colour of the page (main/color/).
+  ColorSampling& colors() { return *colors_; }
 
  private:
   friend class DocumentWindowTestAccess;
@@ -231,7 +224,8 @@ class DocumentWindow final : public std::enable_shared_from_this<DocumentWindow>
   std::optional<std::chrono::nanoseconds> editedAt_;
   std::optional<RendererRecovery::LastReport> lostReport_;
   bool closed_ = false;
-  bool colorSampling_ = false;
+  std::unique_ptr<WindowColors> colorsHost_;
+  std::unique_ptr<ColorSampling> colors_;
   // What this window's saves reach it through.
   WindowSaveHost saveHost_{*this};
 };

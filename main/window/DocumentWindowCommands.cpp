@@ -107,9 +107,4 @@ void DocumentWindow::setReady(bool value) {
   host_.menuInputsChanged();
 }
 
-void DocumentWindow::setColorSampling(bool value) {
-  colorSampling_ = value;
-  host_.menuInputsChanged();
-}
-
 }  // namespace zorla

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole flow: no window shows the project and no recent file holds it.
   testing::FakeStudio studio;
   if (!studio.launchStudio()) std::abort();
-  studio.studio->openVersionLink(std::string(link), 0, false);
+  studio.studio->versionLinks().openVersionLink(std::string(link), 0, false);
   studio.queue.advance(std::chrono::seconds(40));
   if (studio.sheets.shown.size() != 1) std::abort();
   const auto& alert = studio.sheets.shown.front().alert;

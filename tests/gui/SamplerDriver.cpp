@@ -91,7 +91,7 @@ class Driver : public zorla::gui::GuiDriver {
     studio().validateMenus();
     if (!item->enabled) return finish(false, "Sample Screen Color is disabled before sampling");
     studio().command("native-sample-color");
-    if (!window().colorSampling()) return finish(false, "the window does not record a running sampler");
+    if (!window().colors().colorSampling()) return finish(false, "the window does not record a running sampler");
     studio().validateMenus();
     if (item->enabled) return finish(false, "Sample Screen Color stays enabled while the sampler runs");
     waitFor([] { return overlay() != nullptr; }, "the sampler's window shows", [this, then] { after(kSettle, then); });
@@ -115,7 +115,7 @@ class Driver : public zorla::gui::GuiDriver {
     XTestFakeButtonEvent(display, 1, True, 0);
     XTestFakeButtonEvent(display, 1, False, 0);
     XFlush(display);
-    waitFor([this] { return !window().colorSampling() && overlay() == nullptr; }, "the sampler closes after a click",
+    waitFor([this] { return !window().colors().colorSampling() && overlay() == nullptr; }, "the sampler closes after a click",
             [this] { waitForNotice(0ms); });
   }
 
@@ -137,7 +137,7 @@ class Driver : public zorla::gui::GuiDriver {
   void cancelWithEscape() {
     startSampler([this] {
       zorla::gui::press({}, XK_Escape);
-      waitFor([this] { return !window().colorSampling() && overlay() == nullptr; }, "Escape closes the sampler",
+      waitFor([this] { return !window().colors().colorSampling() && overlay() == nullptr; }, "Escape closes the sampler",
               [this] {
                 studio().validateMenus();
                 auto item = sampleItem();

@@ -187,14 +187,14 @@ void checkReport(SelfTestRun& studio, const WindowPtr& window, std::shared_ptr<C
 void SelfTestRun::acceptInstalledFaces(const std::shared_ptr<DocumentWindow>& window, std::function<void()> done) {
   auto chosen = std::make_shared<Chosen>();
   for (auto family : kFamilies) {
-    auto faces = app().installedFaces(family);
+    auto faces = app().fonts().installedFaces(family);
     if (faces && faces->size() > 3) {
       chosen->family = family;
       break;
     }
   }
   if (chosen->family.empty()) return smokeFail("no multi-face system family");
-  auto faces = app().installedFaces(chosen->family);
+  auto faces = app().fonts().installedFaces(chosen->family);
   if (!faces) return smokeFail("no multi-face system family");
   chosen->faces = std::move(*faces);
   for (const auto& member : app().services().fonts.members(chosen->family)) {

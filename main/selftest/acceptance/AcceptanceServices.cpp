@@ -107,7 +107,7 @@ void SelfTestRun::acceptServices(const std::shared_ptr<DocumentWindow>& window, 
 
 void SelfTestRun::acceptAccent(const std::shared_ptr<DocumentWindow>& window, std::function<void()> next) {
   // The desktop's own accent goes back once the test values were pushed.
-  std::string restore = Studio::json(json::Value(app().systemAccent().value_or("#007aff")));
+  std::string restore = Studio::json(json::Value(app().accent().systemAccent().value_or("#007aff")));
   loadDocument(
       *window, acceptanceDocument("accept-accent", "Accent"),
       resume(*this, window, [restore, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {

@@ -101,7 +101,7 @@ void linkToClosedProject(SelfTestRun& studio, const WindowPtr& window, const std
                                        next](const WindowPtr& opened) {
     if (auto self = weak.lock()) recentOpened(*self, opened, run, next);
   };
-  studio.app().openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
+  studio.app().versionLinks().openVersionLink(VersionLink::make("accept-link-recent", "none"), 0, false);
 }
 
 void restoreAndUndo(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& file,
@@ -139,13 +139,13 @@ void SelfTestRun::acceptVersionLink(const std::shared_ptr<DocumentWindow>& windo
   bool accepted = false;
   for (std::string_view link : {"zorla-version:%5B2%2C%22a%22%2C%22b%22%5D", "https://example.com/page",
                                 "zorla-version:%5B1%2C%22a%22%5D"}) {
-    if (app().versionLinkDocument(link)) {
+    if (VersionLinks::versionLinkDocument(link)) {
       accepted = true;
       break;
     }
   }
   if (!check(!accepted, kRefusedLinks)) return;
-  if (!check(app().declaredUrlSchemes() == std::vector<std::string>{std::string(app().versionScheme)}, kScheme)) return;
+  if (!check(app().versionLinks().declaredUrlSchemes() == std::vector<std::string>{std::string(VersionLinks::versionScheme)}, kScheme)) return;
   loadDocument(*window, acceptanceDocument("accept-link", "Linked"),
                resume(*this, window, [folder, next = std::move(next)](SelfTestRun& s, const WindowPtr& w) {
                  s.page(*w, kSaveSnapshot, resumeWith<std::optional<json::Value>>(s, w, [folder, next](

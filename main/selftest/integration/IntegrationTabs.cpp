@@ -215,7 +215,7 @@ void restoreGroup(const Run& run) {
   if (!w1 || !b || !c) return;
   studio->app().tabs().addTabbedWindow(w1->window(), b->window(), TabGroups::Order::above);
   studio->app().tabs().addTabbedWindow(w1->window(), c->window(), TabGroups::Order::above);
-  studio->app().captureTabGroups();
+  studio->app().tabActions().captureTabGroups();
 
   std::set<std::string> groups;
   bool everyOne = true;
@@ -238,8 +238,8 @@ void restoreGroup(const Run& run) {
   }
 
   // Sent to B's and C's windows themselves, whichever window is key.
-  studio->app().moveTabToNewWindow(*b);
-  studio->app().moveTabToNewWindow(*c);
+  studio->app().tabActions().moveTabToNewWindow(b->window());
+  studio->app().tabActions().moveTabToNewWindow(c->window());
   studio->until("windows separated", [run] {
     auto s = run->studio.lock();
     return s && std::all_of(s->app().documents().begin(), s->app().documents().end(),
@@ -257,7 +257,7 @@ void restoreArrange(const Run& run) {
     session.tabGroup = run->group;
     window->setSession(std::move(session));
   }
-  studio->app().arrangeRestoredTabs();
+  studio->app().tabActions().arrangeRestoredTabs();
   auto w1 = need(*studio, run->w1);
   if (!w1 || !studio->check(tabCount(*studio, *w1) == 3, "restored sessions regroup into their tab group")) return;
   for (const auto& extra : {run->b.lock(), run->c.lock()}) {

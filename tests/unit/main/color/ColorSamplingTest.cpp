@@ -45,11 +45,11 @@ TEST_F(ColorSamplingTest, aPickedColourReachesThePageInBothSpaces) {
   f.studio->command("native-sample-color");
   ASSERT_EQ(sampler.opened.size(), 1u);
   EXPECT_EQ(sampler.opened[0], &f.window().window());
-  EXPECT_TRUE(f.window().colorSampling());
+  EXPECT_TRUE(f.window().colors().colorSampling());
 
   sampler.answer(std::optional<ScreenColor>(ScreenColor{ColorSpace::sRGB, 0.2, 0.4, 0.6}));
   f.queue.runUntilIdle();
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
   auto calls = screenColorCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]->arguments, (json::Object{{"value", json::Object{{"srgb", "#336699"}, {"p3", "#406595"}}}}));
@@ -66,7 +66,7 @@ TEST_F(ColorSamplingTest, aSecondCommandWhileSamplingOpensNothingAndCancelSendsN
 
   sampler.answer(std::optional<ScreenColor>());
   f.queue.runUntilIdle();
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
   EXPECT_TRUE(screenColorCalls().empty());
   EXPECT_TRUE(f.sheets.shown.empty());
 
@@ -96,7 +96,7 @@ TEST_F(ColorSamplingTest, nothingStartsOrIsSentUnlessThePageIsReady) {
   // Still loading: no sampler.
   f.studio->command("native-sample-color");
   EXPECT_TRUE(sampler.opened.empty());
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
 
   f.makeReady(f.window(), StudioFixture::state("doc-1"));
   f.queue.runUntilIdle();
@@ -107,7 +107,7 @@ TEST_F(ColorSamplingTest, nothingStartsOrIsSentUnlessThePageIsReady) {
   f.web().startNavigation();
   sampler.answer(std::optional<ScreenColor>(ScreenColor{ColorSpace::sRGB, 1, 0, 0}));
   f.queue.runUntilIdle();
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
   EXPECT_TRUE(screenColorCalls().empty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(ColorSamplingTest, aSamplerThatCannotRunSaysWhyAndFreesTheCommand) {
   f.studio->command("native-sample-color");
   sampler.answer(Error::own("Sampling needs an X11 display or a desktop portal.", 1));
   f.queue.runUntilIdle();
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
   ASSERT_EQ(f.sheets.shown.size(), 1u);
   EXPECT_EQ(f.sheets.shown[0].alert.message, "Unable to sample screen color");
   EXPECT_EQ(f.sheets.shown[0].alert.informative,
@@ -129,7 +129,7 @@ TEST_F(ColorSamplingTest, aSamplerThatCannotRunSaysWhyAndFreesTheCommand) {
   f.queue.runUntilIdle();
   EXPECT_EQ(f.sheets.shown.size(), 2u);
   EXPECT_EQ(f.sheets.shown[1].alert.message, "Unable to sample screen color");
-  EXPECT_FALSE(f.window().colorSampling());
+  EXPECT_FALSE(f.window().colors().colorSampling());
   EXPECT_TRUE(screenColorCalls().empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(SmokeColorSamplingTest, theSeamColourIsSentAtOnceInItsOwnSpaceAndKept) {
     f.studio->command("native-sample-color");
     // Nothing was shown and the sampler is free again at once.
     EXPECT_TRUE(sampler.opened.empty());
-    EXPECT_FALSE(f.window().colorSampling());
+    EXPECT_FALSE(f.window().colors().colorSampling());
   }
   auto calls = screenColorCalls();
   ASSERT_EQ(calls.size(), 2u);

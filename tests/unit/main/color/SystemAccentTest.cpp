@@ -33,13 +33,13 @@ class SystemAccentTest : public ::testing::Test {
 };
 
 TEST_F(SystemAccentTest, theAccentIsSrgbHexTextOrNone) {
-  EXPECT_EQ(f.studio->systemAccent(), std::nullopt);
+  EXPECT_EQ(f.studio->accent().systemAccent(), std::nullopt);
   accent.accent = ScreenColor{ColorSpace::sRGB, 0.2078, 0.5176, 0.8941};
-  EXPECT_EQ(f.studio->systemAccent(), "#3584e4");
+  EXPECT_EQ(f.studio->accent().systemAccent(), "#3584e4");
   accent.accent = ScreenColor{ColorSpace::displayP3, 0, 1, 0};
-  EXPECT_EQ(f.studio->systemAccent(), "#00ff00");
+  EXPECT_EQ(f.studio->accent().systemAccent(), "#00ff00");
   f.studio->services().accentSource = nullptr;
-  EXPECT_EQ(f.studio->systemAccent(), std::nullopt);
+  EXPECT_EQ(f.studio->accent().systemAccent(), std::nullopt);
 }
 
 TEST_F(SystemAccentTest, changesReachReadyPagesOnlyAndLaterPagesGetTheCurrentValue) {

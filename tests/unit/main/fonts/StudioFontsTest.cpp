@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 long notices(FakeWebPort& web) {
   return std::count_if(web.calls().begin(), web.calls().end(),
-                       [](const auto& call) { return call.body == Studio::kFontsChangedScript; });
+                       [](const auto& call) { return call.body == StudioFonts::kFontsChangedScript; });
 }
 
 // A launched studio with a ready first window and a second one still loading.
@@ -31,7 +31,7 @@ class FontChanges : public ::testing::Test {
 
 TEST_F(FontChanges, launchObservesOnce) {
   EXPECT_EQ(f.fonts.observed, 1);
-  f.studio->observeSystemFonts();
+  f.studio->fonts().observeSystemFonts();
   EXPECT_EQ(f.fonts.observed, 1);
 }
 
@@ -57,7 +57,7 @@ TEST_F(FontChanges, aBurstFromBothSourcesGivesOneNoticePerReadyWindowAfterTheLas
   EXPECT_EQ(notices(f.web(1)), 0) << "a window not ready then gets nothing";
   EXPECT_EQ(f.fonts.settles, 1);
   EXPECT_EQ(callsAtSettle, 0) << "the installed set is brought up to date before anyone is told";
-  EXPECT_FALSE(f.studio->fontRefresh());
+  EXPECT_FALSE(f.studio->fonts().fontRefresh());
 
   f.queue.advance(5s);
   EXPECT_EQ(notices(f.web(0)), 1);

@@ -177,12 +177,12 @@ TEST(VersionLinksTest, onlyTheFirstTenRecentProjectFilesAreSearchedUnlessTheSelf
     f.recents.files.push_back("/p/" + std::to_string(i) + (i % 3 == 0 ? ".Ixa" : ".ixa"));
     if (i % 4 == 0) f.recents.files.push_back("/p/" + std::to_string(i) + ".fig");
   }
-  auto searched = f.studio->recentProjects();
+  auto searched = f.studio->versionLinks().recentProjects();
   ASSERT_EQ(searched.size(), 10u);
   EXPECT_EQ(searched.front(), "/p/0.Ixa");
   EXPECT_EQ(searched.back(), "/p/9.Ixa");
   f.hooks->projects = std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"};
-  EXPECT_EQ(f.studio->recentProjects(), (std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"}));
+  EXPECT_EQ(f.studio->versionLinks().recentProjects(), (std::vector<std::filesystem::path>{"/t/a.fig", "/t/b.json"}));
 
   // The project as the eleventh recent project file is not found.
   LinkFixture g;
@@ -265,16 +265,16 @@ TEST(VersionLinksTest, eachFailureEndsInOneRefusal) {
 TEST(VersionLinksTest, theSchemesDeclaredAreThoseOfTheEntryShippedBesideTheEditorBundle) {
   // The source tree: packaging/ beside editor/.
   StudioFixture source({"zorla"}, std::filesystem::path(ZORLA_SOURCE_DIR) / "editor");
-  EXPECT_EQ(source.studio->declaredUrlSchemes(), (std::vector<std::string>{"zorla-version"}));
+  EXPECT_EQ(source.studio->versionLinks().declaredUrlSchemes(), (std::vector<std::string>{"zorla-version"}));
 
   // An installed copy: share/applications beside share/zorla/editor.
   TempFolder prefix;
   std::filesystem::create_directories(prefix / "share/zorla/editor");
   StudioFixture installed({"zorla"}, prefix / "share/zorla/editor");
-  EXPECT_TRUE(installed.studio->declaredUrlSchemes().empty()) << "no entry installed";
+  EXPECT_TRUE(installed.studio->versionLinks().declaredUrlSchemes().empty()) << "no entry installed";
   prefix.write("share/applications/com.dravenholt.Zorla.desktop",
                "[Desktop Entry]\nExec=zorla %U\nMimeType=application/x-zorla-project;x-scheme-handler/other;\n");
-  EXPECT_EQ(installed.studio->declaredUrlSchemes(), (std::vector<std::string>{"other"}));
+  EXPECT_EQ(installed.studio->versionLinks().declaredUrlSchemes(), (std::vector<std::string>{"other"}));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class Validation {
     session.shareLive = spec.shareLive;
     w.setSession(session);
     w.delivery().setDelivering(spec.delivering);
-    w.setColorSampling(spec.sampling);
+    w.colors().setColorSampling(spec.sampling);
   }
   MenuFixture f{"[]"};
 };

@@ -73,12 +73,12 @@ TEST(StudioTabsTest, captureNamesEachGroupByItsFirstTabsSessionAndClearsWindowsO
   auto& tabs = f.studio->tabs();
   tabs.addTabbedWindow(f.window(0).window(), f.window(1).window());
   tabs.addTabbedWindow(f.window(1).window(), f.window(2).window());
-  f.studio->captureTabGroups();
+  f.studio->tabActions().captureTabGroups();
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(f.window(i).session().tabGroup, uuid("A")) << i;
   EXPECT_EQ(f.window(3).session().tabGroup, std::nullopt);
   // A group whose first tab is moved out is named by its new first tab.
   tabs.moveTabToNewWindow(f.window(0).window());
-  f.studio->captureTabGroups();
+  f.studio->tabActions().captureTabGroups();
   EXPECT_EQ(f.window(0).session().tabGroup, std::nullopt);
   EXPECT_EQ(f.window(1).session().tabGroup, uuid("B"));
   // What is stored is what was captured.
