@@ -19,7 +19,7 @@ constexpr std::string_view kMenuAction = "menuAction:";
 // The submenu of the main menu's first item titled `title`; nullptr when
 // there is no main menu, no such item, or the item has no submenu.
 std::shared_ptr<Menu> topLevelMenu(const SelfTestRun& studio, std::string_view title) {
-  const auto& main = studio.app().mainMenu();
+  const auto& main = studio.app().menus().mainMenu();
   if (!main) return nullptr;
   for (const auto& item : main->items()) {
     if (item->title == title) return item->submenu;
@@ -37,7 +37,7 @@ std::shared_ptr<MenuItem> commandItem(const Menu& menu, std::string_view id) {
 }
 
 bool routedToStudio(const MenuItem& item, SelfTestRun& studio) {
-  return item.target == static_cast<MenuResponder*>(&studio.app()) && item.action == kMenuAction;
+  return item.target == static_cast<MenuResponder*>(&studio.app().menus()) && item.action == kMenuAction;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void SelfTestRun::invoke(Menu& menu, std::string_view key) {
 namespace SmokeMenus {
 
 bool performKeyEquivalent(SelfTestRun& studio, const KeyEquivalentEvent& event) {
-  const auto& main = studio.app().mainMenu();
+  const auto& main = studio.app().menus().mainMenu();
   if (!main || event.character == 0) return false;
   std::string characters;
   utf8::append(characters, event.character);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/studio/Studio.h"
+#include "main/studio/StudioMenus.h"
 #include "main/window/DocumentState.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Utf8.h"
@@ -95,11 +96,11 @@ bool Studio::reachesPage(std::string_view id) {
          id != "reopen-closed";
 }
 
-bool Studio::validateMenuItem(MenuItem& item) {
+bool StudioMenus::validateMenuItem(MenuItem& item) {
   const std::string* command = item.commandId();
   if (!command) return true;
   const std::string_view id = *command;
-  auto window = active();
+  auto window = studio_.active();
   // While the page shows a modal dialog nothing may change or export the
   // document behind it. The sampler stays: its colour goes to the page's
   // recent colours, and a colour picker is no such dialog.
@@ -132,16 +133,16 @@ bool Studio::validateMenuItem(MenuItem& item) {
   const MenuState& menu = *window->state()->menu;
   if (checkableCommands().contains(id)) item.state = menu.checked.contains(*command) ? 1 : 0;
   // Only a text field of the dialog may still take its own text commands.
-  if (menu.dialog && reachesPage(id)) return menu.editing && DocumentWindow::textFieldCommand(id);
+  if (menu.dialog && studio_.reachesPage(id)) return menu.editing && DocumentWindow::textFieldCommand(id);
   // While the page edits a text field every command reaches that field.
   if (menu.editing) return true;
   if (id == "undo") return menu.undo;
   if (id == "redo") return menu.redo;
-  if (selectionCommands().contains(id)) return menu.selection;
+  if (studio_.selectionCommands().contains(id)) return menu.selection;
   return true;
 }
 
-void Studio::shortcutLabel(MenuItem& item, std::string_view label) {
+void StudioMenus::shortcutLabel(MenuItem& item, std::string_view label) {
   AttributedTitle title;
   title.string = item.title + "\t" + std::string(label);
   const std::size_t titleUnits = utf16Length(item.title);

@@ -79,12 +79,12 @@ void Studio::windowBecameKey(DocumentWindow& window) {
   tabs_.select(window.window());
   key_ = &window;
   main_ = &window;
-  menuInputsChanged();
+  menus_.menuInputsChanged();
 }
 
 void Studio::windowResignedKey(DocumentWindow& window) {
   if (key_ == &window) key_ = nullptr;
-  menuInputsChanged();
+  menus_.menuInputsChanged();
 }
 
 bool Studio::isKey(const DocumentWindow& window) const { return key_ == &window; }

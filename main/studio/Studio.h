@@ -3,7 +3,6 @@
 // document windows, and the helpers every other part calls. One exists for
 // the life of the process; it runs on the main thread only.
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,44 +10,15 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "main/color/SystemAccent.h"
 #include "main/files/ProjectEnvelope.h"
 #include "main/fonts/StudioFonts.h"
 #include "main/links/VersionLinks.h"
-#include "main/menus/MenuModel.h"
-#include "main/studio/StudioMenuBar.h"
-#include "main/ports/AccentSource.h"
-#include "main/ports/Appearance.h"
-#include "main/ports/AppHost.h"
-#include "main/ports/ColorSampler.h"
-#include "main/ports/BackgroundQueue.h"
-#include "main/ports/Defaults.h"
-#include "main/ports/EditorServer.h"
-#include "main/ports/FontRegistry.h"
-#include "main/ports/LinkSource.h"
-#include "main/ports/MainQueue.h"
-#include "main/ports/MenuBarPort.h"
-#include "main/ports/NativeServices.h"
-#include "main/ports/Panels.h"
-#include "main/ports/Pasteboard.h"
-#include "main/ports/Printing.h"
-#include "main/ports/ExportedPageViewer.h"
-#include "main/ports/ProcessRunner.h"
-#include "main/ports/RecentDocuments.h"
-#include "main/ports/RecentProjects.h"
-#include "main/ports/SharePicker.h"
+#include "main/studio/StudioMenus.h"
 #include "main/ports/SelfTestHooks.h"
-#include "main/ports/Sheets.h"
 #include "main/ports/StudioServices.h"
-#include "main/ports/SyntheticInput.h"
-#include "main/ports/SystemActions.h"
-#include "main/ports/VersionBrowserView.h"
-#include "main/ports/VersionStore.h"
-#include "main/ports/VideoFrames.h"
-#include "main/ports/WindowFactory.h"
 #include "main/studio/LaunchArguments.h"
 #include "main/studio/StudioLiveAndVersionsHost.h"
 #include "main/studio/StudioWindowHost.h"
@@ -63,10 +33,8 @@ namespace zorla {
 class ClipboardShare;
 class DocumentWindow;
 class StudioServiceHosts;
-class Menu;
-struct MenuItem;
 
-class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder, public MenuDelegate {
+class Studio : public std::enable_shared_from_this<Studio> {
  public:
   static constexpr std::string_view kSessionsKey = "TessaronWindowSessions";
   static constexpr std::string_view kPersistenceKey = "ApplePersistenceIgnoreState";
@@ -179,8 +147,6 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool openURL(const std::filesystem::path& file);
   // openURL, keeping the reason a file failed.
   std::optional<Error> openURLFailure(const std::filesystem::path& file);
-  // The envelope check of project text (ProjectEnvelope::check).
-  static Result<ProjectEnvelope> project(std::string_view bytes);
   // A bounded read of a project file, then the envelope check.
   static Result<ProjectEnvelope> readProject(const std::filesystem::path& file);
   // Installed fonts (main/fonts/): the face records of one family, and the
@@ -190,41 +156,12 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // (main/live/), started by the launch.
   LiveTimer& liveTimer() { return liveTimer_; }
 
-  // Menu bar (StudioMenus.cpp): built once at launch from the editor
-  // bundle's command tables.
-  void makeMenus();
-  // Key equivalent and modifier mask of a shortcut label ("⌘⇧G").
-  static std::pair<std::string, std::uint32_t> accelerator(std::string_view label);
-  // Appends a command item: target this, action "menuAction:", the command
-  // id as represented object.
-  std::shared_ptr<MenuItem> add(Menu& menu, std::string title, std::string command, std::string key = "",
-                                std::uint32_t mask = MenuModifier::kCommand);
-  void addRevertMenu(Menu& menu);
-  void addShareMenu(Menu& menu);
-  void recentItems(Menu& menu);
+  // The menu bar, the Dock menu and menu validation (StudioMenus.cpp).
+  StudioMenus& menus() { return menus_; }
+  const StudioMenus& menus() const { return menus_; }
   // What File > Revert To lists (main/versions/).
   RevertMenu& revertMenu() { return revertMenu_; }
-  void menuNeedsUpdate(Menu& menu) override;
-  // A fresh Dock menu on every call.
-  std::shared_ptr<Menu> applicationDockMenu();
-  const std::shared_ptr<Menu>& mainMenu() const { return menuBar_.mainMenu; }
-  const std::shared_ptr<Menu>& servicesMenu() const { return menuBar_.servicesMenu; }
-  const std::shared_ptr<Menu>& windowsMenu() const { return menuBar_.windowsMenu; }
-  const std::shared_ptr<Menu>& helpMenu() const { return menuBar_.helpMenu; }
-  const std::shared_ptr<Menu>& recentMenu() const { return menuBar_.recentMenu; }
-  const std::shared_ptr<Menu>& versionMenu() const { return menuBar_.versionMenu; }
-  // Something menu validation reads has changed (a window, its page's
-  // state, its session); validation runs on the next turn, once.
-  void menuInputsChanged();
-  // Validates every menu now, rebuilds Open Recent and the window list when
-  // what they show changed, and lets the desktop redraw.
-  void validateMenus();
-  // Menu actions (StudioCommands.cpp).
-  void menuAction(const MenuItem& sender);
-  void openRecent(const MenuItem& sender);
-  void clearRecent(const MenuItem& sender);
-  void performMenuAction(const MenuItem& item) override;
-  // Native commands and menu validation (NativeCommands.cpp).
+  // Native commands (NativeCommands.cpp).
   static const std::set<std::string, std::less<>>& selectionCommands();
   // True for the ten native command ids, whether or not there was anything
   // to act on.
@@ -232,9 +169,6 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   // Whether `command` sends the id to the active window's page (neither a
   // native command nor one that opens a window).
   static bool reachesPage(std::string_view id);
-  bool validateMenuItem(MenuItem& item) override;
-  // Shows `label` right-aligned and grey after the item's title.
-  static void shortcutLabel(MenuItem& item, std::string_view label);
 
   // The desktop's accent colour (main/color/SystemAccent.cpp).
   SystemAccent& accent() { return accent_; }
@@ -303,7 +237,7 @@ class Studio : public std::enable_shared_from_this<Studio>, public MenuResponder
   bool quitting_ = false;
   std::vector<WindowSession> quitSessions_;
   std::optional<WindowSession> lastClosed_;
-  StudioMenuBar menuBar_;
+  StudioMenus menus_{*this};
   const DocumentWindow* key_ = nullptr;
   const DocumentWindow* main_ = nullptr;
   std::optional<Appearance::Mode> pageAppearance_;

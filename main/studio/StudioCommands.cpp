@@ -6,28 +6,29 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/studio/Studio.h"
+#include "main/studio/StudioMenus.h"
 #include "main/window/DocumentWindow.h"
 
 namespace zorla {
 
-void Studio::menuAction(const MenuItem& sender) {
-  if (const std::string* id = sender.commandId()) command(*id);
+void StudioMenus::menuAction(const MenuItem& sender) {
+  if (const std::string* id = sender.commandId()) studio_.command(*id);
 }
 
-void Studio::openRecent(const MenuItem& sender) {
-  if (const auto* file = sender.representedFile()) (void)openURL(*file);
+void StudioMenus::openRecent(const MenuItem& sender) {
+  if (const auto* file = sender.representedFile()) (void)studio_.openURL(*file);
 }
 
-void Studio::clearRecent(const MenuItem&) {
-  if (services_.recentProjects) services_.recentProjects->clear();
+void StudioMenus::clearRecent(const MenuItem&) {
+  if (studio_.services().recentProjects) studio_.services().recentProjects->clear();
   menuInputsChanged();
 }
 
-void Studio::performMenuAction(const MenuItem& item) {
+void StudioMenus::performMenuAction(const MenuItem& item) {
   if (item.action == "menuAction:") return menuAction(item);
   if (item.action == "openRecent:") return openRecent(item);
   if (item.action == "clearRecent:") return clearRecent(item);
-  if (item.action == "restoreVersion:") return revertMenu_.restoreVersion(item);
+  if (item.action == "restoreVersion:") return studio_.revertMenu().restoreVersion(item);
 }
 
 void Studio::command(std::string_view id) {

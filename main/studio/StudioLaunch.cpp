@@ -18,7 +18,7 @@ void Studio::applicationWillFinishLaunching() {
 
 void Studio::applicationDidFinishLaunching() {
   LeftoverFolders::start(services_.app.runtimeFolder());
-  makeMenus();
+  menus_.makeMenus();
   fonts_.observeSystemFonts();
   accent_.observeSystemAccent();
   liveTimer_.start();

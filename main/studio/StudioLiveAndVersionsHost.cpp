@@ -23,10 +23,10 @@ std::shared_ptr<WindowVersions> StudioLiveAndVersionsHost::activeVersions() cons
 }
 
 std::shared_ptr<MenuItem> StudioLiveAndVersionsHost::addCommand(Menu& menu, std::string title, std::string command) {
-  return studio_.add(menu, std::move(title), std::move(command), "");
+  return studio_.menus().add(menu, std::move(title), std::move(command), "");
 }
 
-MenuResponder& StudioLiveAndVersionsHost::versionItemTarget() { return studio_; }
+MenuResponder& StudioLiveAndVersionsHost::versionItemTarget() { return studio_.menus(); }
 
 VersionStore& StudioLiveAndVersionsHost::versionStore() const { return studio_.services().versions; }
 

@@ -7,6 +7,7 @@
 #include "main/menus/Accelerator.h"
 #include "main/menus/MenuTables.h"
 #include "main/studio/Studio.h"
+#include "main/studio/StudioMenus.h"
 #include "main/window/DocumentState.h"
 #include "main/window/DocumentWindow.h"
 
@@ -47,12 +48,12 @@ std::vector<std::filesystem::path> firstRecents(const StudioServices& services, 
 
 }  // namespace
 
-std::pair<std::string, std::uint32_t> Studio::accelerator(std::string_view label) {
+std::pair<std::string, std::uint32_t> StudioMenus::accelerator(std::string_view label) {
   auto key = Accelerator::fromLabel(label);
   return {std::move(key.key), key.mask};
 }
 
-std::shared_ptr<MenuItem> Studio::add(Menu& menu, std::string title, std::string command, std::string key,
+std::shared_ptr<MenuItem> StudioMenus::add(Menu& menu, std::string title, std::string command, std::string key,
                                       std::uint32_t mask) {
   auto item = menu.addItem(std::move(title), "menuAction:", std::move(key));
   item->target = this;
@@ -62,10 +63,10 @@ std::shared_ptr<MenuItem> Studio::add(Menu& menu, std::string title, std::string
   return item;
 }
 
-void Studio::makeMenus() {
+void StudioMenus::makeMenus() {
   using namespace MenuModifier;
   using System = SystemMenuResponder;
-  menuBar_.responderChain = std::make_unique<SystemMenuResponder>(*this);
+  menuBar_.responderChain = std::make_unique<SystemMenuResponder>(studio_);
   auto mainMenu = Menu::make("Main Menu");
   mainMenu->setResponderChain(menuBar_.responderChain.get());
   menuBar_.mainMenu = mainMenu;
@@ -88,8 +89,8 @@ void Studio::makeMenus() {
 
   // Missing or malformed tables leave the data-driven menus empty; nothing
   // else depends on them.
-  auto rows = MenuTables::readCommands(resources_ / MenuTables::kCommandsFile);
-  auto order = MenuTables::readOrder(resources_ / MenuTables::kOrderFile);
+  auto rows = MenuTables::readCommands(studio_.resources() / MenuTables::kCommandsFile);
+  auto order = MenuTables::readOrder(studio_.resources() / MenuTables::kOrderFile);
   for (auto name : MenuTables::kMenus) {
     auto menu = section(*mainMenu, std::string(name));
     if (name == "Help") menuBar_.helpMenu = menu;
@@ -155,13 +156,13 @@ void Studio::makeMenus() {
   }
 
   recentItems(*menuBar_.recentMenu);
-  menuBar_.recentShown = firstRecents(services_, kRecentItems);
+  menuBar_.recentShown = firstRecents(studio_.services(), kRecentItems);
   menuBar_.windowsShown.clear();
   mainMenu->validateTree();
-  if (services_.menuBar) services_.menuBar->install(mainMenu);
+  if (studio_.services().menuBar) studio_.services().menuBar->install(mainMenu);
 }
 
-void Studio::addRevertMenu(Menu& menu) {
+void StudioMenus::addRevertMenu(Menu& menu) {
   // Filled with the saved file and its earlier versions when opened.
   menuBar_.versionMenu = Menu::make("Revert To");
   menuBar_.versionMenu->setDelegate(this);
@@ -169,7 +170,7 @@ void Studio::addRevertMenu(Menu& menu) {
   menu.setSubmenu(menuBar_.versionMenu, *item);
 }
 
-void Studio::addShareMenu(Menu& menu) {
+void StudioMenus::addShareMenu(Menu& menu) {
   auto submenu = Menu::make("Share As");
   add(*submenu, "PNG Image\u2026", "native-share-png");
   add(*submenu, "PDF Document\u2026", "native-share-pdf");
@@ -178,9 +179,9 @@ void Studio::addShareMenu(Menu& menu) {
   menu.setSubmenu(std::move(submenu), *item);
 }
 
-void Studio::recentItems(Menu& menu) {
+void StudioMenus::recentItems(Menu& menu) {
   menu.removeAllItems();
-  for (const auto& file : firstRecents(services_, kRecentItems)) recentItem(menu, file, this);
+  for (const auto& file : firstRecents(studio_.services(), kRecentItems)) recentItem(menu, file, this);
   if (menu.numberOfItems() == 0) {
     auto none = menu.addItem("No Recent Projects", "", "");
     none->enabled = false;
@@ -189,54 +190,54 @@ void Studio::recentItems(Menu& menu) {
   menu.addItem("Clear Menu", "clearRecent:", "")->target = this;
 }
 
-void Studio::menuNeedsUpdate(Menu& menu) {
+void StudioMenus::menuNeedsUpdate(Menu& menu) {
   if (&menu == menuBar_.recentMenu.get()) {
     recentItems(menu);
-    menuBar_.recentShown = firstRecents(services_, kRecentItems);
+    menuBar_.recentShown = firstRecents(studio_.services(), kRecentItems);
   }
-  if (&menu == menuBar_.versionMenu.get()) revertMenu_.versionItems(menu);
+  if (&menu == menuBar_.versionMenu.get()) studio_.revertMenu().versionItems(menu);
 }
 
-std::shared_ptr<Menu> Studio::applicationDockMenu() {
+std::shared_ptr<Menu> StudioMenus::applicationDockMenu() {
   auto menu = Menu::make("Dock");
   menu->setResponderChain(menuBar_.responderChain.get());
   add(*menu, "New Design Window", "new");
   add(*menu, "New Whiteboard Window", "new-whiteboard");
   add(*menu, "New Slides Window", "new-slides");
   menu->addSeparator();
-  for (const auto& file : firstRecents(services_, kDockRecentItems)) recentItem(*menu, file, this);
+  for (const auto& file : firstRecents(studio_.services(), kDockRecentItems)) recentItem(*menu, file, this);
   return menu;
 }
 
-void Studio::menuInputsChanged() {
+void StudioMenus::menuInputsChanged() {
   if (!menuBar_.mainMenu || menuBar_.validationPending) return;
   menuBar_.validationPending = true;
-  std::weak_ptr<Studio> weak = weak_from_this();
-  services_.queue.post([weak] {
-    if (auto self = weak.lock()) self->validateMenus();
+  std::weak_ptr<Studio> weak = studio_.weak_from_this();
+  studio_.services().queue.post([weak] {
+    if (auto self = weak.lock()) self->menus().validateMenus();
   });
 }
 
-void Studio::validateMenus() {
+void StudioMenus::validateMenus() {
   menuBar_.validationPending = false;
   if (!menuBar_.mainMenu) return;
-  if (menuBar_.recentMenu && firstRecents(services_, kRecentItems) != menuBar_.recentShown) {
+  if (menuBar_.recentMenu && firstRecents(studio_.services(), kRecentItems) != menuBar_.recentShown) {
     menuNeedsUpdate(*menuBar_.recentMenu);
   }
   // The desktop's menus say nothing before a submenu opens, so Revert To is
   // kept current here: a save's new version shows at once.
-  if (menuBar_.versionMenu && revertMenu_.versionsShown() != revertMenu_.versionsToShow()) {
-    revertMenu_.versionItems(*menuBar_.versionMenu);
+  if (menuBar_.versionMenu && studio_.revertMenu().versionsShown() != studio_.revertMenu().versionsToShow()) {
+    studio_.revertMenu().versionItems(*menuBar_.versionMenu);
   }
 
   // The Window menu ends with one item per open window, the key one checked.
   std::vector<std::pair<const void*, std::string>> shown;
-  for (const auto& w : documents_) shown.emplace_back(w.get(), w->window().title());
+  for (const auto& w : studio_.documents()) shown.emplace_back(w.get(), w->window().title());
   if (menuBar_.windowsMenu && shown != menuBar_.windowsShown) {
     auto& menu = *menuBar_.windowsMenu;
     while (menu.numberOfItems() > menuBar_.fixedWindowItems) menu.removeItem(*menu.items().back());
-    if (!documents_.empty()) menu.addSeparator();
-    for (const auto& w : documents_) {
+    if (!studio_.documents().empty()) menu.addSeparator();
+    for (const auto& w : studio_.documents()) {
       auto item = menu.addItem(w->window().title(), std::string(SystemMenuResponder::kShowWindow), "");
       item->representedObject = std::weak_ptr<void>(std::static_pointer_cast<void>(w));
       item->checkable = true;
@@ -245,7 +246,7 @@ void Studio::validateMenus() {
   }
 
   menuBar_.mainMenu->validateTree();
-  if (services_.menuBar) services_.menuBar->refresh();
+  if (studio_.services().menuBar) studio_.services().menuBar->refresh();
 }
 
 }  // namespace zorla

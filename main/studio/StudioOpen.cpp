@@ -34,12 +34,10 @@ bool showsProject(const DocumentWindow& window, std::string_view id) {
 
 }  // namespace
 
-Result<ProjectEnvelope> Studio::project(std::string_view bytes) { return ProjectEnvelope::check(bytes); }
-
 Result<ProjectEnvelope> Studio::readProject(const std::filesystem::path& file) {
   auto bytes = ProjectFileSafety::readBounded(file);
   if (!bytes) return bytes.error();
-  return project(*bytes);
+  return ProjectEnvelope::check(*bytes);
 }
 
 void Studio::bringToFront(DocumentWindow& window) { window.window().present(); }
@@ -134,7 +132,7 @@ std::optional<Error> Studio::openURLFailure(const std::filesystem::path& file) {
 }
 
 Result<bool> Studio::openRaw(std::string_view raw) {
-  auto envelope = project(raw);
+  auto envelope = ProjectEnvelope::check(raw);
   if (!envelope) return envelope.error();
   if (bringProjectToFront(envelope->id)) return true;
   WindowSession session;

@@ -11,7 +11,7 @@ std::weak_ptr<void> StudioServiceHosts::lifetime() { return studio_.weak_from_th
 
 MainQueue& StudioServiceHosts::queue() { return studio_.queue(); }
 
-void StudioServiceHosts::menuInputsChanged() { studio_.menuInputsChanged(); }
+void StudioServiceHosts::menuInputsChanged() { studio_.menus().menuInputsChanged(); }
 
 AccentSource* StudioServiceHosts::accentSource() { return studio_.services().accentSource; }
 

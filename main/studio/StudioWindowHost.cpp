@@ -31,7 +31,7 @@ void StudioWindowHost::windowBecameKey(DocumentWindow& window) { studio_.windowB
 void StudioWindowHost::windowResignedKey(DocumentWindow& window) { studio_.windowResignedKey(window); }
 void StudioWindowHost::closed(DocumentWindow& window) { studio_.closed(window); }
 void StudioWindowHost::persistSessions() { studio_.persistSessions(); }
-void StudioWindowHost::menuInputsChanged() { studio_.menuInputsChanged(); }
+void StudioWindowHost::menuInputsChanged() { studio_.menus().menuInputsChanged(); }
 TabGroups& StudioWindowHost::tabs() { return studio_.tabs(); }
 void StudioWindowHost::followPageAppearance(Appearance::Mode mode) { studio_.followPageAppearance(mode); }
 
@@ -41,11 +41,11 @@ Result<void> StudioWindowHost::chooseOpen(const std::shared_ptr<DocumentWindow>&
   return studio_.chooseOpen(window, std::move(completion));
 }
 Result<bool> StudioWindowHost::openRaw(std::string_view raw) { return studio_.openRaw(raw); }
-Result<json::Array> StudioWindowHost::installedFaces(std::string_view family) { return studio_.installedFaces(family); }
-json::Array StudioWindowHost::installedFontFiles(std::string_view family) { return studio_.installedFontFiles(family); }
+Result<json::Array> StudioWindowHost::installedFaces(std::string_view family) { return studio_.fonts().installedFaces(family); }
+json::Array StudioWindowHost::installedFontFiles(std::string_view family) { return studio_.fonts().installedFontFiles(family); }
 
 bool StudioWindowHost::openURL(const std::filesystem::path& file) { return studio_.openURL(file); }
 bool StudioWindowHost::offerSharedFile(const std::filesystem::path& file) { return studio_.offerSharedFile(file); }
-std::optional<std::string> StudioWindowHost::systemAccent() const { return studio_.systemAccent(); }
+std::optional<std::string> StudioWindowHost::systemAccent() const { return studio_.accent().systemAccent(); }
 
 }  // namespace zorla

@@ -22,7 +22,7 @@ std::shared_ptr<DocumentWindow> Studio::createWindow(WindowSession session, zorl
     services_.app.activate();
   }
   persistSessions();
-  menuInputsChanged();
+  menus_.menuInputsChanged();
   return window;
 }
 
@@ -97,7 +97,7 @@ void Studio::closed(DocumentWindow& window) {
   }
   std::erase_if(documents_, [&](const auto& w) { return w.get() == &window; });
   persistSessions();
-  menuInputsChanged();
+  menus_.menuInputsChanged();
 }
 
 std::optional<WindowSession> Studio::sessionForQuit(const DocumentWindow& window) const {

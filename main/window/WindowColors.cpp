@@ -20,7 +20,7 @@ ColorSampler* WindowColors::colorSampler() { return window_.host().services().co
 
 SelfTestHooks& WindowColors::selfTest() { return window_.host().selfTest(); }
 
-std::optional<std::string> WindowColors::systemAccent() { return window_.host().accent().systemAccent(); }
+std::optional<std::string> WindowColors::systemAccent() { return window_.host().systemAccent(); }
 
 void WindowColors::showError(std::string_view title, const Error& error) {
   window_.host().showError(title, error, &window_);

@@ -32,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const auto& row : rows) {
-    auto [key, mask] = Studio::accelerator(row.shortcut);
+    auto [key, mask] = StudioMenus::accelerator(row.shortcut);
     if ((mask & ~MenuModifier::kAll) != 0) std::abort();
     if (!key.empty() && !(mask & (MenuModifier::kCommand | MenuModifier::kControl))) std::abort();
     MenuItem item(row.title, "menuAction:", "");
-    Studio::shortcutLabel(item, row.shortcut);
+    StudioMenus::shortcutLabel(item, row.shortcut);
     const auto& title = *item.attributedTitle;
     if (title.secondaryLocation + title.secondaryLength != title.length) std::abort();
     if (title.string != row.title + "\t" + row.shortcut) std::abort();
   }
-  auto [key, mask] = Studio::accelerator(commands);
+  auto [key, mask] = StudioMenus::accelerator(commands);
   if (!key.empty() && !(mask & (MenuModifier::kCommand | MenuModifier::kControl))) std::abort();
   return 0;
 }

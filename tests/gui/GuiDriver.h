@@ -225,7 +225,7 @@ class GuiDriver {
 
   // The item of the top-level menu `menuTitle` whose command id is `command`.
   std::shared_ptr<MenuItem> item(const std::string& menuTitle, const std::string& command) {
-    for (const auto& top : studio().mainMenu()->items()) {
+    for (const auto& top : studio().menus().mainMenu()->items()) {
       if (top->title != menuTitle || !top->submenu) continue;
       for (const auto& i : top->submenu->items()) {
         if (i->commandId() && *i->commandId() == command) return i;

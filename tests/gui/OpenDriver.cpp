@@ -231,7 +231,7 @@ class Driver : public zorla::gui::GuiDriver {
     for (auto* port : tabbed.value_or(std::vector<zorla::WindowPort*>{})) out += "[" + port->title() + "]";
     return out;
   }
-  std::shared_ptr<zorla::Menu> windowMenu() { return studio().windowsMenu(); }
+  std::shared_ptr<zorla::Menu> windowMenu() { return studio().menus().windowsMenu(); }
   bool choose(const std::string& title) {
     for (const auto& item : windowMenu()->items()) {
       if (item->title == title) return windowMenu()->chooseItem(*item);

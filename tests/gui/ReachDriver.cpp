@@ -61,7 +61,7 @@ class Driver : public zorla::gui::GuiDriver {
  private:
   // The item of `menuTitle` whose title is `title`.
   std::shared_ptr<zorla::MenuItem> titled(const std::string& menuTitle, const std::string& title) {
-    for (const auto& top : studio().mainMenu()->items()) {
+    for (const auto& top : studio().menus().mainMenu()->items()) {
       if (top->title != menuTitle || !top->submenu) continue;
       for (const auto& i : top->submenu->items()) {
         if (!i->isSeparator && i->title == title) return i;
@@ -99,7 +99,7 @@ class Driver : public zorla::gui::GuiDriver {
     for (const auto& name : kDataMenus) {
       std::string titles;
       int count = 0;
-      for (const auto& top : studio().mainMenu()->items()) {
+      for (const auto& top : studio().menus().mainMenu()->items()) {
         if (top->title != name || !top->submenu) continue;
         for (const auto& i : top->submenu->items()) {
           if (i->isSeparator) continue;

@@ -88,11 +88,11 @@ class Driver : public zorla::gui::GuiDriver {
   void startSampler(std::function<void()> then) {
     auto item = sampleItem();
     if (!item) return finish(false, "Edit has no Sample Screen Color item");
-    studio().validateMenus();
+    studio().menus().validateMenus();
     if (!item->enabled) return finish(false, "Sample Screen Color is disabled before sampling");
     studio().command("native-sample-color");
     if (!window().colors().colorSampling()) return finish(false, "the window does not record a running sampler");
-    studio().validateMenus();
+    studio().menus().validateMenus();
     if (item->enabled) return finish(false, "Sample Screen Color stays enabled while the sampler runs");
     waitFor([] { return overlay() != nullptr; }, "the sampler's window shows", [this, then] { after(kSettle, then); });
   }
@@ -139,7 +139,7 @@ class Driver : public zorla::gui::GuiDriver {
       zorla::gui::press({}, XK_Escape);
       waitFor([this] { return !window().colors().colorSampling() && overlay() == nullptr; }, "Escape closes the sampler",
               [this] {
-                studio().validateMenus();
+                studio().menus().validateMenus();
                 auto item = sampleItem();
                 if (!item->enabled || !zorla::gui::drawnEnabled(app_, *item)) {
                   return finish(false, "Sample Screen Color is not enabled again after Escape");

@@ -101,12 +101,12 @@ class Driver : public zorla::gui::GuiDriver {
 
   int versionItems() {
     int n = 0;
-    for (const auto& item : studio().versionMenu()->items()) n += item->representedVersion() ? 1 : 0;
+    for (const auto& item : studio().menus().versionMenu()->items()) n += item->representedVersion() ? 1 : 0;
     return n;
   }
 
   void chooseVersion() {
-    auto& menu = *studio().versionMenu();
+    auto& menu = *studio().menus().versionMenu();
     for (const auto& item : menu.items()) {
       if (!item->representedVersion()) continue;
       std::printf("Revert To lists \"%s\"\n", item->title.c_str());

@@ -103,7 +103,7 @@ void SelfTestRun::acceptKeyboard(const std::shared_ptr<DocumentWindow>& window, 
   if (!edit) return;
   auto item = menuItem(*edit, "Emoji & Symbols");
   if (!item) return;
-  app().validateMenus();
+  app().menus().validateMenus();
   if (!check(item->action == SystemMenuResponder::kCharacterPalette && item->enabled, kPalette)) return;
   loadDocument(*window, acceptanceDocument("accept-keys", "Keys"),
                resume(*this, window, [done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {

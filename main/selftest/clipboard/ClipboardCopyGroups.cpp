@@ -48,7 +48,7 @@ using Window = std::shared_ptr<DocumentWindow>;
 
 // The item of "Copy as PNG" on the Edit menu has exactly Shift and Command.
 bool copyAsPngShortcut(SelfTestRun& studio) {
-  const auto& main = studio.app().mainMenu();
+  const auto& main = studio.app().menus().mainMenu();
   if (!main) return false;
   for (const auto& item : main->items()) {
     if (item->title != "Edit") continue;

@@ -145,7 +145,7 @@ void SelfTestRun::integrationMenus(const std::shared_ptr<DocumentWindow>& window
   for (const char* title : {"Zorla", "File", "Edit", "View", "Object", "Window", "Help"}) {
     if (!integrationMenu(title)) return;
   }
-  const auto& items = app().mainMenu()->items();
+  const auto& items = app().menus().mainMenu()->items();
   bool ordered = items.size() >= 2 && items.front()->title == "Zorla" && items.back()->title == "Help" &&
                  items[items.size() - 2]->title == "Window";
   if (!check(ordered, "native menu bar keeps application first, then Window and Help last")) return;
@@ -155,7 +155,7 @@ void SelfTestRun::integrationMenus(const std::shared_ptr<DocumentWindow>& window
                           "Quit Zorla"}) {
     if (!menuItem(*appMenu, key)) return;
   }
-  if (!check(menuItem(*appMenu, "Services")->submenu == app().servicesMenu(),
+  if (!check(menuItem(*appMenu, "Services")->submenu == app().menus().servicesMenu(),
              "native application menu has a system Services submenu")) {
     return;
   }
@@ -170,7 +170,7 @@ void SelfTestRun::integrationMenus(const std::shared_ptr<DocumentWindow>& window
     if (!menuItem(*file, key)) return;
   }
   if (!check(menuItem(*file, "native-print")->keyEquivalent == "p" &&
-                 menuItem(*file, "Revert To")->submenu == app().versionMenu(),
+                 menuItem(*file, "Revert To")->submenu == app().menus().versionMenu(),
              "native File menu has Print, Share, Open Recent and Revert To")) {
     return;
   }
@@ -193,16 +193,16 @@ void SelfTestRun::integrationMenus(const std::shared_ptr<DocumentWindow>& window
   }
   bool bringAll = false;
   for (const auto& item : windowMenu->items()) bringAll = bringAll || item->title == "Bring All to Front";
-  if (!check(app().windowsMenu() && app().windowsMenu() == windowMenu && bringAll,
+  if (!check(app().menus().windowsMenu() && app().menus().windowsMenu() == windowMenu && bringAll,
              "native Window menu is the system window list with tab commands")) {
     return;
   }
   auto help = integrationMenu("Help");
-  bool helpOk = app().helpMenu() && app().helpMenu() == help;
+  bool helpOk = app().menus().helpMenu() && app().menus().helpMenu() == help;
   if (helpOk) {
     auto guide = menuItem(*help, "native-guide");
     if (!guide) return;
-    helpOk = guide->target == static_cast<MenuResponder*>(&app());
+    helpOk = guide->target == static_cast<MenuResponder*>(&app().menus());
   }
   if (!check(helpOk, "native Help menu is the system help menu with Zorla Guide")) return;
 
@@ -261,7 +261,7 @@ void SelfTestRun::integrationAccelerators(std::function<void()> next) {
       if (!item->keyEquivalent.empty() && (item->modifierMask & kModified) == 0) offender = item->title;
     }
   };
-  if (app().mainMenu()) walk(*app().mainMenu());
+  if (app().menus().mainMenu()) walk(*app().menus().mainMenu());
   if (!offender.empty()) return smokeFail("single-key native binding would capture typing: " + offender);
   if (!check(true, "no native menu binding captures unmodified typing")) return;
   next();

@@ -39,7 +39,7 @@ void revertToSaved(SelfTestRun& studio, const WindowPtr& window, Next next) {
 
 void restoreFromMenu(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& project, std::string saved,
                      Next next) {
-  auto menu = studio.app().versionMenu();
+  auto menu = studio.app().menus().versionMenu();
   auto item = menu ? firstVersionItem(*menu) : nullptr;
   if (!item) return studio.smokeFail("Revert To lists macOS versions");
   studio.app().revertMenu().restoreVersion(*item);
@@ -73,7 +73,7 @@ void SelfTestRun::integrationVersions(const std::shared_ptr<DocumentWindow>& win
              if (!s.check(kept, "Save stores the replaced bytes in the macOS version store")) return;
              bool systemStore = versions[0].file.string().find(kSystemStore) != std::string::npos;
              if (!s.check(systemStore, "versions live in the system document store")) return;
-             auto menu = s.app().versionMenu();
+             auto menu = s.app().menus().versionMenu();
              if (!menu) return s.smokeFail("native menu Revert To");
              s.app().revertMenu().versionItems(*menu);
              if (!s.check(firstVersionItem(*menu) != nullptr, "Revert To lists macOS versions")) return;

@@ -41,7 +41,7 @@ class MenuFixture : private EditorFolder, public StudioFixture {
   }
 
   std::shared_ptr<Menu> menu(std::string_view title) {
-    for (const auto& item : studio->mainMenu()->items()) {
+    for (const auto& item : studio->menus().mainMenu()->items()) {
       if (item->title == title) return item->submenu;
     }
     return nullptr;

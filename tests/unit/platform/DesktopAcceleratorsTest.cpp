@@ -13,7 +13,7 @@ using namespace MenuModifier;
 
 TEST(DesktopAcceleratorsTest, tabKeysOfTheDesktopChooseTheWindowMenusTabItems) {
   testing::MenuFixture f;
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   struct Case {
     guint keyval;
     GdkModifierType state;
@@ -54,7 +54,7 @@ TEST(DesktopAcceleratorsTest, tabKeysOfTheDesktopChooseTheWindowMenusTabItems) {
 
 TEST(DesktopAcceleratorsTest, theMenuShowsTheDesktopKeyAndKeepsTheModelsMask) {
   testing::MenuFixture f;
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   auto next = f.item("Window", "Show Next Tab");
   auto previous = f.item("Window", "Show Previous Tab");
   ASSERT_TRUE(next && previous);

@@ -47,7 +47,7 @@ TEST(AcceleratorTest, labelsBecomeKeyEquivalentsOnlyWithCommandOrControl) {
       {"", "", 0},
   };
   for (const auto& c : cases) {
-    auto [key, mask] = Studio::accelerator(c.label);
+    auto [key, mask] = StudioMenus::accelerator(c.label);
     EXPECT_EQ(key, c.key) << c.label;
     EXPECT_EQ(mask, c.mask) << c.label;
   }

@@ -238,7 +238,7 @@ TEST(CommandRoutingTest, studioRoutesWindowKindsOpenAndReopenClosed) {
 
 TEST(CommandRoutingTest, pageCommandsNeedAWindow) {
   MenuFixture f("[]");
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   for (const char* id : {"about", "preferences", "theme", "undo", "copy"}) f.studio->command(id);
   EXPECT_TRUE(f.studio->documents().empty());
   EXPECT_TRUE(f.sheets.shown.empty());
@@ -246,7 +246,7 @@ TEST(CommandRoutingTest, pageCommandsNeedAWindow) {
 
 TEST(CommandRoutingTest, menuItemsAndKeysRouteTheirCommandIds) {
   Routing r;
-  r.f.studio->makeMenus();
+  r.f.studio->menus().makeMenus();
   // "about" from the application menu reaches the page like any page command.
   auto about = r.f.item("Zorla", "about");
   ASSERT_TRUE(about->menu()->chooseItem(*about));
@@ -257,8 +257,8 @@ TEST(CommandRoutingTest, menuItemsAndKeysRouteTheirCommandIds) {
   // An item whose represented object is no text sends nothing.
   MenuItem odd("Odd", "menuAction:", "");
   odd.representedObject = std::filesystem::path("/x");
-  r.f.studio->menuAction(odd);
-  r.f.studio->openRecent(MenuItem("No file", "openRecent:", ""));
+  r.f.studio->menus().menuAction(odd);
+  r.f.studio->menus().openRecent(MenuItem("No file", "openRecent:", ""));
   EXPECT_TRUE(r.scripts().empty());
   EXPECT_EQ(r.f.studio->documents().size(), 1u);
 }
@@ -272,9 +272,9 @@ TEST(CommandRoutingTest, aDisabledItemsShortcutNeverReachesThePage) {
   f.makeReady(f.window(), state);
   f.queue.runUntilIdle();
   f.web().calls().clear();
-  EXPECT_TRUE(f.studio->mainMenu()->performKeyEquivalent("z", kCommand));
+  EXPECT_TRUE(f.studio->menus().mainMenu()->performKeyEquivalent("z", kCommand));
   EXPECT_TRUE(f.web().calls().empty());
-  EXPECT_TRUE(f.studio->mainMenu()->performKeyEquivalent("z", kCommand | kShift));
+  EXPECT_TRUE(f.studio->menus().mainMenu()->performKeyEquivalent("z", kCommand | kShift));
   ASSERT_EQ(f.web().calls().size(), 1u);
   EXPECT_EQ(f.web().calls()[0].body, kProbe);
 }

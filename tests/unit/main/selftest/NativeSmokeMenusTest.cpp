@@ -44,7 +44,7 @@ TEST(NativeSmokeMenusTest, topLevelMenusAreFoundByTheirExactTitle) {
   const Case cases[] = {
       {[](Menus&) {}, "window"},
       {[](Menus&) {}, "Nowhere"},
-      {[](Menus& mm) { mm.studio().mainMenu()->addItem("Bare", "", ""); }, "Bare"},
+      {[](Menus& mm) { mm.studio().menus().mainMenu()->addItem("Bare", "", ""); }, "Bare"},
   };
   for (const auto& c : cases) {
     Menus fresh;
@@ -67,7 +67,7 @@ TEST(NativeSmokeMenusTest, itemsAreFoundByCommandIdOrTitleInMenuOrder) {
   // An earlier item matched by its title wins over a later command item.
   auto menu = Menu::make("Test");
   menu->addItem("twin", "", "");
-  m.studio().add(*menu, "Twin by id", "twin");
+  m.studio().menus().add(*menu, "Twin by id", "twin");
   EXPECT_EQ(m.run().menuItem(*menu, "twin")->title, "twin");
   EXPECT_EQ(m.failure(), "");
 

@@ -120,7 +120,7 @@ struct StandardRun {
   }
 
   std::shared_ptr<Menu> menu(std::string_view title) {
-    for (const auto& item : f.studio->mainMenu()->items()) {
+    for (const auto& item : f.studio->menus().mainMenu()->items()) {
       if (item->title == title) return item->submenu;
     }
     return nullptr;
@@ -129,10 +129,10 @@ struct StandardRun {
   // The items the editor bundle's tables give, added by hand.
   void addItems() {
     auto& studio = *f.studio;
-    studio.add(*menu("View"), "Previous View", "previous-viewport", kLeft, kOptionCommand);
-    studio.add(*menu("View"), "Next View", "next-viewport", kRight, kOptionCommand);
-    studio.add(*menu("View"), "Find Selection on Canvas", "find-selection", "f", kOptionCommand);
-    studio.add(*menu("Text"), "Find…", "text-find", "f", kCommand);
+    studio.menus().add(*menu("View"), "Previous View", "previous-viewport", kLeft, kOptionCommand);
+    studio.menus().add(*menu("View"), "Next View", "next-viewport", kRight, kOptionCommand);
+    studio.menus().add(*menu("View"), "Find Selection on Canvas", "find-selection", "f", kOptionCommand);
+    studio.menus().add(*menu("Text"), "Find…", "text-find", "f", kCommand);
   }
 
   // Declares the page ready, then plays the page until nothing is pending.
@@ -225,7 +225,7 @@ TEST(StandardSmokeTest, menuFaultsEndTheRunWithTheirOwnText) {
        "native Text Find menu"},
       {"no View menu",
        [&](StandardRun& r) {
-         auto& main = *r.f.studio->mainMenu();
+         auto& main = *r.f.studio->menus().mainMenu();
          for (const auto& i : main.items()) {
            if (i->title == "View") return main.removeItem(*i);
          }
@@ -307,7 +307,7 @@ TEST(StandardSmokeTest, editorBundleBindsTheCommandsTheRunChecks) {
   for (const auto& w : wants) {
     auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == w.id && r.menu == w.menu; });
     ASSERT_NE(row, rows.end()) << w.id;
-    EXPECT_EQ(Studio::accelerator(row->shortcut), std::make_pair(w.key, w.mask)) << w.id;
+    EXPECT_EQ(StudioMenus::accelerator(row->shortcut), std::make_pair(w.key, w.mask)) << w.id;
   }
 }
 

@@ -70,7 +70,7 @@ void expectValidation(const Case (&cases)[N]) {
     MenuItem item(c.id, "menuAction:", "");
     item.representedObject = c.id;
     item.state = 7;
-    EXPECT_EQ(v.f.studio->validateMenuItem(item), c.enabled) << c.name;
+    EXPECT_EQ(v.f.studio->menus().validateMenuItem(item), c.enabled) << c.name;
     EXPECT_EQ(item.state, c.state.value_or(7)) << c.name;
   }
 }
@@ -210,9 +210,9 @@ TEST(NativeCommandsTest, itemsWithoutACommandIdAreAlwaysEnabled) {
   MenuFixture f("[]");
   MenuItem none("Version", "restoreVersion:", "");
   none.representedObject = std::filesystem::path("/versions/1");
-  EXPECT_TRUE(f.studio->validateMenuItem(none));
+  EXPECT_TRUE(f.studio->menus().validateMenuItem(none));
   MenuItem nothing("Nothing", "menuAction:", "");
-  EXPECT_TRUE(f.studio->validateMenuItem(nothing));
+  EXPECT_TRUE(f.studio->menus().validateMenuItem(nothing));
 }
 
 TEST(NativeCommandsTest, selectionCommandsAreTheFortySevenThatNeedASelection) {
@@ -284,7 +284,7 @@ TEST(NativeCommandsTest, shortcutLabelsCountUtf16Units) {
   };
   for (const auto& c : cases) {
     MenuItem item(c.title, "menuAction:", "");
-    Studio::shortcutLabel(item, c.label);
+    StudioMenus::shortcutLabel(item, c.label);
     ASSERT_TRUE(item.attributedTitle);
     EXPECT_EQ(item.attributedTitle->string, c.title + "\t" + c.label);
     EXPECT_EQ(item.attributedTitle->length, c.length) << c.title << c.label;

@@ -21,13 +21,13 @@ const Lines kTopLevel = {"Zorla", "File", "Edit",      "View",      "Object", "T
 
 Lines topLevel(const Studio& studio) {
   Lines titles;
-  for (const auto& item : studio.mainMenu()->items()) titles.push_back(item->title);
+  for (const auto& item : studio.menus().mainMenu()->items()) titles.push_back(item->title);
   return titles;
 }
 
 TEST(StudioMenusTest, anEmptyTableStillGivesEveryMenuWithItsNativeItems) {
   MenuFixture f("[]");
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   EXPECT_EQ(topLevel(*f.studio), kTopLevel);
   EXPECT_EQ(MenuFixture::describe(*f.menu("Zorla")),
             (Lines{"About Zorla [about]", "Preferences… [preferences]", "---", "Toggle Light / Dark Appearance [theme]",
@@ -52,7 +52,7 @@ TEST(StudioMenusTest, anEmptyTableStillGivesEveryMenuWithItsNativeItems) {
                                                      "Zorla Project… [native-share-project]"}));
   // The menu bar is drawn once it is complete.
   EXPECT_EQ(f.bar.installs, 1);
-  EXPECT_EQ(f.bar.installed, f.studio->mainMenu());
+  EXPECT_EQ(f.bar.installed, f.studio->menus().mainMenu());
 }
 
 TEST(StudioMenusTest, aMalformedOrMissingTableEmptiesEveryDataMenu) {
@@ -68,7 +68,7 @@ TEST(StudioMenusTest, aMalformedOrMissingTableEmptiesEveryDataMenu) {
   };
   for (const auto& c : cases) {
     MenuFixture f(c.commands, R"({"Edit":[["copy"]]})");
-    f.studio->makeMenus();
+    f.studio->menus().makeMenus();
     EXPECT_EQ(topLevel(*f.studio), kTopLevel) << c.name;
     EXPECT_EQ(MenuFixture::describe(*f.menu("Edit")),
               (Lines{"---", "Sample Screen Color [native-sample-color]", "Emoji & Symbols"}))
@@ -86,7 +86,7 @@ TEST(StudioMenusTest, groupsGiveOrderAndSeparators) {
   ])";
   const std::string order = R"({"Edit":[["undo","redo"],["redo","missing"],["nothing"],["copy","preferences"]]})";
   MenuFixture f(commands, order);
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   EXPECT_EQ(MenuFixture::describe(*f.menu("Edit")),
             (Lines{"Undo [undo]", "Redo [redo]", "---", "Copy [copy]", "---", "Extra [extra]", "Paste [paste]", "---",
                    "Sample Screen Color [native-sample-color]", "Emoji & Symbols"}));
@@ -97,7 +97,7 @@ TEST(StudioMenusTest, groupsGiveOrderAndSeparators) {
 
   // A malformed order table lists rows in file order without separators.
   MenuFixture plain(commands, R"({"Edit":[["undo"],[3]]})");
-  plain.studio->makeMenus();
+  plain.studio->menus().makeMenus();
   EXPECT_EQ(MenuFixture::describe(*plain.menu("Edit")),
             (Lines{"Undo [undo]", "Redo [redo]", "Copy [copy]", "Extra [extra]", "Paste [paste]", "---",
                    "Sample Screen Color [native-sample-color]", "Emoji & Symbols"}));
@@ -106,12 +106,12 @@ TEST(StudioMenusTest, groupsGiveOrderAndSeparators) {
 TEST(StudioMenusTest, shortcutsBecomeKeyEquivalentsOrLabels) {
   MenuFixture f(R"([["group","Group","Object","⌘G"],["flip-x","Flip It","Object","⇧⌥K"],
                    ["rotate","Rotate","Object",""],["back","Send to Back","Arrange","⌥⌘["]])");
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   auto group = f.item("Object", "group");
   EXPECT_EQ(group->keyEquivalent, "g");
   EXPECT_EQ(group->modifierMask, kCommand);
   EXPECT_FALSE(group->attributedTitle);
-  EXPECT_EQ(group->target, static_cast<MenuResponder*>(f.studio.get()));
+  EXPECT_EQ(group->target, static_cast<MenuResponder*>(&f.studio->menus()));
   EXPECT_EQ(group->action, "menuAction:");
 
   auto flip = f.item("Object", "flip-x");
@@ -140,9 +140,9 @@ void collectBindings(const Menu& menu, std::vector<const MenuItem*>& out) {
 
 TEST(StudioMenusTest, theBundlesTablesBindNoKeyTwiceAndNeverPlainTyping) {
   MenuFixture f(MenuFixture::bundleFile("commands.json"), MenuFixture::bundleFile("menu-order.json"));
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   std::vector<const MenuItem*> bindings;
-  collectBindings(*f.studio->mainMenu(), bindings);
+  collectBindings(*f.studio->menus().mainMenu(), bindings);
   EXPECT_GT(bindings.size(), 30u);
   std::set<std::pair<std::string, std::uint32_t>> seen;
   for (const auto* item : bindings) {
@@ -163,11 +163,11 @@ TEST(StudioMenusTest, theBundlesTablesBindNoKeyTwiceAndNeverPlainTyping) {
 
 TEST(StudioMenusTest, theBundlesTablesLeaveNoDataDrivenMenuEmpty) {
   MenuFixture f(MenuFixture::bundleFile("commands.json"), MenuFixture::bundleFile("menu-order.json"));
-  f.studio->makeMenus();
+  f.studio->menus().makeMenus();
   for (const char* name : {"File", "Edit", "View", "Object", "Text", "Arrange", "Vector", "Page", "Prototype",
                            "Resources", "Help"}) {
     std::size_t commands = 0;
-    for (const auto& top : f.studio->mainMenu()->items()) {
+    for (const auto& top : f.studio->menus().mainMenu()->items()) {
       if (top->title != name || !top->submenu) continue;
       for (const auto& item : top->submenu->items()) {
         // Native extras (Share…, Zorla Guide) do not count: a table's rows must fill the menu.
@@ -180,13 +180,13 @@ TEST(StudioMenusTest, theBundlesTablesLeaveNoDataDrivenMenuEmpty) {
 
 TEST(StudioMenusTest, theApplicationRegistersItsServicesWindowAndHelpMenus) {
   MenuFixture f("[]");
-  f.studio->makeMenus();
-  const auto& top = f.studio->mainMenu()->items();
-  EXPECT_EQ(top.back()->submenu, f.studio->helpMenu());
-  EXPECT_EQ(top[top.size() - 2]->submenu, f.studio->windowsMenu());
-  EXPECT_EQ(f.item("Zorla", "Services")->submenu, f.studio->servicesMenu());
-  EXPECT_EQ(f.item("File", "Revert To")->submenu, f.studio->versionMenu());
-  EXPECT_EQ(f.item("File", "Open Recent")->submenu, f.studio->recentMenu());
+  f.studio->menus().makeMenus();
+  const auto& top = f.studio->menus().mainMenu()->items();
+  EXPECT_EQ(top.back()->submenu, f.studio->menus().helpMenu());
+  EXPECT_EQ(top[top.size() - 2]->submenu, f.studio->menus().windowsMenu());
+  EXPECT_EQ(f.item("Zorla", "Services")->submenu, f.studio->menus().servicesMenu());
+  EXPECT_EQ(f.item("File", "Revert To")->submenu, f.studio->menus().versionMenu());
+  EXPECT_EQ(f.item("File", "Open Recent")->submenu, f.studio->menus().recentMenu());
   EXPECT_EQ(f.item("Zorla", "Hide Others")->modifierMask, kOption | kCommand);
   EXPECT_EQ(f.item("Zorla", "Show All")->action, SystemMenuResponder::kShowAll);
   EXPECT_EQ(f.item("Zorla", "Quit Zorla")->keyEquivalent, "q");
@@ -196,15 +196,15 @@ TEST(StudioMenusTest, theApplicationRegistersItsServicesWindowAndHelpMenus) {
   EXPECT_EQ(f.item("Edit", "Emoji & Symbols")->keyEquivalent, " ");
   EXPECT_EQ(f.item("Window", "Show Previous Tab")->modifierMask, kControl | kShift);
   EXPECT_EQ(f.item("Window", "Show Next Tab")->keyEquivalent, "\t");
-  EXPECT_EQ(f.item("Help", "native-guide")->target, static_cast<MenuResponder*>(f.studio.get()));
+  EXPECT_EQ(f.item("Help", "native-guide")->target, static_cast<MenuResponder*>(&f.studio->menus()));
   EXPECT_EQ(f.item("Window", "Close")->target, nullptr);
 }
 
 TEST(StudioMenusTest, openRecentShowsTheTenMostRecentAndClears) {
   MenuFixture f("[]");
   for (int i = 1; i <= 12; ++i) f.recentList.note("/projects/p" + std::to_string(i) + ".ixa");
-  f.studio->makeMenus();
-  auto recent = f.studio->recentMenu();
+  f.studio->menus().makeMenus();
+  auto recent = f.studio->menus().recentMenu();
   Lines expected;
   for (int i = 12; i >= 3; --i) expected.push_back("p" + std::to_string(i) + ".ixa");
   expected.insert(expected.end(), {"---", "Clear Menu"});
@@ -222,24 +222,24 @@ TEST(StudioMenusTest, openRecentShowsTheTenMostRecentAndClears) {
 
   // A project noted later shows once validation runs again.
   f.recentList.note("/projects/new.ixa");
-  f.studio->menuInputsChanged();
+  f.studio->menus().menuInputsChanged();
   f.queue.runUntilIdle();
   EXPECT_EQ(MenuFixture::describe(*recent), (Lines{"new.ixa", "---", "Clear Menu"}));
 }
 
 TEST(StudioMenusTest, theDockMenuOffersNewWindowsAndFiveRecentProjects) {
   MenuFixture f("[]");
-  f.studio->makeMenus();
-  EXPECT_EQ(MenuFixture::describe(*f.studio->applicationDockMenu()),
+  f.studio->menus().makeMenus();
+  EXPECT_EQ(MenuFixture::describe(*f.studio->menus().applicationDockMenu()),
             (Lines{"New Design Window [new]", "New Whiteboard Window [new-whiteboard]",
                    "New Slides Window [new-slides]", "---"}));
   for (int i = 1; i <= 7; ++i) f.recentList.note("/projects/p" + std::to_string(i) + ".ixa");
-  auto dock = f.studio->applicationDockMenu();
+  auto dock = f.studio->menus().applicationDockMenu();
   EXPECT_EQ(MenuFixture::describe(*dock),
             (Lines{"New Design Window [new]", "New Whiteboard Window [new-whiteboard]", "New Slides Window [new-slides]",
                    "---", "p7.ixa", "p6.ixa", "p5.ixa", "p4.ixa", "p3.ixa"}));
   // Each call builds a new menu.
-  EXPECT_NE(dock, f.studio->applicationDockMenu());
+  EXPECT_NE(dock, f.studio->menus().applicationDockMenu());
   // Its window commands open windows.
   f.launch();
   std::size_t before = f.studio->documents().size();
@@ -259,7 +259,7 @@ TEST(StudioMenusTest, theWindowMenuListsOpenWindowsWithTheKeyOneChecked) {
   f.windowPort(1).setTitle("Second");
   f.windowPort(1).becomeKey();
   f.queue.runUntilIdle();
-  auto window = f.studio->windowsMenu();
+  auto window = f.studio->menus().windowsMenu();
   Lines lines = MenuFixture::describe(*window);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"---", "First", "Second"}));
@@ -331,7 +331,7 @@ TEST(StudioMenusTest, emojiAndSymbolsOpensTheDesktopPaletteAndTypesThePickIntoTh
   ASSERT_TRUE(edit && palette);
   EXPECT_EQ(palette->action, SystemMenuResponder::kCharacterPalette);
   f.portOf(f.window()).becomeKey();
-  f.studio->validateMenus();
+  f.studio->menus().validateMenus();
   EXPECT_TRUE(palette->enabled);
 
   ASSERT_TRUE(edit->chooseItem(*palette));
@@ -344,7 +344,7 @@ TEST(StudioMenusTest, emojiAndSymbolsOpensTheDesktopPaletteAndTypesThePickIntoTh
 
   // Without the desktop's actions there is nothing to open.
   f.studio->services().systemActions = nullptr;
-  f.studio->validateMenus();
+  f.studio->menus().validateMenus();
   EXPECT_FALSE(palette->enabled);
 }
 

@@ -97,7 +97,7 @@ TEST(StudioTabsTest, tabItemsFollowTheGroupsAndActOnTheKeyWindow) {
   // As a person's choice: validated, then sent along the menu's responder chain.
   auto choose = [&](const char* menu, const char* title) { return f.menu(menu)->chooseItem(*item(menu, title)); };
   auto validate = [&] {
-    f.studio->validateMenus();
+    f.studio->menus().validateMenus();
     std::string out;
     for (auto [menu, title] : {std::pair{"Window", "Show Previous Tab"}, std::pair{"Window", "Show Next Tab"},
                                std::pair{"Window", "Move Tab to New Window"}, std::pair{"Window", "Merge All Windows"},

@@ -129,7 +129,7 @@ TEST_F(DocumentVersionsTest, revertToListsTheTwentyNewestVersionsAfterTheSavedFi
   stored.push_back({"/v/undated", std::nullopt});
   f.versions.list(saved, stored);
 
-  auto& menu = *f.studio->versionMenu();
+  auto& menu = *f.studio->menus().versionMenu();
   f.studio->revertMenu().versionItems(menu);
   ASSERT_EQ(menu.numberOfItems(), 3u + 20u);
   EXPECT_EQ(menu.items()[0]->title, "Last Saved File");
@@ -143,7 +143,7 @@ TEST_F(DocumentVersionsTest, revertToListsTheTwentyNewestVersionsAfterTheSavedFi
     EXPECT_EQ(*item.representedVersion(), stored[static_cast<std::size_t>(24 - i)]);
     EXPECT_EQ(item.title, VersionDate::title(day(24 - i)));
     EXPECT_EQ(item.action, "restoreVersion:");
-    EXPECT_EQ(item.target, f.studio.get());
+    EXPECT_EQ(item.target, &f.studio->menus());
     EXPECT_TRUE(item.enabled);
   }
 }
@@ -152,11 +152,11 @@ TEST_F(DocumentVersionsTest, withoutVersionsOrWithoutAWindowRevertToSaysSo) {
   const std::vector<std::string> expected{"Last Saved File [native-revert]",
                                           "Browse All Versions\u2026 [native-browse-versions]", "---",
                                           "No Earlier Versions"};
-  f.studio->makeMenus();
-  f.studio->revertMenu().versionItems(*f.studio->versionMenu());
-  EXPECT_EQ(MenuFixture::describe(*f.studio->versionMenu()), expected) << "no window";
+  f.studio->menus().makeMenus();
+  f.studio->revertMenu().versionItems(*f.studio->menus().versionMenu());
+  EXPECT_EQ(MenuFixture::describe(*f.studio->menus().versionMenu()), expected) << "no window";
   openBoard();
-  auto& menu = *f.studio->versionMenu();
+  auto& menu = *f.studio->menus().versionMenu();
   f.studio->revertMenu().versionItems(menu);
   EXPECT_EQ(MenuFixture::describe(menu), expected) << "no versions";
   EXPECT_FALSE(menu.items().back()->enabled);
@@ -165,15 +165,15 @@ TEST_F(DocumentVersionsTest, withoutVersionsOrWithoutAWindowRevertToSaysSo) {
 
 TEST_F(DocumentVersionsTest, validationRebuildsRevertToOnceTheStoreHasANewVersion) {
   openBoard();
-  f.studio->validateMenus();
-  auto& menu = *f.studio->versionMenu();
+  f.studio->menus().validateMenus();
+  auto& menu = *f.studio->menus().versionMenu();
   EXPECT_EQ(menu.items().back()->title, "No Earlier Versions");
   const auto revision = menu.revision();
-  f.studio->validateMenus();
+  f.studio->menus().validateMenus();
   EXPECT_EQ(menu.revision(), revision) << "nothing changed, nothing rebuilt";
 
   f.versions.list(saved, {{"/v/1", day(1)}});
-  f.studio->validateMenus();
+  f.studio->menus().validateMenus();
   ASSERT_TRUE(menu.items().back()->representedVersion());
   EXPECT_EQ(menu.items().back()->representedVersion()->file, "/v/1");
 
@@ -189,7 +189,7 @@ TEST_F(DocumentVersionsTest, choosingAVersionHandsItsTextToThePageAsARestore) {
   openBoard();
   const std::string earlier = projectText("doc-1", "Earlier");
   f.versions.list(saved, {keep("v1.ixa", earlier, day(1))});
-  auto& menu = *f.studio->versionMenu();
+  auto& menu = *f.studio->menus().versionMenu();
   f.studio->revertMenu().versionItems(menu);
   ASSERT_TRUE(menu.chooseItem(*menu.items()[3]));
   auto calls = restoreCalls();
