@@ -22,16 +22,46 @@ using WindowPtr = std::shared_ptr<DocumentWindow>;
 using Next = std::function<void()>;
 using Then = std::function<void(SelfTestRun&, const WindowPtr&)>;
 
+// What a continuation says when its window went away, and whether a window
+// that closed but is still held counts as gone.
+struct WindowGone {
+  std::string message = "Self-test window closed";
+  bool closedCounts = false;
+  // The message ends with the run's stage number.
+  bool namesStage = false;
+};
+
+// The one continuation guard: a callable that runs `then(run, window, args...)`
+// while the SelfTestRun and the window are there; a window gone ends the run
+// with `gone`'s message, and a run gone does nothing.
+template <typename Then>
+auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, WindowGone gone, Then then) {
+  return [weak = std::move(weak), window = std::move(window), gone = std::move(gone),
+          then = std::move(then)](auto&&... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = window.lock();
+    if (!w || (gone.closedCounts && w->isClosed())) {
+      return self->smokeFail(gone.namesStage ? gone.message + std::to_string(self->hooks().smokeStage) : gone.message);
+    }
+    then(*self, w, std::forward<decltype(args)>(args)...);
+  };
+}
+
+// The same for a continuation that needs only the run.
+template <typename Then>
+auto whileRunning(std::weak_ptr<SelfTestRun> weak, Then then) {
+  return [weak = std::move(weak), then = std::move(then)](auto&&... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    then(*self, std::forward<decltype(args)>(args)...);
+  };
+}
+
 // A continuation that runs `then` with the window while it and the SelfTestRun
 // are there; a window gone ends the run.
 inline Next resume(SelfTestRun& studio, const WindowPtr& window, Then then) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), then = std::move(then)] {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w) return self->smokeFail("Self-test window closed");
-    then(*self, w);
-  };
+  return guarded(studio.weak_from_this(), window, {}, std::move(then));
 }
 
 // The same for a continuation that receives values.
@@ -39,14 +69,7 @@ template <typename... Args>
 std::function<void(Args...)> resumeWith(
     SelfTestRun& studio, const WindowPtr& window,
     std::type_identity_t<std::function<void(SelfTestRun&, const WindowPtr&, Args...)>> then) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
-          then = std::move(then)](Args... args) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w) return self->smokeFail("Self-test window closed");
-    then(*self, w, std::forward<Args>(args)...);
-  };
+  return guarded(studio.weak_from_this(), window, {}, std::move(then));
 }
 
 // Polls the window's reported state until `holds`, then goes on.
@@ -80,14 +103,11 @@ inline void waitFor(SelfTestRun& studio, const WindowPtr& window, std::string_vi
 // while the SelfTestRun and the window are there; a window gone ends the run.
 template <typename Body>
 SelfTestRun::SmokeStep windowStep(SelfTestRun& studio, const WindowPtr& window, std::filesystem::path folder, Body body) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder = std::move(folder),
-          body = std::move(body)](std::function<void()> next) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
-    body(*self, w, folder, std::move(next));
-  };
+  return guarded(studio.weak_from_this(), window, {"Acceptance window closed", true},
+                 [folder = std::move(folder), body = std::move(body)](SelfTestRun& self, const WindowPtr& w,
+                                                                      std::function<void()> next) {
+                   body(self, w, folder, std::move(next));
+                 });
 }
 
 // Types `text` a character at a time, each as its own key down and up with
