@@ -46,29 +46,9 @@ constexpr std::string_view kPainted =
     "await window.__studioSave();return {closed,painted,rows,active};";
 
 
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'T': case 't': return 17;
-    case 'i': return 34;
-    case 'l': return 37;
-    case 'e': return 14;
-    case '-': return 27;
-    case ' ': return 49;
-    case 'p': return 35;
-    case 'o': return 31;
-    case 'n': return 45;
-    case '/': return 44;
-    case 'd': return 2;
-    case 'a': return 0;
-    case 's': return 1;
-    case 'k': return 40;
-    default: return 0;
-  }
-}
-
 // Each character as its own key down and up, then `then` a moment later.
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.2, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.2, std::move(then));
 }
 
 // One special key, then `then` after `seconds`.

@@ -56,23 +56,9 @@ constexpr std::string_view kLinkSecond =
     ".find(e=>e.getAttribute('aria-label')==='Style Olive hex'),'the style color field');"
     "hex.focus();hex.select();return true;";
 
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'O': return 31;
-    case 'l': return 37;
-    case 'i': return 34;
-    case 'v': return 9;
-    case 'e': return 14;
-    case '1': return 18;
-    case '2': return 19;
-    case '3': return 20;
-    default: return 0;
-  }
-}
-
 // Each character as its own key down and up, then `then` 0.25 s later.
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.25, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.25, std::move(then));
 }
 
 void script(SelfTestRun& studio, const WindowPtr& window, std::string_view body, Then then) {

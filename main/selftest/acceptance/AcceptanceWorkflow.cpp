@@ -47,20 +47,6 @@ constexpr std::string_view kReopenedText =
     "return [...document.querySelectorAll('#zorla-design-canvas text')].map(t=>t.textContent).join(' ');";
 
 
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'f': return 3;
-    case 'r': return 15;
-    case 't': return 17;
-    case 'v': return 9;
-    case 'H': return 4;
-    case 'e': return 14;
-    case 'l': return 37;
-    case 'o': return 31;
-    default: return 0;
-  }
-}
-
 struct Point {
   double x;
   double y;
@@ -78,7 +64,7 @@ struct Run {
 using RunPtr = std::shared_ptr<Run>;
 
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.15, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.15, std::move(then));
 }
 
 bool click(SelfTestRun& studio, const WindowPtr& window, Point p) {
