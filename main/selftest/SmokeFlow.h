@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
@@ -70,6 +71,26 @@ std::function<void(Args...)> resumeWith(
     SelfTestRun& studio, const WindowPtr& window,
     std::type_identity_t<std::function<void(SelfTestRun&, const WindowPtr&, Args...)>> then) {
   return guarded(studio.weak_from_this(), window, {}, std::move(then));
+}
+
+// One step of a flat sequence: it does its part and hands `next` on to
+// whatever it waits for (not calling it ends the sequence there).
+using SequenceStep = std::function<void(SelfTestRun&, const WindowPtr&, Then next)>;
+
+namespace detail {
+inline void runSequence(SelfTestRun& studio, const WindowPtr& window, std::shared_ptr<const std::vector<SequenceStep>> steps,
+                        std::size_t index, Then done) {
+  if (index == steps->size()) return done(studio, window);
+  const auto& step = (*steps)[index];
+  step(studio, window, [steps, index, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+    runSequence(s, w, steps, index + 1, done);
+  });
+}
+}  // namespace detail
+
+// Runs `steps` in order, each handed the next as its continuation, then `done`.
+inline void sequence(SelfTestRun& studio, const WindowPtr& window, std::vector<SequenceStep> steps, Then done) {
+  detail::runSequence(studio, window, std::make_shared<const std::vector<SequenceStep>>(std::move(steps)), 0, std::move(done));
 }
 
 // Polls the window's reported state until `holds`, then goes on.
