@@ -12,6 +12,8 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/colorStyleLinkSecond.js.h"
+#include "main/selftest/scripts/colorStyleSaveStyle.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -34,27 +36,9 @@ constexpr std::string_view kGroupHelpers =
     "const a=b.getAttribute('aria-label');return (a?a:b.textContent)===label;}),"
     "row=(id)=>document.querySelector('[data-layer-id=\"'+id+'\"]');";
 
-constexpr std::string_view kSaveStyle =
-    "row('accept-rect').click();"
-    "(await wait(()=>button('Fill 1 color picker'),'the fill row')).click();"
-    "(await wait(()=>button('Save as color style'),'the save button under recent colors')).click();"
-    "const name=await wait(()=>{const f=document.activeElement;"
-    "return f&&f.getAttribute('aria-label')==='Style name'?f:null;},'the name field');"
-    "name.select();return true;";
+constexpr std::string_view kSaveStyle = selftestScripts::colorStyleSaveStyle;
 
-constexpr std::string_view kLinkSecond =
-    "button('Create style').click();await wait(()=>button('Apply style Olive'),'the saved style');"
-    "button('Close the color picker').click();"
-    "row('accept-frame-2').click();"
-    "(await wait(()=>button('Fill 1 color picker'),'the second layer')).click();"
-    "(await wait(()=>[...document.querySelectorAll('[role=tab]')].find(t=>t.textContent==='Styles'),"
-    "'the styles tab')).click();"
-    "(await wait(()=>button('Apply style Olive'),'the style in the second layer panel')).click();"
-    "await wait(()=>button('Detach style'),'the second layer linked');"
-    "button('Edit style Olive').click();"
-    "const hex=await wait(()=>[...document.querySelectorAll('[aria-label]')]"
-    ".find(e=>e.getAttribute('aria-label')==='Style Olive hex'),'the style color field');"
-    "hex.focus();hex.select();return true;";
+constexpr std::string_view kLinkSecond = selftestScripts::colorStyleLinkSecond;
 
 // Each character as its own key down and up, then `then` 0.25 s later.
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
