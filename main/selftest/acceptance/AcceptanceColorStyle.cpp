@@ -95,28 +95,30 @@ void checkSaved(SelfTestRun& studio, const std::filesystem::path& file, const st
 
 void SelfTestRun::acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> done) {
-  loadDocument(*window, acceptanceDocument("accept-color", "Color"), resume(*this, window, [folder, done](
-      SelfTestRun& s, const WindowPtr& w) {
-    script(s, w, kSaveStyle, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
-      press(s2, w2, "Olive", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
-        script(s3, w3, kLinkSecond, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
-          press(s4, w4, "112233", [folder, done](SelfTestRun& s5, const WindowPtr& w5) {
-            if (!s5.key(*w5, "\r", kReturn)) return;
-            after(s5, w5, 0.4, [folder, done](SelfTestRun& s6, const WindowPtr& w6) {
-              auto file = folder / "Color.ixa";
-              auto session = w6->session();
-              session.file = file;
-              w6->setSession(session);
-              s6.js(*w6, "await window.__studioSave();return true;",
-                    [next = resume(s6, w6, [file, done](SelfTestRun& s7, const WindowPtr&) {
-                      checkSaved(s7, file, done);
-                    })](std::optional<json::Value>) { next(); });
-            });
-          });
-        });
-      });
-    });
-  }));
+  auto fixture = acceptanceDocument("accept-color", "Color");
+  const auto file = folder / "Color.ixa";
+  sequence(*this, window,
+           {
+               [fixture](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 s.loadDocument(*w, fixture, resume(s, w, std::move(next)));
+               },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { script(s, w, kSaveStyle, std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, "Olive", std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { script(s, w, kLinkSecond, std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, "112233", std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 if (!s.key(*w, "\r", kReturn)) return;
+                 after(s, w, 0.4, std::move(next));
+               },
+               [file](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 auto session = w->session();
+                 session.file = file;
+                 w->setSession(session);
+                 s.js(*w, "await window.__studioSave();return true;",
+                      [next = resume(s, w, std::move(next))](std::optional<json::Value>) { next(); });
+               },
+           },
+           [file, done](SelfTestRun& s, const WindowPtr&) { checkSaved(s, file, done); });
 }
 
 }  // namespace zorla
