@@ -12,6 +12,7 @@
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/AtomicFile.h"
@@ -71,17 +72,7 @@ bool sourceUnchanged(const FigRun& run) {
   return current && *current && **current == run.fingerprint;
 }
 
-// Runs `then` with the imported window while it and the SelfTestRun are there.
-template <typename F>
-auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
-  return [weak = std::move(weak), window = std::move(window), then = std::move(then)](json::Value value) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = window.lock();
-    if (!w) return self->smokeFail("Native .fig import window closed");
-    then(*self, w, std::move(value));
-  };
-}
+const smokeflow::WindowGone kWindowGone{"Native .fig import window closed"};
 
 void finish(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& imported, const FigRun& run) {
   auto& hooks = studio.hooks();
@@ -109,7 +100,7 @@ void afterConvertedSave(SelfTestRun& studio, const std::shared_ptr<DocumentWindo
   if (!studio.check(sourceUnchanged(*run), kConvertedKeepsFig)) return;
   // Bound to the design file by hand: the save flow must still refuse it.
   bindToFile(*w, run->source);
-  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
+  studio.smokeJS(*w, kSave, smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, json::Value v) {
     afterMisboundSave(s, window, run, std::move(v));
   }));
 }
@@ -121,7 +112,7 @@ void afterCancelledSave(SelfTestRun& studio, const std::shared_ptr<DocumentWindo
   studio.hooks().smokeCancelSavePanels = false;
   bindToFile(*w, run->converted);
   studio.smokeJS(*w, kConvertedSave,
-                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
+                 smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, json::Value v) {
                    afterConvertedSave(s, window, run, std::move(v));
                  }));
 }
@@ -140,7 +131,7 @@ void imported(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, con
 
   // The window has no file: the save asks for a destination, and the panel is cancelled.
   studio.hooks().smokeCancelSavePanels = true;
-  studio.smokeJS(*w, kSave, guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, json::Value v) {
+  studio.smokeJS(*w, kSave, smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, json::Value v) {
     afterCancelledSave(s, window, run, std::move(v));
   }));
 }

@@ -14,6 +14,7 @@
 #include "main/selftest/SmokeRun.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Uuid.h"
@@ -40,18 +41,7 @@ bool exists(const std::optional<std::filesystem::path>& file) {
   return file && std::filesystem::exists(*file, ec);
 }
 
-// Runs `then` with the window when both it and the SelfTestRun are still there;
-// a window that went away ends the run.
-template <typename F>
-auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
-  return [weak = std::move(weak), window = std::move(window), then = std::move(then)](auto&&... value) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = window.lock();
-    if (!w) return self->smokeFail("Lifecycle window went away at stage " + std::to_string(self->hooks().smokeStage));
-    then(*self, w, std::forward<decltype(value)>(value)...);
-  };
-}
+const smokeflow::WindowGone kWindowGone{"Lifecycle window went away at stage ", false, true};
 
 void quitHandlerA(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
 void quitHandlerB(SelfTestRun& studio, bool outcome, std::weak_ptr<DocumentWindow> weakW3);
@@ -87,8 +77,8 @@ void stageLaunch(SelfTestRun& studio, const Window& w1) {
 // Asks `w` to close, `delay` from now (none: at once), and hands the answer on.
 template <typename F>
 void closeLater(SelfTestRun& studio, const Window& w, std::chrono::milliseconds delay, F then) {
-  auto ask = guarded(studio.weak_from_this(), w, [then](SelfTestRun& s, const Window& window) {
-    window->requestClose(guarded(s.weak_from_this(), window, then));
+  auto ask = smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [then](SelfTestRun& s, const Window& window) {
+    window->requestClose(smokeflow::guarded(s.weak_from_this(), window, kWindowGone, then));
   });
   if (delay.count() == 0) return ask();
   studio.app().queue().after(delay, ask);
@@ -109,7 +99,7 @@ void secondEdited(SelfTestRun& studio, const Window& w2, json::Value) {
 }
 
 void closeSecond(SelfTestRun& studio, const Window& w2) {
-  studio.smokeJS(*w2, std::string(Script::kEdit), guarded(studio.weak_from_this(), w2, &secondEdited));
+  studio.smokeJS(*w2, std::string(Script::kEdit), smokeflow::guarded(studio.weak_from_this(), w2, kWindowGone, &secondEdited));
 }
 
 // W1 closed after its Save: its clean, saved session is restored from the
@@ -151,7 +141,7 @@ void afterSaveGuards(SelfTestRun& studio, const Window& w1, const std::weak_ptr<
   (void)studio.app().openURL(*w1->session().file);
   if (!studio.check(studio.app().documents().size() == before, Label::kOpenFocuses)) return;
   studio.smokeJS(*w1, std::string(Script::kEdit),
-                 guarded(studio.weak_from_this(), w1,
+                 smokeflow::guarded(studio.weak_from_this(), w1, kWindowGone,
                          [weakW2](SelfTestRun& s, const Window& w, json::Value) { firstEdited(s, w, weakW2); }));
 }
 
@@ -183,7 +173,7 @@ void stageSecond(SelfTestRun& studio, const Window& w2) {
   bindToFile(*w1, *studio.hooks().smokeDirectory / "First.ixa");
   std::weak_ptr<DocumentWindow> weakW2 = w2;
   studio.smokeJS(*w1, std::string(Script::kEditAndSave),
-                 guarded(studio.weak_from_this(), w1, [weakW2](SelfTestRun& s, const Window& w, json::Value state) {
+                 smokeflow::guarded(studio.weak_from_this(), w1, kWindowGone, [weakW2](SelfTestRun& s, const Window& w, json::Value state) {
                    firstSavedThroughPage(s, w, std::move(state), weakW2);
                  }));
 }
@@ -221,7 +211,7 @@ void stageReopened(SelfTestRun& studio, const Window& w3) {
   studio.hooks().smokeStage = 3;
   bool recovered = w3->state() && w3->state()->name == "Untitled whiteboard" && w3->state()->dirty;
   if (!studio.check(recovered, Label::kReopenRecovery)) return;
-  studio.smokeJS(*w3, std::string(Script::kOpenIds), guarded(studio.weak_from_this(), w3, &reopenedIds));
+  studio.smokeJS(*w3, std::string(Script::kOpenIds), smokeflow::guarded(studio.weak_from_this(), w3, kWindowGone, &reopenedIds));
 }
 
 // The quit answered Cancel: the window stays; then the sessions a quit would

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "main/selftest/SelfTestRun.h"
 #include "main/studio/Studio.h"
@@ -22,16 +23,46 @@ using WindowPtr = std::shared_ptr<DocumentWindow>;
 using Next = std::function<void()>;
 using Then = std::function<void(SelfTestRun&, const WindowPtr&)>;
 
+// What a continuation says when its window went away, and whether a window
+// that closed but is still held counts as gone.
+struct WindowGone {
+  std::string message = "Self-test window closed";
+  bool closedCounts = false;
+  // The message ends with the run's stage number.
+  bool namesStage = false;
+};
+
+// The one continuation guard: a callable that runs `then(run, window, args...)`
+// while the SelfTestRun and the window are there; a window gone ends the run
+// with `gone`'s message, and a run gone does nothing.
+template <typename Then>
+auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, WindowGone gone, Then then) {
+  return [weak = std::move(weak), window = std::move(window), gone = std::move(gone),
+          then = std::move(then)](auto&&... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto w = window.lock();
+    if (!w || (gone.closedCounts && w->isClosed())) {
+      return self->smokeFail(gone.namesStage ? gone.message + std::to_string(self->hooks().smokeStage) : gone.message);
+    }
+    then(*self, w, std::forward<decltype(args)>(args)...);
+  };
+}
+
+// The same for a continuation that needs only the run.
+template <typename Then>
+auto whileRunning(std::weak_ptr<SelfTestRun> weak, Then then) {
+  return [weak = std::move(weak), then = std::move(then)](auto&&... args) {
+    auto self = weak.lock();
+    if (!self) return;
+    then(*self, std::forward<decltype(args)>(args)...);
+  };
+}
+
 // A continuation that runs `then` with the window while it and the SelfTestRun
 // are there; a window gone ends the run.
 inline Next resume(SelfTestRun& studio, const WindowPtr& window, Then then) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), then = std::move(then)] {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w) return self->smokeFail("Self-test window closed");
-    then(*self, w);
-  };
+  return guarded(studio.weak_from_this(), window, {}, std::move(then));
 }
 
 // The same for a continuation that receives values.
@@ -39,14 +70,27 @@ template <typename... Args>
 std::function<void(Args...)> resumeWith(
     SelfTestRun& studio, const WindowPtr& window,
     std::type_identity_t<std::function<void(SelfTestRun&, const WindowPtr&, Args...)>> then) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window),
-          then = std::move(then)](Args... args) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w) return self->smokeFail("Self-test window closed");
-    then(*self, w, std::forward<Args>(args)...);
-  };
+  return guarded(studio.weak_from_this(), window, {}, std::move(then));
+}
+
+// One step of a flat sequence: it does its part and hands `next` on to
+// whatever it waits for (not calling it ends the sequence there).
+using SequenceStep = std::function<void(SelfTestRun&, const WindowPtr&, Then next)>;
+
+namespace detail {
+inline void runSequence(SelfTestRun& studio, const WindowPtr& window, std::shared_ptr<const std::vector<SequenceStep>> steps,
+                        std::size_t index, Then done) {
+  if (index == steps->size()) return done(studio, window);
+  const auto& step = (*steps)[index];
+  step(studio, window, [steps, index, done = std::move(done)](SelfTestRun& s, const WindowPtr& w) {
+    runSequence(s, w, steps, index + 1, done);
+  });
+}
+}  // namespace detail
+
+// Runs `steps` in order, each handed the next as its continuation, then `done`.
+inline void sequence(SelfTestRun& studio, const WindowPtr& window, std::vector<SequenceStep> steps, Then done) {
+  detail::runSequence(studio, window, std::make_shared<const std::vector<SequenceStep>>(std::move(steps)), 0, std::move(done));
 }
 
 // Polls the window's reported state until `holds`, then goes on.
@@ -80,14 +124,11 @@ inline void waitFor(SelfTestRun& studio, const WindowPtr& window, std::string_vi
 // while the SelfTestRun and the window are there; a window gone ends the run.
 template <typename Body>
 SelfTestRun::SmokeStep windowStep(SelfTestRun& studio, const WindowPtr& window, std::filesystem::path folder, Body body) {
-  return [weak = studio.weak_from_this(), held = std::weak_ptr<DocumentWindow>(window), folder = std::move(folder),
-          body = std::move(body)](std::function<void()> next) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = held.lock();
-    if (!w || w->isClosed()) return self->smokeFail("Acceptance window closed");
-    body(*self, w, folder, std::move(next));
-  };
+  return guarded(studio.weak_from_this(), window, {"Acceptance window closed", true},
+                 [folder = std::move(folder), body = std::move(body)](SelfTestRun& self, const WindowPtr& w,
+                                                                      std::function<void()> next) {
+                   body(self, w, folder, std::move(next));
+                 });
 }
 
 // Types `text` a character at a time, each as its own key down and up with

@@ -6,6 +6,7 @@
 #include "main/selftest/SmokeMenus.h"
 #include "main/selftest/StandardSmokeScripts.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentState.h"
 #include "main/window/DocumentWindow.h"
@@ -24,18 +25,7 @@ std::optional<bool> dirtyState(const DocumentWindow& window) {
   return window.state()->dirty;
 }
 
-// Runs `then` with the window when both it and the SelfTestRun are still there;
-// a window that went away ends the run.
-template <typename F>
-auto guarded(std::weak_ptr<SelfTestRun> weak, std::weak_ptr<DocumentWindow> window, F then) {
-  return [weak = std::move(weak), window = std::move(window), then = std::move(then)](auto&&... value) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto w = window.lock();
-    if (!w || w->isClosed()) return self->smokeFail("standard self-test window closed");
-    then(*self, w, std::forward<decltype(value)>(value)...);
-  };
-}
+const smokeflow::WindowGone kWindowGone{"standard self-test window closed", true};
 
 // What the camera steps carry from one page answer to the next.
 struct CameraRun {
@@ -56,7 +46,7 @@ void afterBack(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, co
   studio.check(true, "native Option-Command-Left restores camera");
   if (!studio.performNavigationKey(SmokeMenus::kRightArrow, SmokeMenus::kRightArrowKeyCode)) return;
   studio.waitForCamera(w, run.zoomed, true,
-                       guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, std::string) {
+                       smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, std::string) {
                          afterForward(s, window, run);
                        }));
 }
@@ -66,7 +56,7 @@ void afterZoom(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, Ca
   studio.check(true, "native Zoom in reaches renderer");
   if (!studio.performNavigationKey(SmokeMenus::kLeftArrow, SmokeMenus::kLeftArrowKeyCode)) return;
   studio.waitForCamera(w, run.initial, true,
-                       guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, std::string) {
+                       smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, std::string) {
                          afterBack(s, window, run);
                        }));
 }
@@ -94,7 +84,7 @@ void afterEscape(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, 
 void afterRefocus(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   studio.check(true, "repeated native Command-F refocuses query");
   studio.smokeJS(*w, std::string(Scripts::kSelectionAndEscape),
-                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
+                 smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterEscape(s, window, run);
                  }));
 }
@@ -102,7 +92,7 @@ void afterRefocus(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w,
 void afterMoveAway(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   if (!commandF(studio)) return;
   studio.smokeJS(*w, std::string(Scripts::kQueryFocus),
-                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
+                 smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterRefocus(s, window, run);
                  }));
 }
@@ -110,7 +100,7 @@ void afterMoveAway(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w
 void afterFirstFocus(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& w, const FindRun& run) {
   studio.check(true, "native Command-F opens focused text search");
   studio.smokeJS(*w, std::string(Scripts::kMoveFocusAway),
-                 guarded(studio.weak_from_this(), w, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
+                 smokeflow::guarded(studio.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& window, zorla::json::Value) {
                    afterMoveAway(s, window, run);
                  }));
 }
@@ -125,13 +115,13 @@ void SelfTestRun::verifyNavigationMenu(const std::shared_ptr<DocumentWindow>& wi
     CameraRun run{std::string(*text), {}, dirtyState(*w), then};
     self.app().command("zoom-in");
     self.waitForCamera(w, run.initial, false,
-                       guarded(self.weak_from_this(), w, [run](SelfTestRun& s, const auto& zoomedIn, std::string zoomed) {
+                       smokeflow::guarded(self.weak_from_this(), w, kWindowGone, [run](SelfTestRun& s, const auto& zoomedIn, std::string zoomed) {
                          auto next = run;
                          next.zoomed = std::move(zoomed);
                          afterZoom(s, zoomedIn, std::move(next));
                        }));
   };
-  smokeJS(*window, std::string(Scripts::kCanvasMount), guarded(weak_from_this(), window, mounted));
+  smokeJS(*window, std::string(Scripts::kCanvasMount), smokeflow::guarded(weak_from_this(), window, kWindowGone, mounted));
 }
 
 void SelfTestRun::waitForCamera(const std::shared_ptr<DocumentWindow>& window, const std::string& expected, bool equal,
@@ -160,7 +150,7 @@ void SelfTestRun::verifyTextSearchMenu(const std::shared_ptr<DocumentWindow>& wi
   FindRun run{dirtyState(*window), std::move(then)};
   if (!commandF(*this)) return;
   smokeJS(*window, std::string(Scripts::kQueryFocus),
-          guarded(weak_from_this(), window, [run](SelfTestRun& s, const auto& w, zorla::json::Value) {
+          smokeflow::guarded(weak_from_this(), window, kWindowGone, [run](SelfTestRun& s, const auto& w, zorla::json::Value) {
             afterFirstFocus(s, w, run);
           }));
 }

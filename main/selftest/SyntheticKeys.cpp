@@ -7,6 +7,33 @@
 
 namespace zorla::SyntheticKeys {
 
+std::uint16_t keycode::ofCharacter(char c) {
+  switch (c) {
+    case 'a': return 0;
+    case 's': return 1;
+    case 'd': return 2;
+    case 'f': return 3;
+    case 'H': return 4;
+    case 'v': return 9;
+    case 'e': return 14;
+    case 'r': return 15;
+    case 'T': case 't': return 17;
+    case '1': return 18;
+    case '2': return 19;
+    case '3': return 20;
+    case '-': return 27;
+    case 'O': case 'o': return 31;
+    case 'i': return 34;
+    case 'p': return 35;
+    case 'l': return 37;
+    case 'k': return 40;
+    case '/': return 44;
+    case 'n': return 45;
+    case ' ': return 49;
+    default: return 0;
+  }
+}
+
 namespace {
 
 // The characters a US keyboard types with Shift, besides the capitals.

@@ -38,6 +38,10 @@ inline constexpr std::uint16_t kLeft = 123;
 inline constexpr std::uint16_t kRight = 124;
 inline constexpr std::uint16_t kDown = 125;
 inline constexpr std::uint16_t kUp = 126;
+
+// The Mac key code of a character the self-tests type (a capital shares its
+// letter's key); 0 for any other.
+std::uint16_t ofCharacter(char c);
 }  // namespace keycode
 
 struct Stroke {

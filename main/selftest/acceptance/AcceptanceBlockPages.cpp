@@ -46,29 +46,9 @@ constexpr std::string_view kPainted =
     "await window.__studioSave();return {closed,painted,rows,active};";
 
 
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'T': case 't': return 17;
-    case 'i': return 34;
-    case 'l': return 37;
-    case 'e': return 14;
-    case '-': return 27;
-    case ' ': return 49;
-    case 'p': return 35;
-    case 'o': return 31;
-    case 'n': return 45;
-    case '/': return 44;
-    case 'd': return 2;
-    case 'a': return 0;
-    case 's': return 1;
-    case 'k': return 40;
-    default: return 0;
-  }
-}
-
 // Each character as its own key down and up, then `then` a moment later.
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.2, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.2, std::move(then));
 }
 
 // One special key, then `then` after `seconds`.
@@ -76,6 +56,16 @@ void special(SelfTestRun& studio, const WindowPtr& window, std::string_view char
              double seconds, Then then) {
   if (!studio.key(*window, characters, code)) return;
   after(studio, window, seconds, std::move(then));
+}
+
+// A step that types `text`, and one that presses a key typing no character.
+SequenceStep typing(std::string_view text) {
+  return [text](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, text, std::move(next)); };
+}
+SequenceStep pressingKey(std::string_view characters, std::uint16_t code, double seconds) {
+  return [characters, code, seconds](SelfTestRun& s, const WindowPtr& w, Then next) {
+    special(s, w, characters, code, seconds, std::move(next));
+  };
 }
 
 // A reply's member as the label prints it; "none" when the reply has no such member.
@@ -150,43 +140,32 @@ void menuChecks(SelfTestRun& studio, const WindowPtr& window, const std::filesys
                                                 printed(menu, "alpha") + ")")) {
     return;
   }
-  press(studio, window, "todo", [folder, done](SelfTestRun& s, const WindowPtr& w) {
-    special(s, w, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
-      press(s2, w2, "task", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
-        special(s3, w3, "\x1b", kEscape, 0.4, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
-          auto file = folder / "Spec.ixa";
-          bindToFile(*w4, file);
-          s4.js(*w4, std::string(kPainted),
-                resumeWith<std::optional<json::Value>>(
-                    s4, w4, [file, done](SelfTestRun& s5, const WindowPtr&, std::optional<json::Value> reply) {
-                      checkSaved(s5, file, reply, done);
-                    }));
-        });
-      });
-    });
-  });
+  sequence(studio, window,
+           {typing("todo"), pressingKey("\r", kReturn, 0.2), typing("task"), pressingKey("\x1b", kEscape, 0.4)},
+           [folder, done](SelfTestRun& s, const WindowPtr& w) {
+             auto file = folder / "Spec.ixa";
+             bindToFile(*w, file);
+             s.js(*w, std::string(kPainted),
+                  resumeWith<std::optional<json::Value>>(
+                      s, w, [file, done](SelfTestRun& s2, const WindowPtr&, std::optional<json::Value> reply) {
+                        checkSaved(s2, file, reply, done);
+                      }));
+           });
 }
 
 // The spec is open on its heading: a title, a bullet, an empty bullet and a slash.
 void typeBlocks(SelfTestRun& studio, const WindowPtr& window, const std::filesystem::path& folder,
                 std::function<void()> done) {
-  press(studio, window, "Title", [folder, done](SelfTestRun& s, const WindowPtr& w) {
-    special(s, w, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
-      press(s2, w2, "- point", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
-        special(s3, w3, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
-          special(s4, w4, "\r", kReturn, 0.2, [folder, done](SelfTestRun& s5, const WindowPtr& w5) {
-            press(s5, w5, "/", [folder, done](SelfTestRun& s6, const WindowPtr& w6) {
-              s6.page(*w6, std::string(kMenu),
-                      resumeWith<std::optional<json::Value>>(
-                          s6, w6, [folder, done](SelfTestRun& s7, const WindowPtr& w7, std::optional<json::Value> menu) {
-                            menuChecks(s7, w7, folder, menu, done);
-                          }));
-            });
-          });
-        });
-      });
-    });
-  });
+  sequence(studio, window,
+           {typing("Title"), pressingKey("\r", kReturn, 0.2), typing("- point"), pressingKey("\r", kReturn, 0.2),
+            pressingKey("\r", kReturn, 0.2), typing("/")},
+           [folder, done](SelfTestRun& s, const WindowPtr& w) {
+             s.page(*w, std::string(kMenu),
+                    resumeWith<std::optional<json::Value>>(
+                        s, w, [folder, done](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value> menu) {
+                          menuChecks(s2, w2, folder, menu, done);
+                        }));
+           });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/acceptance/AcceptanceSamples.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/codeRunProbe.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
@@ -67,13 +68,7 @@ constexpr std::string_view kOpenEditor =
     "await wait(()=>find('Edit code'),'code inspector');click('Edit code');"
     "await wait(()=>find('Run code'),'code dialog');";
 
-constexpr std::string_view kRunProbe =
-    "const framesBefore=document.querySelectorAll('[data-guest-frame]').length;window.__probe=[];"
-    "window.addEventListener('message',e=>{const d=e.data;if(d&&d.zorla==='probe')"
-    "window.__probe.push([e.origin,d.origin,d.fetch]);});click('Run code');"
-    "await wait(()=>document.querySelector('[data-guest-frame]')&&window.__probe.length>0,'guest ran');"
-    "const f=document.querySelector('[data-guest-frame]');"
-    "return {framesBefore,probe:window.__probe[0],sandbox:f?f.getAttribute('sandbox'):null};";
+constexpr std::string_view kRunProbe = selftestScripts::codeRunProbe;
 
 constexpr std::string_view kSavePreview =
     "click('Save code and preview');"

@@ -12,6 +12,8 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/colorStyleLinkSecond.js.h"
+#include "main/selftest/scripts/colorStyleSaveStyle.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -34,45 +36,13 @@ constexpr std::string_view kGroupHelpers =
     "const a=b.getAttribute('aria-label');return (a?a:b.textContent)===label;}),"
     "row=(id)=>document.querySelector('[data-layer-id=\"'+id+'\"]');";
 
-constexpr std::string_view kSaveStyle =
-    "row('accept-rect').click();"
-    "(await wait(()=>button('Fill 1 color picker'),'the fill row')).click();"
-    "(await wait(()=>button('Save as color style'),'the save button under recent colors')).click();"
-    "const name=await wait(()=>{const f=document.activeElement;"
-    "return f&&f.getAttribute('aria-label')==='Style name'?f:null;},'the name field');"
-    "name.select();return true;";
+constexpr std::string_view kSaveStyle = selftestScripts::colorStyleSaveStyle;
 
-constexpr std::string_view kLinkSecond =
-    "button('Create style').click();await wait(()=>button('Apply style Olive'),'the saved style');"
-    "button('Close the color picker').click();"
-    "row('accept-frame-2').click();"
-    "(await wait(()=>button('Fill 1 color picker'),'the second layer')).click();"
-    "(await wait(()=>[...document.querySelectorAll('[role=tab]')].find(t=>t.textContent==='Styles'),"
-    "'the styles tab')).click();"
-    "(await wait(()=>button('Apply style Olive'),'the style in the second layer panel')).click();"
-    "await wait(()=>button('Detach style'),'the second layer linked');"
-    "button('Edit style Olive').click();"
-    "const hex=await wait(()=>[...document.querySelectorAll('[aria-label]')]"
-    ".find(e=>e.getAttribute('aria-label')==='Style Olive hex'),'the style color field');"
-    "hex.focus();hex.select();return true;";
-
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'O': return 31;
-    case 'l': return 37;
-    case 'i': return 34;
-    case 'v': return 9;
-    case 'e': return 14;
-    case '1': return 18;
-    case '2': return 19;
-    case '3': return 20;
-    default: return 0;
-  }
-}
+constexpr std::string_view kLinkSecond = selftestScripts::colorStyleLinkSecond;
 
 // Each character as its own key down and up, then `then` 0.25 s later.
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.25, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.25, std::move(then));
 }
 
 void script(SelfTestRun& studio, const WindowPtr& window, std::string_view body, Then then) {
@@ -125,28 +95,30 @@ void checkSaved(SelfTestRun& studio, const std::filesystem::path& file, const st
 
 void SelfTestRun::acceptColorStyle(const std::shared_ptr<DocumentWindow>& window, const std::filesystem::path& folder,
                               std::function<void()> done) {
-  loadDocument(*window, acceptanceDocument("accept-color", "Color"), resume(*this, window, [folder, done](
-      SelfTestRun& s, const WindowPtr& w) {
-    script(s, w, kSaveStyle, [folder, done](SelfTestRun& s2, const WindowPtr& w2) {
-      press(s2, w2, "Olive", [folder, done](SelfTestRun& s3, const WindowPtr& w3) {
-        script(s3, w3, kLinkSecond, [folder, done](SelfTestRun& s4, const WindowPtr& w4) {
-          press(s4, w4, "112233", [folder, done](SelfTestRun& s5, const WindowPtr& w5) {
-            if (!s5.key(*w5, "\r", kReturn)) return;
-            after(s5, w5, 0.4, [folder, done](SelfTestRun& s6, const WindowPtr& w6) {
-              auto file = folder / "Color.ixa";
-              auto session = w6->session();
-              session.file = file;
-              w6->setSession(session);
-              s6.js(*w6, "await window.__studioSave();return true;",
-                    [next = resume(s6, w6, [file, done](SelfTestRun& s7, const WindowPtr&) {
-                      checkSaved(s7, file, done);
-                    })](std::optional<json::Value>) { next(); });
-            });
-          });
-        });
-      });
-    });
-  }));
+  auto fixture = acceptanceDocument("accept-color", "Color");
+  const auto file = folder / "Color.ixa";
+  sequence(*this, window,
+           {
+               [fixture](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 s.loadDocument(*w, fixture, resume(s, w, std::move(next)));
+               },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { script(s, w, kSaveStyle, std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, "Olive", std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { script(s, w, kLinkSecond, std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, "112233", std::move(next)); },
+               [](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 if (!s.key(*w, "\r", kReturn)) return;
+                 after(s, w, 0.4, std::move(next));
+               },
+               [file](SelfTestRun& s, const WindowPtr& w, Then next) {
+                 auto session = w->session();
+                 session.file = file;
+                 w->setSession(session);
+                 s.js(*w, "await window.__studioSave();return true;",
+                      [next = resume(s, w, std::move(next))](std::optional<json::Value>) { next(); });
+               },
+           },
+           [file, done](SelfTestRun& s, const WindowPtr&) { checkSaved(s, file, done); });
 }
 
 }  // namespace zorla

@@ -16,6 +16,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/displayP3CanvasReport.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -33,13 +34,7 @@ constexpr std::string_view kExportName = "P3 card.png";
 constexpr std::array<double, 3> kTestColour = {0.2, 0.8, 26.0 / 255.0};
 const std::vector<int> kStored = {51, 204, 26};
 
-constexpr std::string_view kCanvasReport =
-    "await new Promise(z=>setTimeout(z,400));"
-    "const e=document.querySelector('#zorla-design-canvas [data-node-id=\"accept-rect\"]');"
-    "if(!e)throw new Error('No canvas layer');const s=e.querySelector('rect,path')||e;"
-    "const r=s.getBoundingClientRect();"
-    "return {fill:getComputedStyle(s).fill,x:r.left+r.width/2,y:r.top+r.height/2,w:r.width,"
-    "gamut:matchMedia('(color-gamut: p3)').matches};";
+constexpr std::string_view kCanvasReport = selftestScripts::displayP3CanvasReport;
 
 constexpr std::string_view kSelectCard =
     "await window.__studioCommand('deselect');"

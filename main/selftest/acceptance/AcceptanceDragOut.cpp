@@ -13,6 +13,7 @@
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/dragOutPreview.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -24,20 +25,7 @@ namespace {
 using namespace smokeflow;
 using namespace SyntheticKeys::keycode;
 
-constexpr std::string_view kPreview =
-    "document.querySelector('[data-layer-id=\"accept-rect\"]').click();"
-    "await new Promise(z=>setTimeout(z,120));"
-    "await window.__studioCommand('export');"
-    "await wait(()=>document.querySelector('[role=dialog]'),'export dialog');"
-    "pick('Export file format','png');await new Promise(z=>setTimeout(z,120));"
-    "const d=[...document.querySelectorAll('[role=dialog] details')]"
-    ".find(e=>/preview/"
-    "i.test(e.querySelector('summary')?.textContent||''));if(d)d.open=true;"
-    "const i=await wait(()=>{const e=document.querySelector('.export-preview "
-    "img');return e&&e.src&&e;},"
-    "'export preview');"
-    "await i.decode();const r=i.getBoundingClientRect();return "
-    "[r.left+r.width/2,r.top+r.height/2];";
+constexpr std::string_view kPreview = selftestScripts::dragOutPreview;
 
 constexpr double kStepSeconds = 0.15;
 constexpr double kStartBound = 4;

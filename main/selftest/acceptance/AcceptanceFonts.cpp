@@ -12,6 +12,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/fontsMeasure.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -24,13 +25,7 @@ constexpr int kInkAlpha = 129;
 constexpr double kInkTolerance = 0.12;
 constexpr double kFallbackGap = 0.15;
 
-constexpr std::string_view kMeasure =
-    "await document.fonts.load('72px Caveat');await new Promise(z=>setTimeout(z,300));"
-    "const c=document.createElement('canvas').getContext('2d');"
-    "c.font='72px Caveat';const script=c.measureText('Hamburgefonstiv').width;"
-    "c.font='72px Helvetica';const fallback=c.measureText('Hamburgefonstiv').width;"
-    "document.querySelector('[data-layer-id=\"accept-text\"]').click();"
-    "await new Promise(z=>setTimeout(z,150));return [script,fallback];";
+constexpr std::string_view kMeasure = selftestScripts::fontsMeasure;
 
 // Right minus left plus one over the columns whose alpha reaches the
 // threshold; negative when nothing is inked.

@@ -16,6 +16,7 @@
 #include "main/selftest/SyntheticKeys.h"
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/importedBlockPagesImported.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/ProjectFileSafety.h"
@@ -32,17 +33,7 @@ constexpr std::string_view kPaints = "the canvas paints a real spec";
 
 // Saves the import, leaves its report, selects the first spec layer's row,
 // fits it and says where its painted page is.
-constexpr std::string_view kImported =
-    "await window.__studioSave();"
-    "const b=await wait(()=>[...document.querySelectorAll('button')].find(e=>e.textContent==='Continue editing'),"
-    "'the import report');b.click();await new Promise(z=>setTimeout(z,300));"
-    "const row=document.querySelector('.lucide-file-text').closest('[data-layer-id]');"
-    "row.click();await new Promise(z=>setTimeout(z,200));"
-    "await window.__studioCommand('fit-selection');await new Promise(z=>setTimeout(z,900));"
-    "const id=row.getAttribute('data-layer-id');"
-    "const spec=[...document.querySelectorAll('[data-spec-page]')].find(e=>e.getAttribute('data-spec-page')===id);"
-    "let point=[];if(spec){const r=spec.getBoundingClientRect();point=[r.left+r.width/2,r.top+r.height/3];}"
-    "return {painted:document.querySelectorAll('[data-spec-page]').length,point};";
+constexpr std::string_view kImported = selftestScripts::importedBlockPagesImported;
 constexpr std::string_view kRows = "return {rows:document.querySelectorAll('[data-spec-row]').length};";
 
 struct SpecLayers {

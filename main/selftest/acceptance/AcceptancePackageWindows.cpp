@@ -16,6 +16,7 @@
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/acceptance/PackageChecks.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/packageWindowsBrandExport.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -58,14 +59,7 @@ constexpr std::string_view kTemplates =
     "if(!c)throw new Error('No Campaign starter');c.click();await new Promise(z=>setTimeout(z,250));"
     "return names(g).filter(n=>/use|create|open|start/i.test(n)).join(' | ');";
 
-constexpr std::string_view kBrandExport =
-    "try{await wait(()=>{const e=find('Export assets');return e&&!e.disabled;},'export assets',8000);}"
-    "catch(_){click('Assets');}"
-    "await wait(()=>{const e=find('Export assets');return e&&!e.disabled;},'export assets');click('Export assets');"
-    "const d=await wait(()=>document.querySelector('[role=dialog]'),'brand export dialog');"
-    "pick('Export scope','all');await new Promise(z=>setTimeout(z,200));"
-    "const b=await wait(()=>names(d).find(n=>/^Export \\d+ assets?$/.test(n)),'brand export button');"
-    "click(b,d);return b;";
+constexpr std::string_view kBrandExport = selftestScripts::packageWindowsBrandExport;
 
 bool isText(const json::Object& report, std::string_view key, std::string_view wanted) {
   const auto* value = report.if_contains(key);

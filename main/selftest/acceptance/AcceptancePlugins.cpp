@@ -15,6 +15,9 @@
 #include "main/selftest/SmokeFiles.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/pluginsCounterCode.js.h"
+#include "main/selftest/scripts/pluginsRunInterface.js.h"
+#include "main/selftest/scripts/pluginsWidgetFlow.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -47,15 +50,7 @@ constexpr std::string_view kInterfaceHtml =
     "var s;try{s=typeof localStorage.length;}catch(x){s='denied';}"
     "parent.postMessage({pluginMessage:{action:'reply',origin:self.origin,hasStorage:s}},'*');};"
     "</script></body></html>";
-constexpr std::string_view kCounterCode =
-    "const input=await zorla.readParameters();const st=input.state||{};let count=Number(st.count||0);"
-    "let note=typeof st.note==='string'?st.note:'';"
-    "if(input.event==='action'){if(input.action==='add')count+=1;"
-    "if(input.action==='net'){try{await fetch('/');note='network reached';}catch(e){note='network refused';}}}"
-    "await zorla.propose({state:{count,note},view:{type:'stack',padding:12,gap:8,fill:'#ece6f6',children:["
-    "{type:'text',text:'Count '+count,fontSize:16,bold:true},{type:'text',text:note||'-',fontSize:12},"
-    "{type:'stack',direction:'horizontal',gap:6,children:[{type:'button',label:'Add',action:'add',grow:true},"
-    "{type:'button',label:'Net',action:'net',grow:true}]}]}});";
+constexpr std::string_view kCounterCode = selftestScripts::pluginsCounterCode;
 
 // The console's text, and every unchecked permission granted.
 constexpr std::string_view kPluginPrelude =
@@ -79,13 +74,7 @@ constexpr std::string_view kApply =
     "click('Apply reviewed plugin proposal');"
     "await wait(()=>!find('Apply reviewed plugin proposal'),'plugin proposal applied');"
     "await new Promise(z=>setTimeout(z,120));return true;";
-constexpr std::string_view kRunInterface =
-    "await wait(()=>find('Install local package'),'interface review');click('Install local package');"
-    "await wait(()=>{const s=document.querySelector('[aria-label=\"Installed plugin\"]');return s&&s.value==='local.acceptui';},"
-    "'interface installed');"
-    "await wait(()=>find('Run local plugin'),'run control');grant();await new Promise(z=>setTimeout(z,100));"
-    "click('Run local plugin');"
-    "await wait(()=>con().includes('from ui'),'mediated reply from the interface frame',8000);return {text:con()};";
+constexpr std::string_view kRunInterface = selftestScripts::pluginsRunInterface;
 constexpr std::string_view kClosePlugins =
     "click('Close local plugins');await wait(()=>!document.querySelector('[role=dialog]'),'plugin dialog closes');"
     "return true;";
@@ -95,16 +84,7 @@ constexpr std::string_view kOpenWidgets =
     "await wait(()=>document.querySelector('[aria-label=\"Choose widget package\"]'),'widget manager');return true;";
 constexpr std::string_view kChooseWidget =
     "document.querySelector('[aria-label=\"Choose widget package\"]').click();return true;";
-constexpr std::string_view kWidgetFlow =
-    "const text=()=>[...document.querySelectorAll('svg.canvas text[opacity]')].map(t=>t.textContent).join(' ');"
-    "await wait(()=>find('Install widget'),'widget review from a real file');click('Install widget');"
-    "await wait(()=>find('Insert Counter'),'widget installed');click('Insert Counter');"
-    "await wait(()=>text().includes('Count 0'),'widget drew from its sandbox',10000);"
-    "click('Counter: Add');await wait(()=>text().includes('Count 1'),'widget action ran in its sandbox',10000);"
-    "click('Counter: Net');await wait(()=>text().includes('network refused'),'widget network refused',10000);"
-    "await window.__studioCommand('undo');"
-    "await wait(()=>text().includes('Count 1')&&!text().includes('network refused'),'widget undo',5000);"
-    "return true;";
+constexpr std::string_view kWidgetFlow = selftestScripts::pluginsWidgetFlow;
 
 json::Object pluginDictionary() {
   return {{"format", "zorla-local-plugin"},

@@ -15,6 +15,7 @@
 #include "main/selftest/SmokeImage.h"
 #include "main/selftest/acceptance/AcceptanceSamples.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/shadersLoseAndRestore.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 
@@ -52,14 +53,7 @@ constexpr std::string_view kSelectRect =
     "document.querySelector('[data-layer-id=\"accept-rect\"]').click();"
     "await new Promise(z=>setTimeout(z,150));return true;";
 
-constexpr std::string_view kLoseAndRestore =
-    "const gl=window.__zorlaGl;if(!gl)throw new Error('The page made no WebGL context for the shader');"
-    "const ext=gl.getExtension('WEBGL_lose_context');if(!ext)throw new Error('No WEBGL_lose_context');"
-    "const before=raster();await wait(()=>before,'before',8000);"
-    "ext.loseContext();await wait(()=>gl.isContextLost(),'lost',8000);"
-    "await wait(()=>!raster(),'fallback painted after loss',4000);const lost=!raster();"
-    "ext.restoreContext();await wait(()=>!gl.isContextLost(),'restored',5000);"
-    "await wait(raster,'shader back after restore',5000);return {lost,same:raster()===before};";
+constexpr std::string_view kLoseAndRestore = selftestScripts::shadersLoseAndRestore;
 
 constexpr std::string_view kGpuListeners =
     "window.__gpu=[];const c=window.__zorlaGl.canvas;"

@@ -13,6 +13,10 @@
 #include "main/menus/MenuModel.h"
 #include "main/selftest/SmokeFlow.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/scripts/timingGlide.js.h"
+#include "main/selftest/scripts/timingOpenLagPan.js.h"
+#include "main/selftest/scripts/timingShots.js.h"
+#include "main/selftest/scripts/timingZoomStart.js.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/BoundedFile.h"
@@ -42,14 +46,7 @@ constexpr std::string_view kSettle =
 // Far above any generated benchmark project; a bigger file is not read.
 constexpr std::size_t kBenchLimit = 256u * 1024 * 1024;
 
-constexpr std::string_view kZoomStart =
-    "const c=document.querySelector('#zorla-design-canvas');const r=c.getBoundingClientRect();"
-    "window.__wheel=[];c.addEventListener('wheel',e=>window.__wheel.push([e.deltaY,e.wheelDeltaY,e.metaKey||e.ctrlKey,"
-    "e.deltaMode]));"
-    "window.__gaps=[];window.__gapsOn=true;let last=performance.now();"
-    "const loop=t=>{const now=performance.now();window.__gaps.push(now-last);last=now;"
-    "if(window.__gapsOn)requestAnimationFrame(loop);};requestAnimationFrame(loop);"
-    "return [r.left+r.width/2,r.top+r.height/2,window.__zoomNow=null];";
+constexpr std::string_view kZoomStart = selftestScripts::timingZoomStart;
 
 constexpr std::string_view kZoomEnd =
     "window.__gapsOn=false;const g=[...window.__gaps].sort((a,b)=>a-b);"
@@ -57,52 +54,16 @@ constexpr std::string_view kZoomEnd =
     "return {frames:g.length,median:g[Math.floor(g.length/2)],p95:g[Math.floor(g.length*0.95)],max:g[g.length-1],"
     "events:w.length,first:w[0],last:w[w.length-1],css:c.style.transform};";
 
-constexpr std::string_view kShots =
-    "{const o=document.createElement('canvas');o.width=1125;o.height=2436;const x=o.getContext('2d');"
-    "for(let i=0;i<2000;i++){x.fillStyle='hsl('+(i*37%360)+',70%,'+(30+i%50)+'%)';"
-    "x.fillRect(i*131%1125,i*197%2436,40+i%200,20+i%90);}"
-    "const url=o.toDataURL('image/png');const cam=document.querySelector('#zorla-design-canvas [data-camera]');"
-    "for(let i=0;i<16;i++){const im=document.createElementNS('http://www.w3.org/2000/svg','image');"
-    "im.setAttribute('href',url);im.setAttribute('x',(i%8)*400);im.setAttribute('y',Math.floor(i/8)*860);"
-    "im.setAttribute('width',375);im.setAttribute('height',812);im.dataset.acceptanceShot='1';cam.appendChild(im);}"
-    "await new Promise(z=>setTimeout(z,800));}";
+constexpr std::string_view kShots = selftestScripts::timingShots;
 
-constexpr std::string_view kGlide =
-    "const c=document.querySelector('#zorla-design-canvas');const cam=c.querySelector('[data-camera]');"
-    "const gaps=[],transforms=[];let copies=0,on=true,last=performance.now();"
-    "const loop=()=>{const now=performance.now();gaps.push(now-last);last=now;"
-    "transforms.push(cam.getAttribute('transform'));if(c.style.transform)copies++;"
-    "if(on)requestAnimationFrame(loop);};requestAnimationFrame(loop);"
-    "const r=c.getBoundingClientRect();"
-    "for(let i=0;i<8;i++){c.dispatchEvent(new WheelEvent('wheel',{deltaY:i<4?-4:4,clientX:r.left+r.width/2,"
-    "clientY:r.top+r.height/2,metaKey:true,bubbles:true,cancelable:true}));"
-    "await new Promise(z=>setTimeout(z,130));}"
-    "await new Promise(z=>setTimeout(z,500));on=false;"
-    "document.querySelectorAll('[data-acceptance-shot]').forEach(e=>e.remove());"
-    "const zooms=transforms.map(t=>{const m=/scale\\(([-0-9.e]+)/.exec(t||'');"
-    "if(!m)throw new Error('camera transform without scale: '+t);return parseFloat(m[1]);});"
-    "let biggest=1;for(let i=1;i<zooms.length;i++){const a=zooms[i],b=zooms[i-1];"
-    "biggest=Math.max(biggest,a/b,b/a);}"
-    "const g=[...gaps].sort((a,b)=>a-b);"
-    "return {frames:transforms.length,distinct:new Set(transforms).size,biggest,copies,"
-    "layer:getComputedStyle(c).willChange,p95:g[Math.floor(g.length*0.95)]};";
+constexpr std::string_view kGlide = selftestScripts::timingGlide;
 
 constexpr std::string_view kOpenLagStart =
     "window.__openLag={gaps:[],last:performance.now(),on:true};"
     "const tick=()=>{const o=window.__openLag;const now=performance.now();o.gaps.push(now-o.last);o.last=now;"
     "if(o.on)requestAnimationFrame(tick);};requestAnimationFrame(tick);";
 
-constexpr std::string_view kOpenLagPan =
-    "await wait(()=>document.querySelectorAll('#zorla-design-canvas [data-node-id]').length>50,'the page opens');"
-    "const c=document.querySelector('#zorla-design-canvas');const pans=[];"
-    "for(let i=0;i<180;i++){const t=performance.now();const r=c.getBoundingClientRect();"
-    "c.dispatchEvent(new WheelEvent('wheel',{deltaY:i%60<30?12:-12,clientX:r.left+400,clientY:r.top+300,"
-    "bubbles:true,cancelable:true}));await new Promise(z=>requestAnimationFrame(z));pans.push(performance.now()-t);}"
-    "await new Promise(z=>setTimeout(z,2500));window.__openLag.on=false;pans.sort((a,b)=>a-b);"
-    "const gaps=window.__openLag.gaps;const stalls=gaps.filter(g=>g>50);"
-    "return {biggest:Math.round(Math.max(0,...gaps)),total:Math.round(stalls.reduce((a,b)=>a+b,0)),"
-    "count:stalls.length,panP95:Math.round(pans[171]),"
-    "layers:c.querySelectorAll('[data-node-id]').length,elements:c.querySelectorAll('*').length};";
+constexpr std::string_view kOpenLagPan = selftestScripts::timingOpenLagPan;
 
 // A reply's value as a label shows it: integers as digits, fractions with
 // their decimals, "none" when the reply or the key is missing.

@@ -47,20 +47,6 @@ constexpr std::string_view kReopenedText =
     "return [...document.querySelectorAll('#zorla-design-canvas text')].map(t=>t.textContent).join(' ');";
 
 
-std::uint16_t keyCode(char c) {
-  switch (c) {
-    case 'f': return 3;
-    case 'r': return 15;
-    case 't': return 17;
-    case 'v': return 9;
-    case 'H': return 4;
-    case 'e': return 14;
-    case 'l': return 37;
-    case 'o': return 31;
-    default: return 0;
-  }
-}
-
 struct Point {
   double x;
   double y;
@@ -78,7 +64,7 @@ struct Run {
 using RunPtr = std::shared_ptr<Run>;
 
 void press(SelfTestRun& studio, const WindowPtr& window, std::string_view text, Then then) {
-  typeKeys(studio, window, text, keyCode, 0.15, std::move(then));
+  typeKeys(studio, window, text, SyntheticKeys::keycode::ofCharacter, 0.15, std::move(then));
 }
 
 bool click(SelfTestRun& studio, const WindowPtr& window, Point p) {
@@ -172,88 +158,104 @@ std::string lossyUtf8(std::string_view bytes) {
   return out;
 }
 
-void reopen(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
-  auto bytes = ProjectFileSafety::readBounded(run->file());
-  if (!bytes) return studio.smokeFail("Workflow reopen");
-  studio.loadDocument(*window, lossyUtf8(*bytes), resume(studio, window, [run](SelfTestRun& s, const WindowPtr& w) {
-    s.page(*w, std::string(kReopenedText),
-           resumeWith<std::optional<json::Value>>(s, w, [run](SelfTestRun& s2, const WindowPtr& w2,
-                                                              std::optional<json::Value> painted) {
-             const bool hello = painted && painted->is_string() &&
-                                std::string_view(painted->get_string()).find("Hello") != std::string_view::npos;
-             if (!s2.check(hello, kReopened)) return;
-             unbindFile(*w2);
-             run->done();
-           }));
-  }));
-}
-
-// The drawing is done: save, check, Undo and Redo from the Edit menu, reopen.
-void saveAndCheck(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
-  bindToFile(*window, run->file());
-  evaluate(studio, window, std::string(kSave), [run](SelfTestRun& s, const WindowPtr& w, std::optional<json::Value>) {
-    auto nodes = savedNodes(run->file());
-    if (!nodes) return s.smokeFail("workflow file missing");
-    if (!savedChecks(s, *nodes)) return;
-    s.invoke(*run->edit, "undo");
-    after(s, w, 0.3, [run](SelfTestRun& s2, const WindowPtr& w2) {
-      evaluate(s2, w2, std::string(kSave), [run](SelfTestRun& s3, const WindowPtr& w3, std::optional<json::Value>) {
-        auto undone = savedNodes(run->file());
-        if (!undone) return s3.smokeFail("workflow file missing");
-        if (!s3.check(ofType(*undone, "rectangle").size() == 2, kUndoCopy)) return;
-        s3.invoke(*run->edit, "redo");
-        after(s3, w3, 0.3, [run](SelfTestRun& s4, const WindowPtr& w4) {
-          evaluate(s4, w4, std::string(kSave), [run](SelfTestRun& s5, const WindowPtr& w5, std::optional<json::Value>) {
-            reopen(s5, w5, run);
-          });
+// The group's steps, in order, each handing `next` on to what it waits for.
+std::vector<SequenceStep> workflowSteps(const RunPtr& run, std::string fixture) {
+  const auto pressing = [](std::string_view text) {
+    return [text](SelfTestRun& s, const WindowPtr& w, Then next) { press(s, w, text, std::move(next)); };
+  };
+  const auto dragging = [run](Point from, Point to, std::uint32_t flags = 0) {
+    return [run, from, to, flags](SelfTestRun& s, const WindowPtr& w, Then next) {
+      drag(s, w, run->at(from.x, from.y), run->at(to.x, to.y), flags, std::move(next));
+    };
+  };
+  return {
+      // The empty fixture, then the canvas point everything is drawn around.
+      [fixture = std::move(fixture)](SelfTestRun& s, const WindowPtr& w, Then next) {
+        s.loadDocument(*w, fixture, resume(s, w, std::move(next)));
+      },
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        s.page(*w, std::string(kCentre),
+               resumeWith<std::optional<json::Value>>(s, w, [run, next](SelfTestRun& s2, const WindowPtr& w2,
+                                                                        std::optional<json::Value> box) {
+                 const auto* b = box && box->is_array() ? &box->get_array() : nullptr;
+                 const auto x = b && b->size() >= 2 ? json::number((*b)[0]) : std::nullopt;
+                 const auto y = b && b->size() >= 2 ? json::number((*b)[1]) : std::nullopt;
+                 if (!x || !y) return s2.smokeFail("canvas point");
+                 run->centre = {*x, *y};
+                 next(s2, w2);
+               }));
+      },
+      // A frame, a rectangle inside it and a text typed inside it.
+      pressing("f"),
+      dragging({-200, -150}, {100, 200}),
+      pressing("r"),
+      dragging({-150, -100}, {-50, -20}),
+      pressing("t"),
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        if (!click(s, w, run->at(-150, 60))) return;
+        after(s, w, 0.3, std::move(next));
+      },
+      [](SelfTestRun& s, const WindowPtr& w, Then next) {
+        s.page(*w, std::string(kEditing),
+               resumeWith<std::optional<json::Value>>(
+                   s, w, [next](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) { next(s2, w2); }));
+      },
+      pressing("Hello"),
+      [](SelfTestRun& s, const WindowPtr& w, Then next) {
+        if (!s.key(*w, "\x1b", kEscape)) return;
+        after(s, w, 0.3, std::move(next));
+      },
+      // The second rectangle, its drag into the frame and the Option-drag copy.
+      pressing("r"),
+      dragging({160, -100}, {240, -20}),
+      dragging({200, -60}, {20, 120}),
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        if (!click(s, w, run->at(-300, 260))) return;
+        after(s, w, 0.2, std::move(next));
+      },
+      dragging({-100, -60}, {10, -60}, MenuModifier::kOption),
+      [](SelfTestRun& s, const WindowPtr& w, Then next) { after(s, w, 0.2, std::move(next)); },
+      // The drawing is done: save, check, Undo and Redo from the Edit menu, reopen.
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        bindToFile(*w, run->file());
+        evaluate(s, w, std::string(kSave), [run, next](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
+          auto nodes = savedNodes(run->file());
+          if (!nodes) return s2.smokeFail("workflow file missing");
+          if (!savedChecks(s2, *nodes)) return;
+          s2.invoke(*run->edit, "undo");
+          after(s2, w2, 0.3, next);
         });
-      });
-    });
-  });
-}
-
-// The second rectangle, its drag into the frame and the Option-drag copy.
-void secondRectangle(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
-  press(studio, window, "r", [run](SelfTestRun& s, const WindowPtr& w) {
-    drag(s, w, run->at(160, -100), run->at(240, -20), 0, [run](SelfTestRun& s2, const WindowPtr& w2) {
-      drag(s2, w2, run->at(200, -60), run->at(20, 120), 0, [run](SelfTestRun& s3, const WindowPtr& w3) {
-        if (!click(s3, w3, run->at(-300, 260))) return;
-        after(s3, w3, 0.2, [run](SelfTestRun& s4, const WindowPtr& w4) {
-          drag(s4, w4, run->at(-100, -60), run->at(10, -60), MenuModifier::kOption,
-               [run](SelfTestRun& s5, const WindowPtr& w5) {
-                 after(s5, w5, 0.2, [run](SelfTestRun& s6, const WindowPtr& w6) { saveAndCheck(s6, w6, run); });
-               });
+      },
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        evaluate(s, w, std::string(kSave), [run, next](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) {
+          auto undone = savedNodes(run->file());
+          if (!undone) return s2.smokeFail("workflow file missing");
+          if (!s2.check(ofType(*undone, "rectangle").size() == 2, kUndoCopy)) return;
+          s2.invoke(*run->edit, "redo");
+          after(s2, w2, 0.3, next);
         });
-      });
-    });
-  });
-}
-
-// A frame, a rectangle inside it and a text typed inside it.
-void drawFrame(SelfTestRun& studio, const WindowPtr& window, const RunPtr& run) {
-  press(studio, window, "f", [run](SelfTestRun& s, const WindowPtr& w) {
-    drag(s, w, run->at(-200, -150), run->at(100, 200), 0, [run](SelfTestRun& s2, const WindowPtr& w2) {
-      press(s2, w2, "r", [run](SelfTestRun& s3, const WindowPtr& w3) {
-        drag(s3, w3, run->at(-150, -100), run->at(-50, -20), 0, [run](SelfTestRun& s4, const WindowPtr& w4) {
-          press(s4, w4, "t", [run](SelfTestRun& s5, const WindowPtr& w5) {
-            if (!click(s5, w5, run->at(-150, 60))) return;
-            after(s5, w5, 0.3, [run](SelfTestRun& s6, const WindowPtr& w6) {
-              s6.page(*w6, std::string(kEditing),
-                      resumeWith<std::optional<json::Value>>(
-                          s6, w6, [run](SelfTestRun& s7, const WindowPtr& w7, std::optional<json::Value>) {
-                            press(s7, w7, "Hello", [run](SelfTestRun& s8, const WindowPtr& w8) {
-                              if (!s8.key(*w8, "\x1b", kEscape)) return;
-                              after(s8, w8, 0.3, [run](SelfTestRun& s9, const WindowPtr& w9) {
-                                secondRectangle(s9, w9, run);
-                              });
-                            });
-                          }));
-            });
-          });
-        });
-      });
-    });
-  });
+      },
+      [](SelfTestRun& s, const WindowPtr& w, Then next) {
+        evaluate(s, w, std::string(kSave),
+                 [next](SelfTestRun& s2, const WindowPtr& w2, std::optional<json::Value>) { next(s2, w2); });
+      },
+      [run](SelfTestRun& s, const WindowPtr& w, Then next) {
+        auto bytes = ProjectFileSafety::readBounded(run->file());
+        if (!bytes) return s.smokeFail("Workflow reopen");
+        s.loadDocument(*w, lossyUtf8(*bytes), resume(s, w, std::move(next)));
+      },
+      [](SelfTestRun& s, const WindowPtr& w, Then next) {
+        s.page(*w, std::string(kReopenedText),
+               resumeWith<std::optional<json::Value>>(s, w, [next](SelfTestRun& s2, const WindowPtr& w2,
+                                                                   std::optional<json::Value> painted) {
+                 const bool hello = painted && painted->is_string() &&
+                                    std::string_view(painted->get_string()).find("Hello") != std::string_view::npos;
+                 if (!s2.check(hello, kReopened)) return;
+                 unbindFile(*w2);
+                 next(s2, w2);
+               }));
+      },
+  };
 }
 
 }  // namespace
@@ -264,18 +266,7 @@ void SelfTestRun::acceptWorkflow(const std::shared_ptr<DocumentWindow>& window, 
   if (!edit) return;
   auto run = std::make_shared<Run>(Run{folder, std::move(done), std::move(edit)});
   auto fixture = acceptanceDocument("accept-workflow", "Workflow", {}, {}, [](json::Array& nodes) { nodes.clear(); });
-  loadDocument(*window, std::move(fixture), resume(*this, window, [run](SelfTestRun& s, const WindowPtr& w) {
-    s.page(*w, std::string(kCentre),
-           resumeWith<std::optional<json::Value>>(s, w, [run](SelfTestRun& s2, const WindowPtr& w2,
-                                                              std::optional<json::Value> box) {
-             const auto* b = box && box->is_array() ? &box->get_array() : nullptr;
-             const auto x = b && b->size() >= 2 ? json::number((*b)[0]) : std::nullopt;
-             const auto y = b && b->size() >= 2 ? json::number((*b)[1]) : std::nullopt;
-             if (!x || !y) return s2.smokeFail("canvas point");
-             run->centre = {*x, *y};
-             drawFrame(s2, w2, run);
-           }));
-  }));
+  sequence(*this, window, workflowSteps(run, std::move(fixture)), [run](SelfTestRun&, const WindowPtr&) { run->done(); });
 }
 
 }  // namespace zorla

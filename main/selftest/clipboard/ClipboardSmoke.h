@@ -14,6 +14,7 @@
 
 #include "main/selftest/SmokeSession.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Json.h"
@@ -70,14 +71,7 @@ void present(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& window,
 // gone in the middle of the run ends it.
 template <typename F>
 auto on(SelfTestRun& studio, const std::shared_ptr<DocumentWindow>& window, F then) {
-  return [weak = studio.weak_from_this(), w = std::weak_ptr<DocumentWindow>(window),
-          then = std::move(then)](auto&&... args) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto win = w.lock();
-    if (!win) return self->smokeFail("clipboard window closed");
-    then(*self, win, std::forward<decltype(args)>(args)...);
-  };
+  return smokeflow::guarded(studio.weak_from_this(), window, {"clipboard window closed"}, std::move(then));
 }
 
 // The groups, in the order they run; each starts the next.

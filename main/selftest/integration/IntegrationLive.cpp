@@ -22,6 +22,7 @@
 
 #include "main/live/LiveContextFile.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
 #include "projectmodel/Base64.h"
@@ -91,13 +92,10 @@ using Run = std::shared_ptr<LiveRun>;
 
 template <typename Then>
 std::function<void()> resume(const Run& run, Then then) {
-  return [run, then = std::move(then)] {
-    auto studio = run->studio.lock();
-    if (!studio) return;
-    auto window = run->window.lock();
-    if (!window || window->isClosed()) return studio->smokeFail("Integration window closed");
-    then(*studio, window);
-  };
+  return smokeflow::guarded(run->studio, run->window, {"Integration window closed", true},
+                            [run, then = std::move(then)](SelfTestRun& studio, const WindowPtr& window) {
+                              then(studio, window);
+                            });
 }
 
 void waitRecord(SelfTestRun& studio, const Run& run, std::string label, std::function<bool(const json::Object&)> holds,

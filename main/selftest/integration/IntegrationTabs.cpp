@@ -13,6 +13,7 @@
 
 #include "main/bridge/Bootstrap.h"
 #include "main/selftest/SelfTestRun.h"
+#include "main/selftest/SmokeFlow.h"
 #include "main/studio/SystemMenuResponder.h"
 #include "main/studio/Studio.h"
 #include "main/window/DocumentWindow.h"
@@ -62,11 +63,7 @@ void sendWindowAction(SelfTestRun& studio, std::string_view action) {
 // otherwise the run ends.
 template <typename Then>
 Next resume(const Run& run, Then then) {
-  return [run, then = std::move(then)] {
-    auto studio = run->studio.lock();
-    if (!studio) return;
-    then(*studio);
-  };
+  return smokeflow::whileRunning(run->studio, [run, then = std::move(then)](SelfTestRun& studio) { then(studio); });
 }
 
 WindowPtr need(SelfTestRun& studio, const std::weak_ptr<DocumentWindow>& weak) {

@@ -1,0 +1,10 @@
+button('Create style').click();await wait(()=>button('Apply style Olive'),'the saved style');
+button('Close the color picker').click();
+row('accept-frame-2').click();
+(await wait(()=>button('Fill 1 color picker'),'the second layer')).click();
+(await wait(()=>[...document.querySelectorAll('[role=tab]')].find(t=>t.textContent==='Styles'),'the styles tab')).click();
+(await wait(()=>button('Apply style Olive'),'the style in the second layer panel')).click();
+await wait(()=>button('Detach style'),'the second layer linked');
+button('Edit style Olive').click();
+const hex=await wait(()=>[...document.querySelectorAll('[aria-label]')].find(e=>e.getAttribute('aria-label')==='Style Olive hex'),'the style color field');
+hex.focus();hex.select();return true;

@@ -1,0 +1,1 @@
+return await new Promise((resolve,reject)=>{const end=performance.now()+5000;function tick(){const value=document.querySelector('svg.canvas > g[transform]')?.getAttribute('transform');if(value){resolve(value);return;}if(performance.now()>end){reject(Error('Canvas did not mount after native ready'));return;}setTimeout(tick,25);}tick();});

@@ -1,0 +1,1 @@
+const query=document.querySelector('.text-search-dialog input[type=search]');query.value='native query';query.dispatchEvent(new Event('input',{bubbles:true}));document.querySelector('.text-search-dialog textarea').focus();return true;

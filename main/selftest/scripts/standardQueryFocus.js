@@ -1,0 +1,1 @@
+return await new Promise((resolve,reject)=>{const end=performance.now()+5000;function tick(){const input=document.querySelector('.text-search-dialog input[type=search]');if(input&&document.activeElement===input){resolve(true);return;}if(performance.now()>end){reject(Error('Native Find did not focus query'));return;}setTimeout(tick,25);}tick();});

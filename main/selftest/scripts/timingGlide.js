@@ -1,0 +1,14 @@
+const c=document.querySelector('#zorla-design-canvas');const cam=c.querySelector('[data-camera]');
+const gaps=[],transforms=[];let copies=0,on=true,last=performance.now();
+const loop=()=>{const now=performance.now();gaps.push(now-last);last=now;
+transforms.push(cam.getAttribute('transform'));if(c.style.transform)copies++;
+if(on)requestAnimationFrame(loop);};requestAnimationFrame(loop);
+const r=c.getBoundingClientRect();
+for(let i=0;i<8;i++){c.dispatchEvent(new WheelEvent('wheel',{deltaY:i<4?-4:4,clientX:r.left+r.width/2,clientY:r.top+r.height/2,metaKey:true,bubbles:true,cancelable:true}));
+await new Promise(z=>setTimeout(z,130));}await new Promise(z=>setTimeout(z,500));on=false;
+document.querySelectorAll('[data-acceptance-shot]').forEach(e=>e.remove());
+const zooms=transforms.map(t=>{const m=/scale\(([-0-9.e]+)/.exec(t||'');
+if(!m)throw new Error('camera transform without scale: '+t);return parseFloat(m[1]);});
+let biggest=1;for(let i=1;i<zooms.length;i++){const a=zooms[i],b=zooms[i-1];
+biggest=Math.max(biggest,a/b,b/a);}const g=[...gaps].sort((a,b)=>a-b);
+return {frames:transforms.length,distinct:new Set(transforms).size,biggest,copies,layer:getComputedStyle(c).willChange,p95:g[Math.floor(g.length*0.95)]};
