@@ -4,7 +4,7 @@
 # first script message, on the same display in the same run (scripts/gui-run:
 # Xvfb, openbox, a private D-Bus session). Runs alternate between the two;
 # each run gets fresh XDG folders. Prints the medians, the ratio against its
-# target (1.3x) and where Zorla's time goes:
+# target (1.25x) and where Zorla's time goes:
 #   process   exec to main() (loading the program and its libraries)
 #   native    main() to the first document window (GTK, the application, the server)
 #   webview   that window to the page's navigation start (web process, request)
@@ -71,11 +71,11 @@ field() { tr ' ' '\n' < "$work/$1" | awk -F= -v k="$2" '$1 == k { print $2 }' | 
 bare=$(field bare total)
 zorla=$(field zorla total)
 ratio=$(awk -v a="$zorla" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.3 ? "met" : "NOT met") }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.25 ? "met" : "NOT met") }')
 printf 'medians of %d runs each, milliseconds from launch\n' "$(wc -l < "$work/zorla")"
 printf '%-44s %8s\n' "bare window, to its first script message" "$bare"
 printf '%-44s %8s\n' "Zorla, to the page's first state report" "$zorla"
-printf '%-44s %8s   target <= 1.30: %s\n' "ratio" "$ratio" "$verdict"
+printf '%-44s %8s   target <= 1.25: %s\n' "ratio" "$ratio" "$verdict"
 echo "where the time goes (medians, ms)          bare    Zorla"
 for phase in process native; do
   printf '  %-40s %6s %8s\n' "$phase" "$(field bare "$phase")" "$(field zorla "$phase")"

@@ -92,9 +92,11 @@ for row in "${projects[@]}"; do
   line "$1: document shown after bootstrap" "${figure[$1.shown]:-}" "$4"
   for action in insert move recolour undo redo; do
     line "$1: $action, key to report and repaint" "${figure[$1.$action]:-}" 50
+    line "$1: $action, 95th percentile" "${figure[$1.$action.p95]:-}" 50
   done
   line "$1: selection change, click handled" "${figure[$1.select]:-}" 16
   line "$1: selection change, click to repaint" "${figure[$1.select-painted]:-}" 50
+  line "$1: selection repaint, 95th percentile" "${figure[$1.select-painted.p95]:-}" 50
 done
 # Linear or better: ten times the layers may cost at most ten times as long.
 ratio=$(awk -v a="${figure[20000.shown]:-0}" -v b="${figure[2000.shown]:-0}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')

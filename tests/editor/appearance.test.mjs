@@ -20,9 +20,9 @@ function rule(selector) {
 }
 
 // A property of the canvas as the cascade gives it in one appearance: the
-// theme's custom properties, then the canvas's own.
+// theme's custom properties, then the canvas's own and its backdrop's.
 function onCanvas(property, dark) {
-  const vars = { ...rule(':root'), ...(dark ? rule(':root.theme-dark') : {}), ...rule('.canvas') };
+  const vars = { ...rule(':root'), ...(dark ? rule(':root.theme-dark') : {}), ...rule('.canvas'), ...rule('.canvas-backdrop') };
   const resolve = (value) => value.replace(/var\((--[\w-]+)\)/g, (_, name) => resolve(vars[name]));
   return resolve(vars[property]);
 }
@@ -56,13 +56,13 @@ test('text drawn in its default colour stays readable on the canvas in dark appe
   editor.commit({ ...editor.doc, pages: [{ ...page, nodes: [text, { ...bare, id: 'bare' }] }] });
   const area = document.body.appendChild(document.createElement('main'));
   new CanvasView(area, editor);
-  const svg = area.querySelector('svg.canvas');
-  assert.equal(svg.style.backgroundColor, '', 'a page without a background shows the canvas\'s own colour');
+  const backdrop = area.querySelector('.canvas-backdrop');
+  assert.equal(backdrop.style.backgroundColor, '', 'a page without a background shows the canvas\'s own colour');
   const background = onCanvas('background-color', true);
   const fills = [...area.querySelectorAll('.canvas-content text')].map((node) => node.getAttribute('fill'));
   assert.deepEqual(fills, [fill, '#000000'], 'text colours are the document\'s, never the theme\'s');
   for (const colour of fills) assert.ok(contrast(colour, background) >= 4.5, `${colour} on ${background}`);
 
   editor.commit({ ...editor.doc, pages: [{ ...editor.page, background: { color: '#202020' } }] });
-  assert.equal(svg.style.backgroundColor, 'rgb(32, 32, 32)', 'a page with a background of its own keeps it');
+  assert.equal(backdrop.style.backgroundColor, 'rgb(32, 32, 32)', 'a page with a background of its own keeps it');
 });

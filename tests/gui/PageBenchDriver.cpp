@@ -5,7 +5,8 @@
 // repaint; a selection change from the click to the end of its handling.
 // Keys are real key presses on the test display. With BENCH_T0_NS set, also
 // the time from launch to the shown document. Prints one "BENCH name ms" line
-// per figure (medians of the rounds), then PASS, or FAIL and status 3.
+// per figure (medians of the rounds, and "BENCH name.p95 ms" with their 95th
+// percentile), then PASS, or FAIL and status 3.
 //   gui_page_bench_driver PROJECT [ROUNDS]
 #include <gtk/gtk.h>
 
@@ -168,10 +169,14 @@ class Driver : public zorla::gui::GuiDriver {
         });
   }
 
+  // Each figure's median, and its 95th percentile as NAME.p95 (the nearest
+  // rank: with few rounds, the slowest).
   void report() {
     for (auto& [name, list] : times_) {
       std::sort(list.begin(), list.end());
+      const auto rank = (list.size() * 95 + 99) / 100;
       std::printf("BENCH %s %.1f\n", name.c_str(), list[list.size() / 2]);
+      std::printf("BENCH %s.p95 %.1f\n", name.c_str(), list[rank - 1]);
     }
     finish(true, "page timed");
   }

@@ -31,6 +31,7 @@ function snap(value, on) {
 export class CanvasView {
   #editor;
   #svg;
+  #backdrop;
   #camera;
   #content;
   #drawn;
@@ -77,11 +78,14 @@ export class CanvasView {
     this.#svg = s('svg', {
       class: 'canvas', id: 'zorla-design-canvas', 'data-canvas': '', role: 'application', 'aria-label': 'Design canvas', tabindex: '0',
     }, [s('defs', {}, [this.#gridPattern]), this.#grid, this.#camera, this.#labels]);
+    // The page's colour sits behind the drawing, not on it: the engine repaints
+    // all of an SVG that has a background whenever anything in it changes.
+    this.#backdrop = h('div', { class: 'canvas-backdrop', 'aria-hidden': 'true' });
     this.#rulers = {
       top: s('svg', { class: 'ruler ruler-top', 'aria-hidden': 'true' }),
       left: s('svg', { class: 'ruler ruler-left', 'aria-hidden': 'true' }),
     };
-    container.append(this.#svg, this.#rulers.top, this.#rulers.left);
+    container.append(this.#backdrop, this.#svg, this.#rulers.top, this.#rulers.left);
 
     this.#svg.addEventListener('pointerdown', (event) => this.#pointerDown(event));
     this.#svg.addEventListener('pointermove', (event) => this.#pointerMove(event));
@@ -241,7 +245,7 @@ export class CanvasView {
       else if (edit) this.#drawn.update(page.nodes, edit.changed);
     }
     const background = pageBackground(page) ?? '';
-    if (this.#background !== background) this.#svg.style.backgroundColor = background;
+    if (this.#background !== background) this.#backdrop.style.backgroundColor = background;
     this.#background = background;
     this.#svg.classList.toggle('outlines', outlines);
   }

@@ -29,5 +29,24 @@ export function mountShell(root) {
     notices,
     recentColours,
   );
+  keepRowsFixed(root, toolbar, footer);
   return { toolbar, pages, pageActions, layers, layerActions, canvas, footer, inspector, notices, recentColours, sidebarTabs, layersPanel, assets };
+}
+
+// The grid's rows take the toolbar's and the footer's own heights as fixed
+// lengths, measured when they change (a narrow window wraps the toolbar): with
+// rows sized by content, every change in a panel lays the whole grid out again,
+// and the engine repaints all of the canvas's drawing each time. The rows are
+// set on the grid alone: a custom property there would restyle every element
+// of the drawing.
+function keepRowsFixed(root, toolbar, footer) {
+  if (typeof ResizeObserver !== 'function') return;
+  const rows = new ResizeObserver(() => {
+    const [bar, foot] = [toolbar, footer].map((element) => element.getBoundingClientRect().height);
+    if (!(bar > 0 && foot > 0)) return;
+    const template = `${bar}px 1fr ${foot}px`;
+    if (root.style.gridTemplateRows !== template) root.style.gridTemplateRows = template;
+  });
+  rows.observe(toolbar);
+  rows.observe(footer);
 }
