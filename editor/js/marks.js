@@ -1,7 +1,8 @@
 // Performance marks that let the page be timed from outside (the page
 // benchmark reads them): "zorla-input" when an interaction reaches the page,
 // the first one of a frame; "zorla-report" when the window is told a new
-// state; "zorla-painted" once the frame after a change has been painted;
+// state; "zorla-painted" once the frame after a change has been painted, and
+// any work put off to later frames with it;
 // "zorla-bootstrap" and "zorla-document-shown" for opening; the cold-start
 // benchmark reads "zorla-modules" (the main module runs) and
 // "zorla-bootstrap-resolved". Only the latest of each name is kept.
@@ -17,6 +18,45 @@ export function mark(name) {
 export const frame = (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : setTimeout(fn, 16));
 
 export const afterNextPaint = () => new Promise((resolve) => frame(() => setTimeout(resolve, 0)));
+
+// Above this many layers on a page, repainting all of its drawing takes more
+// than a frame: panels rebuilt after a change there wait for frames of their
+// own (see `nextFrame`).
+export const APART_ABOVE = 500;
+
+// Work put off to frames of its own, in order, and how much of it is not yet
+// painted; the painted mark waits for all of it.
+const putOff = [];
+let unpainted = 0;
+
+// Runs `fn` once the frame that shows the change that asked for it has been
+// painted, and after the work put off before it has been painted, so that
+// what each changes is painted in a frame of its own: when the engine is
+// told of changes far apart in one frame (a panel on either side of the
+// canvas), it repaints everything between them, the drawing included, where
+// apart each frame repaints only its own part.
+export function nextFrame(fn) {
+  putOff.push(fn);
+  unpainted += 1;
+  if (putOff.length === 1) afterNextPaint().then(runPutOff);
+}
+
+// Resolves once the work put off so far has been painted.
+export async function putOffPainted() {
+  while (unpainted > 0) await afterNextPaint();
+}
+
+function runPutOff() {
+  try {
+    putOff[0]();
+  } finally {
+    afterNextPaint().then(() => {
+      unpainted -= 1;
+      putOff.shift();
+      if (putOff.length > 0) runPutOff();
+    });
+  }
+}
 
 let inputOpen = false;
 export function markInput() {
@@ -35,7 +75,7 @@ export function markInteractions(target, editor) {
   editor.subscribe((change) => {
     if (queued || !(change.document || change.selection || change.page)) return;
     queued = true;
-    afterNextPaint().then(() => {
+    afterNextPaint().then(putOffPainted).then(() => {
       queued = false;
       mark('zorla-painted');
     });

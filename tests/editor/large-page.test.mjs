@@ -11,6 +11,7 @@ const { CanvasView } = await import('../../editor/js/view/canvas.js');
 const { LayerList } = await import('../../editor/js/view/layer-list.js');
 const { DrawnLayers } = await import('../../editor/js/view/drawn-layers.js');
 const { editorCommands, insertLayer, nudge } = await import('../../editor/js/actions/editor-commands.js');
+const { putOffPainted } = await import('../../editor/js/marks.js');
 
 // A page as the editor shows it: canvas and layer list over a generated model.
 function mount(layers) {
@@ -68,13 +69,15 @@ const EDITS = [
   ['undo the delete', (p) => p.editor.undo()],
 ];
 
-test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000-layer page, and leaves what a redraw would draw', () => {
+test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000-layer page, and leaves what a redraw would draw', async () => {
   const counts = new Map();
   for (const layers of [2000, 20000]) {
     const page = mount(layers);
     for (const [name, edit] of EDITS) {
       const from = mutations.length;
       edit(page);
+      // Rows joining or leaving a page this large are drawn in a frame of their own.
+      await putOffPainted();
       const touched = { rows: changesWithin(page.list, from), canvas: changesWithin(page.content, from) };
       if (layers === 2000) {
         counts.set(name, touched);

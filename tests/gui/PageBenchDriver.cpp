@@ -148,16 +148,19 @@ class Driver : public zorla::gui::GuiDriver {
   }
 
   // A click on another layer's row: the handler's own time, and the time to
-  // the painted frame. An answer the web view lost is measured again with the
-  // next click.
+  // the page's painted mark (which waits for panels drawn in later frames).
+  // An answer the web view lost is measured again with the next click.
   void selection(int n, int lost = 0) {
     if (n >= rounds_) return report();
     pageReading(
         "const rows = document.querySelectorAll('.layer-row .layer-name');"
         "const row = rows[(" + std::to_string(n * 3 + 1 + lost) + ") % rows.length];"
+        "performance.clearMarks('zorla-painted');"
         "const t = performance.now(); row.click(); const handled = performance.now() - t;"
-        "await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
-        "return {handled, painted: performance.now() - t};",
+        "const painted = () => performance.getEntriesByName('zorla-painted', 'mark')[0]?.startTime;"
+        "const end = t + 5000;"
+        "while (painted() === undefined && performance.now() < end) await new Promise((r) => setTimeout(r, 5));"
+        "return painted() === undefined ? null : {handled, painted: painted() - t};",
         [this, n, lost](json::Value value) {
           if (!value.is_object()) {
             if (!value.is_null() || lost >= 5) return finish(false, "the selection reading failed");

@@ -19,6 +19,7 @@ import { meshParamsOf, meshShaderOf, withMeshParam } from '../paint/shader-mesh.
 const CORNERS = [['Shader top left', 'topLeft'], ['Shader top right', 'topRight'], ['Shader bottom left', 'bottomLeft'], ['Shader bottom right', 'bottomRight']];
 import { detachPaintStyle, paintStyleOf, setPaint } from '../model/color-styles.js';
 import { ColorPicker } from './color-picker.js';
+import { APART_ABOVE, nextFrame } from '../marks.js';
 
 const ARRANGE = [
   [['left', 'Align left', 'align-left'], ['center', 'Align horizontal centers', 'align-center'], ['right', 'Align right', 'align-right'],
@@ -59,6 +60,8 @@ export class Inspector {
   // The style the shown layer's fill links to, as its fields show it.
   #linkShown = null;
   #shown = null;
+  // Whether new fields are waiting for the next frame.
+  #soon = false;
   // Each input's current write, so an input kept across renders applies to what is shown now.
   #apply = new WeakMap();
   #kept = null;
@@ -79,10 +82,14 @@ export class Inspector {
     this.#picker = new ColorPicker(editor, { recent });
     // Every commit reports the selection; only a different set of layers
     // (or page) needs new fields, and new fields would take the caret away.
+    // On a large page new fields are built in a frame of their own (see `nextFrame`).
     editor.subscribe((change) => {
       if (change.loaded) this.#shown = null;
-      if (this.#shown === null || ((change.selection || change.page) && this.#subject() !== this.#shown)) this.render();
-      else if (change.document || change.selection) this.refresh();
+      if (this.#shown === null) this.render();
+      else if ((change.selection || change.page) && this.#subject() !== this.#shown) {
+        if (editor.page.nodes.length > APART_ABOVE) this.#renderSoon();
+        else this.render();
+      } else if (change.document || change.selection) this.refresh();
     });
     this.render();
   }
@@ -106,6 +113,15 @@ export class Inspector {
   #subject() {
     const editor = this.#editor;
     return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
+  }
+
+  #renderSoon() {
+    if (this.#soon) return;
+    this.#soon = true;
+    nextFrame(() => {
+      this.#soon = false;
+      if (this.#subject() !== this.#shown) this.render();
+    });
   }
 
   // Field values follow the document, except in the field being typed into.

@@ -7,6 +7,7 @@ import { h, s } from './dom.js';
 import { layerTree } from '../model/geometry.js';
 import { patchLayers } from '../model/edits.js';
 import { cleanText } from '../model/text.js';
+import { APART_ABOVE, nextFrame } from '../marks.js';
 
 // Every row is this tall (editor.css gives .layer-row the same height).
 export const ROW_HEIGHT = 24;
@@ -35,6 +36,8 @@ export class LayerList {
   #empty = null;
   #band = { top: 0, height: 0 };
   #drawn = { first: -1, last: -1, count: -1 };
+  // Whether a drawing of the rows waits for a frame of its own.
+  #soon = false;
   #measureQueued = false;
 
   constructor(list, editor) {
@@ -104,8 +107,11 @@ export class LayerList {
     }
     const edit = change.document ? change.layers.get(this.#editor.pageId) : null;
     if (edit && edit.changed.size > 0) {
-      if (edit.moved || !(this.#replaceInPlace(edit.changed) || this.#onTop(edit.changed))) this.#flatten();
-      this.#draw();
+      const inPlace = !edit.moved && this.#replaceInPlace(edit.changed);
+      if (!inPlace && (edit.moved || !this.#onTop(edit.changed))) this.#flatten();
+      // Rows joining or leaving move every row below them.
+      if (inPlace || this.#editor.page.nodes.length <= APART_ABOVE) this.#draw();
+      else this.#drawSoon();
     } else if (change.selection) {
       this.#draw();
     }
@@ -189,6 +195,15 @@ export class LayerList {
     this.#scroller.scrollTop = top + (this.#scroller === this.#list ? 0 : this.#list.offsetTop ?? 0);
     this.#band = { top, height };
     this.#draw();
+  }
+
+  #drawSoon() {
+    if (this.#soon) return;
+    this.#soon = true;
+    nextFrame(() => {
+      this.#soon = false;
+      this.#draw();
+    });
   }
 
   #draw() {

@@ -1,0 +1,23 @@
+// Work a view puts off after a change is painted a frame at a time, in the
+// order it was put off, and the painted mark (putOffPainted) waits for all of it.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+const { nextFrame, putOffPainted, afterNextPaint } = await import('../../editor/js/marks.js');
+
+test('put-off work runs after the change\'s frame, one job a frame, in order, and putOffPainted waits for the last', async () => {
+  const ran = [];
+  nextFrame(() => ran.push(['rows', performance.now()]));
+  nextFrame(() => ran.push(['fields', performance.now()]));
+  assert.deepEqual(ran, [], 'nothing runs in the frame of the change');
+  const asked = performance.now();
+  await putOffPainted();
+  assert.deepEqual(ran.map(([name]) => name), ['rows', 'fields'], 'both ran, in order');
+  assert.ok(ran[0][1] - asked >= 10, 'the first waits for a frame');
+  assert.ok(ran[1][1] - ran[0][1] >= 12, 'each later job has a frame of its own');
+  let late = false;
+  nextFrame(() => { late = true; });
+  await afterNextPaint();
+  await putOffPainted();
+  assert.equal(late, true, 'work put off later is waited for too');
+});
