@@ -7,6 +7,8 @@ import { iconButton } from './icons.js';
 export class PageList {
   #tabs;
   #editor;
+  // What the tabs show: the current page, and each page's id and name.
+  #shown = null;
 
   constructor(tabs, actions, editor, registry) {
     this.#tabs = tabs;
@@ -26,6 +28,11 @@ export class PageList {
 
   render() {
     const editor = this.#editor;
+    // An edit of a layer leaves the tabs as they are: rebuilt anyway, they
+    // would be repainted beside the canvas's change on every edit.
+    const shown = JSON.stringify([editor.pageId, editor.doc.pages.map((page) => [page.id, page.name])]);
+    if (shown === this.#shown && this.#tabs.childElementCount === editor.doc.pages.length) return;
+    this.#shown = shown;
     this.#tabs.replaceChildren(...editor.doc.pages.map((page) => {
       const current = page.id === editor.pageId;
       return h('button', {
