@@ -60,7 +60,7 @@ export class Inspector {
   // The style the shown layer's fill links to, as its fields show it.
   #linkShown = null;
   #shown = null;
-  // Whether new fields are waiting for the next frame.
+  // Whether the fields wait for a frame of their own.
   #soon = false;
   // Each input's current write, so an input kept across renders applies to what is shown now.
   #apply = new WeakMap();
@@ -82,14 +82,14 @@ export class Inspector {
     this.#picker = new ColorPicker(editor, { recent });
     // Every commit reports the selection; only a different set of layers
     // (or page) needs new fields, and new fields would take the caret away.
-    // On a large page new fields are built in a frame of their own (see `nextFrame`).
+    // On a large page the fields follow in a frame of their own (see `nextFrame`).
     editor.subscribe((change) => {
       if (change.loaded) this.#shown = null;
       if (this.#shown === null) this.render();
-      else if ((change.selection || change.page) && this.#subject() !== this.#shown) {
-        if (editor.page.nodes.length > APART_ABOVE) this.#renderSoon();
-        else this.render();
-      } else if (change.document || change.selection) this.refresh();
+      else if (!(change.document || change.selection || change.page)) return;
+      else if (editor.page.nodes.length > APART_ABOVE) this.#refreshSoon();
+      else if ((change.selection || change.page) && this.#subject() !== this.#shown) this.render();
+      else this.refresh();
     });
     this.render();
   }
@@ -115,12 +115,12 @@ export class Inspector {
     return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
   }
 
-  #renderSoon() {
+  #refreshSoon() {
     if (this.#soon) return;
     this.#soon = true;
     nextFrame(() => {
       this.#soon = false;
-      if (this.#subject() !== this.#shown) this.render();
+      this.refresh();
     });
   }
 
