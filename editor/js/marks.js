@@ -41,6 +41,20 @@ export function nextFrame(fn) {
   if (putOff.length === 1) afterNextPaint().then(runPutOff);
 }
 
+// `fn` put off to a frame of its own (see `nextFrame`) once, however often the
+// returned function is called before that frame comes.
+export function putOffOnce(fn) {
+  let waiting = false;
+  return () => {
+    if (waiting) return;
+    waiting = true;
+    nextFrame(() => {
+      waiting = false;
+      fn();
+    });
+  };
+}
+
 // Resolves once the work put off so far has been painted.
 export async function putOffPainted() {
   while (unpainted > 0) await afterNextPaint();

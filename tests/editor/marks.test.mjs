@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-const { nextFrame, putOffPainted, afterNextPaint } = await import('../../editor/js/marks.js');
+const { nextFrame, putOffOnce, putOffPainted, afterNextPaint } = await import('../../editor/js/marks.js');
 
 test('put-off work runs after the change\'s frame, one job a frame, in order, and putOffPainted waits for the last', async () => {
   const ran = [];
@@ -20,4 +20,15 @@ test('put-off work runs after the change\'s frame, one job a frame, in order, an
   await afterNextPaint();
   await putOffPainted();
   assert.equal(late, true, 'work put off later is waited for too');
+});
+
+test('work put off once runs once for any number of asks before its frame, and again for an ask after it', async () => {
+  let runs = 0;
+  const soon = putOffOnce(() => { runs += 1; });
+  soon(); soon(); soon();
+  await putOffPainted();
+  assert.equal(runs, 1);
+  soon();
+  await putOffPainted();
+  assert.equal(runs, 2);
 });

@@ -19,7 +19,7 @@ import { meshParamsOf, meshShaderOf, withMeshParam } from '../paint/shader-mesh.
 const CORNERS = [['Shader top left', 'topLeft'], ['Shader top right', 'topRight'], ['Shader bottom left', 'bottomLeft'], ['Shader bottom right', 'bottomRight']];
 import { detachPaintStyle, paintStyleOf, setPaint } from '../model/color-styles.js';
 import { ColorPicker } from './color-picker.js';
-import { APART_ABOVE, nextFrame } from '../marks.js';
+import { APART_ABOVE, putOffOnce } from '../marks.js';
 
 const ARRANGE = [
   [['left', 'Align left', 'align-left'], ['center', 'Align horizontal centers', 'align-center'], ['right', 'Align right', 'align-right'],
@@ -60,8 +60,8 @@ export class Inspector {
   // The style the shown layer's fill links to, as its fields show it.
   #linkShown = null;
   #shown = null;
-  // Whether the fields wait for a frame of their own.
-  #soon = false;
+  // The fields follow the document in a frame of their own.
+  #refreshSoon = putOffOnce(() => this.refresh());
   // Each input's current write, so an input kept across renders applies to what is shown now.
   #apply = new WeakMap();
   #kept = null;
@@ -113,15 +113,6 @@ export class Inspector {
   #subject() {
     const editor = this.#editor;
     return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
-  }
-
-  #refreshSoon() {
-    if (this.#soon) return;
-    this.#soon = true;
-    nextFrame(() => {
-      this.#soon = false;
-      this.refresh();
-    });
   }
 
   // Field values follow the document, except in the field being typed into.

@@ -7,7 +7,7 @@ import { h, s } from './dom.js';
 import { layerTree } from '../model/geometry.js';
 import { patchLayers } from '../model/edits.js';
 import { cleanText } from '../model/text.js';
-import { APART_ABOVE, nextFrame } from '../marks.js';
+import { APART_ABOVE, putOffOnce } from '../marks.js';
 
 // Every row is this tall (editor.css gives .layer-row the same height).
 export const ROW_HEIGHT = 24;
@@ -36,8 +36,8 @@ export class LayerList {
   #empty = null;
   #band = { top: 0, height: 0 };
   #drawn = { first: -1, last: -1, count: -1 };
-  // Whether a drawing of the rows waits for a frame of its own.
-  #soon = false;
+  // Draws the rows in a frame of their own.
+  #drawSoon = putOffOnce(() => this.#draw());
   #measureQueued = false;
 
   constructor(list, editor) {
@@ -195,15 +195,6 @@ export class LayerList {
     this.#scroller.scrollTop = top + (this.#scroller === this.#list ? 0 : this.#list.offsetTop ?? 0);
     this.#band = { top, height };
     this.#draw();
-  }
-
-  #drawSoon() {
-    if (this.#soon) return;
-    this.#soon = true;
-    nextFrame(() => {
-      this.#soon = false;
-      this.#draw();
-    });
   }
 
   #draw() {
