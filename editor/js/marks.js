@@ -24,10 +24,9 @@ export const afterNextPaint = () => new Promise((resolve) => frame(() => setTime
 // own (see `nextFrame`).
 export const APART_ABOVE = 500;
 
-// Work put off to frames of its own, in order, and how much of it is not yet
-// painted; the painted mark waits for all of it.
+// Work put off to frames of its own, in order, each kept until painted; the
+// painted mark waits for all of it.
 const putOff = [];
-let unpainted = 0;
 
 // Runs `fn` once the frame that shows the change that asked for it has been
 // painted, and after the work put off before it has been painted, so that
@@ -37,7 +36,6 @@ let unpainted = 0;
 // apart each frame repaints only its own part.
 export function nextFrame(fn) {
   putOff.push(fn);
-  unpainted += 1;
   if (putOff.length === 1) afterNextPaint().then(runPutOff);
 }
 
@@ -57,7 +55,7 @@ export function putOffOnce(fn) {
 
 // Resolves once the work put off so far has been painted.
 export async function putOffPainted() {
-  while (unpainted > 0) await afterNextPaint();
+  while (putOff.length > 0) await afterNextPaint();
 }
 
 function runPutOff() {
@@ -65,7 +63,6 @@ function runPutOff() {
     putOff[0]();
   } finally {
     afterNextPaint().then(() => {
-      unpainted -= 1;
       putOff.shift();
       if (putOff.length > 0) runPutOff();
     });

@@ -211,3 +211,21 @@ test('Font style lists the family\'s installed faces by name; a face sets weight
   editor.select(['t1']);
   assert.deepEqual(asked, ['DejaVu Sans'], 'a family is asked for once');
 });
+
+test('on a page of more than 500 layers the fields follow a new selection and an edit a frame later, then match it', async () => {
+  const { putOffPainted } = await import('../../editor/js/marks.js');
+  const nodes = Array.from({ length: 600 }, (_, i) => rect(`r${i}`, i * 12, 0));
+  const { editor, panel } = page([...nodes, textLayer('t1')]);
+  editor.select(['r1']);
+  assert.equal(panel.querySelector('[aria-label="Name"]'), null, 'no layer fields in the frame of the selection');
+  await putOffPainted();
+  assert.equal(field(panel, 'Name').value, 'r1');
+  assert.equal(field(panel, 'X').value, '12');
+  nudge(editor, 5, 0);
+  assert.equal(field(panel, 'X').value, '12', 'the value waits for the next frame');
+  await putOffPainted();
+  assert.equal(field(panel, 'X').value, '17');
+  editor.select(['t1']);
+  await putOffPainted();
+  assert.ok(field(panel, 'Text content'), 'a text layer gets its own fields');
+});
