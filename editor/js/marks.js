@@ -53,6 +53,36 @@ export function putOffOnce(fn) {
   };
 }
 
+// Draws put off by the views along the window's edges, drawn together.
+const edgeDraws = new Set();
+const drawEdges = putOffOnce(() => {
+  const draws = [...edgeDraws];
+  edgeDraws.clear();
+  for (const draw of draws) draw();
+});
+
+// Keeps a view beside the canvas (a toolbar, a row of buttons) following the
+// editor without adding to the canvas's frames: `state()` says what it should
+// show, as a string, and `draw()` shows it. The returned function, called on
+// each change, draws nothing while the state is what was drawn last. On a
+// large page a new state is drawn in a frame of its own after the canvas's,
+// together with the other views that changed: in the canvas's frame, buttons
+// enabled along the toolbar made the engine repaint all of the drawing below.
+export function followBesideCanvas(editor, state, draw) {
+  let shown = null;
+  const drawNow = () => {
+    shown = state();
+    draw();
+  };
+  return () => {
+    if (state() === shown) return;
+    // The first drawing is at once: the view has nothing to show until then.
+    if (shown === null || editor.page.nodes.length <= APART_ABOVE) return drawNow();
+    edgeDraws.add(drawNow);
+    drawEdges();
+  };
+}
+
 // Resolves once the work put off so far has been painted.
 export async function putOffPainted() {
   while (putOff.length > 0) await afterNextPaint();

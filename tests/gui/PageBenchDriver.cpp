@@ -176,6 +176,11 @@ class Driver : public zorla::gui::GuiDriver {
   // rank: with few rounds, the slowest).
   void report() {
     for (auto& [name, list] : times_) {
+      // Every sample in the order taken, to tell a first-time cost or one
+      // slow round from a steady one.
+      std::printf("INFO %s", name.c_str());
+      for (double ms : list) std::printf(" %.1f", ms);
+      std::printf("\n");
       std::sort(list.begin(), list.end());
       const auto rank = (list.size() * 95 + 99) / 100;
       std::printf("BENCH %s %.1f\n", name.c_str(), list[list.size() / 2]);

@@ -85,7 +85,15 @@ export class CanvasView {
       top: s('svg', { class: 'ruler ruler-top', 'aria-hidden': 'true' }),
       left: s('svg', { class: 'ruler ruler-left', 'aria-hidden': 'true' }),
     };
-    container.append(this.#backdrop, this.#svg, this.#rulers.top, this.#rulers.left);
+    const focusEdges = ['top', 'right', 'bottom', 'left'].map((side) => h('div', { class: `canvas-focus-edge ${side}`, 'aria-hidden': 'true' }));
+    container.append(this.#backdrop, this.#svg, this.#rulers.top, this.#rulers.left, ...focusEdges);
+    // Shown by a class on the edges themselves (see the edges' style).
+    const showFocus = () => {
+      const shown = this.#svg.matches(':focus-visible');
+      for (const edge of focusEdges) edge.classList.toggle('shown', shown);
+    };
+    this.#svg.addEventListener('focus', showFocus);
+    this.#svg.addEventListener('blur', showFocus);
 
     this.#svg.addEventListener('pointerdown', (event) => this.#pointerDown(event));
     this.#svg.addEventListener('pointermove', (event) => this.#pointerMove(event));

@@ -34,7 +34,9 @@ export class MissingFonts {
 
   update() {
     this.#missing = missingFamilies(this.#editor.doc, this.#installed);
-    this.element.title = this.#missing.length ? `Missing fonts: ${this.#missing.join(', ')}` : '';
-    this.element.hidden = this.#missing.length === 0;
+    const title = this.#missing.length ? `Missing fonts: ${this.#missing.join(', ')}` : '';
+    // Written only when it changes: an unchanged button is not repainted.
+    if (this.element.title !== title) this.element.title = title;
+    if (this.element.hidden !== (title === '')) this.element.hidden = title === '';
   }
 }

@@ -2,6 +2,7 @@
 // and enabled by a test of the editor's state.
 
 import { iconButton } from './icons.js';
+import { followBesideCanvas } from '../marks.js';
 
 export function sectionActions(container, editor, registry, actions) {
   const buttons = actions.map(({ id, label, icon, enabled = () => true }) => {
@@ -9,9 +10,10 @@ export function sectionActions(container, editor, registry, actions) {
     return { button, enabled };
   });
   container.append(...buttons.map((b) => b.button));
-  const update = () => {
+  const state = () => buttons.map(({ enabled }) => (enabled(editor) ? '1' : '0')).join('');
+  const update = followBesideCanvas(editor, state, () => {
     for (const { button, enabled } of buttons) button.disabled = !enabled(editor);
-  };
+  });
   editor.subscribe(update);
   update();
 }

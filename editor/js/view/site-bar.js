@@ -41,7 +41,7 @@ export class SiteBar {
   // Other documents get no site controls at all, not hidden ones.
   #update() {
     const site = isSite(this.#editor.doc);
-    this.element.hidden = !site;
+    if (this.element.hidden === site) this.element.hidden = !site;
     if (site !== (this.element.childElementCount > 0)) this.element.replaceChildren(...(site ? this.#buttons : []));
     this.#preview?.refresh();
   }

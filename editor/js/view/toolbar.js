@@ -3,6 +3,7 @@
 
 import { h } from './dom.js';
 import { iconButton } from './icons.js';
+import { followBesideCanvas } from '../marks.js';
 
 const GROUPS = [
   [['undo', 'Undo', 'undo'], ['redo', 'Redo', 'redo']],
@@ -24,6 +25,7 @@ export class Toolbar {
   #zoom;
   #title;
   #editor;
+  #follow;
 
   constructor(bar, editor, registry) {
     this.#editor = editor;
@@ -36,6 +38,7 @@ export class Toolbar {
     })));
     groups[3].insertBefore(this.#zoom, groups[3].children[1]);
     bar.append(this.#title, ...groups);
+    this.#follow = followBesideCanvas(editor, () => JSON.stringify(this.#state()), () => this.#draw());
     // A camera move (each frame of a glide) changes only the zoom figure.
     editor.subscribe((change) => (change.camera && Object.keys(change).length === 1 ? this.#showZoom() : this.update()));
     this.update();
@@ -47,20 +50,35 @@ export class Toolbar {
   }
 
   update() {
-    const editor = this.#editor;
-    const doc = editor.doc;
-    this.#title.textContent = `${doc.name || 'Untitled'}${editor.dirty ? ' — Edited' : ''}`;
-    document.title = `${doc.name || 'Untitled'} — Zorla`;
     this.#showZoom();
-    this.#buttons.get('undo').disabled = !editor.canUndo;
-    this.#buttons.get('redo').disabled = !editor.canRedo;
+    this.#follow();
+  }
+
+  // What the toolbar shows of the editor, the zoom figure apart.
+  #state() {
+    const editor = this.#editor;
     const none = editor.selection.length === 0;
-    this.#buttons.get('duplicate').disabled = none;
-    this.#buttons.get('delete').disabled = none;
-    this.#buttons.get('fit-selection').disabled = none;
-    this.#buttons.get('previous-viewport').disabled = !editor.canPreviousViewport;
-    this.#buttons.get('next-viewport').disabled = !editor.canNextViewport;
-    const prefs = editor.prefs;
-    for (const id of TOGGLES) this.#buttons.get(id).setAttribute('aria-pressed', String(prefs.has(id)));
+    return {
+      name: editor.doc.name || 'Untitled',
+      dirty: editor.dirty,
+      disabled: {
+        undo: !editor.canUndo,
+        redo: !editor.canRedo,
+        duplicate: none,
+        delete: none,
+        'fit-selection': none,
+        'previous-viewport': !editor.canPreviousViewport,
+        'next-viewport': !editor.canNextViewport,
+      },
+      pressed: TOGGLES.filter((id) => editor.prefs.has(id)),
+    };
+  }
+
+  #draw() {
+    const { name, dirty, disabled, pressed } = this.#state();
+    this.#title.textContent = `${name}${dirty ? ' — Edited' : ''}`;
+    document.title = `${name} — Zorla`;
+    for (const [id, off] of Object.entries(disabled)) this.#buttons.get(id).disabled = off;
+    for (const id of TOGGLES) this.#buttons.get(id).setAttribute('aria-pressed', String(pressed.includes(id)));
   }
 }
