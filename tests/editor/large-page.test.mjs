@@ -13,8 +13,8 @@ const { DrawnLayers } = await import('../../editor/js/view/drawn-layers.js');
 const { editorCommands, insertLayer, nudge } = await import('../../editor/js/actions/editor-commands.js');
 const { putOffPainted } = await import('../../editor/js/marks.js');
 
-// A page as the editor shows it: canvas and layer list over a generated model.
-function mount(layers) {
+// A page as the editor shows it, all drawn: canvas and layer list over a generated model.
+async function mount(layers, { drawn = true } = {}) {
   const doc = pageProject({ layers, seed: 7 });
   const editor = new Editor(doc, { ids: counterIds(1) });
   editor.setViewport(1200, 800);
@@ -26,6 +26,7 @@ function mount(layers) {
   const canvas = new CanvasView(canvasArea, editor);
   const layerList = new LayerList(list, editor);
   const content = canvasArea.querySelector('.canvas-content');
+  if (drawn) await canvas.whenDrawn();
   return { editor, list, content, canvas, layerList, commands: editorCommands(editor) };
 }
 
@@ -72,7 +73,7 @@ const EDITS = [
 test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000-layer page, and leaves what a redraw would draw', async () => {
   const counts = new Map();
   for (const layers of [2000, 20000]) {
-    const page = mount(layers);
+    const page = await mount(layers);
     for (const [name, edit] of EDITS) {
       const from = mutations.length;
       edit(page);
@@ -93,8 +94,8 @@ test('an edit touches the same few rows and canvas nodes on a 2,000 and a 20,000
   }
 });
 
-test('the layer list holds the rows near the visible band, whatever the page size', () => {
-  const page = mount(20000);
+test('the layer list holds the rows near the visible band, whatever the page size', async () => {
+  const page = await mount(20000);
   const rows = page.list.querySelectorAll('.layer-row');
   assert.ok(rows.length > 20 && rows.length < 120, `${rows.length} rows`);
   assert.equal(page.list.style.height, `${20000 * 24}px`, 'the list keeps the full height for the scroll bar');
@@ -110,8 +111,8 @@ test('the layer list holds the rows near the visible band, whatever the page siz
   assert.equal(page.layerList.rowOf(far.id).querySelector('.layer-name').textContent, 'Renamed far');
 });
 
-test('a reorder or a change of page redraws, and the drawing still matches', () => {
-  const page = mount(300);
+test('a reorder or a change of page redraws, and the drawing still matches', async () => {
+  const page = await mount(300);
   const { editor } = page;
   editor.select([editor.page.nodes[0].id]);
   for (const id of ['bring-to-front', 'send-to-back']) {
@@ -140,7 +141,7 @@ test('a reorder or a change of page redraws, and the drawing still matches', () 
 });
 
 test('text too small to read, or far from the view, is drawn as bars that keep its words, and follows the camera once it rests', async () => {
-  const page = mount(2000);
+  const page = await mount(2000);
   const { editor, canvas, content } = page;
   const texts = editor.page.nodes.filter((l) => l.type === 'text' && typeof l.parentId !== 'string');
   const shown = (layer) => canvas.view && content.querySelector(`[data-node-id="${layer.id}"]`);
@@ -169,8 +170,8 @@ test('text too small to read, or far from the view, is drawn as bars that keep i
   assert.ok(touched > 0 && touched <= texts.length * 2, `only text layers change (${touched} changes for ${texts.length} texts)`);
 });
 
-test('a chain of layers deeper than a drawing goes is drawn to the same depth after an edit as after a redraw', () => {
-  const page = mount(10);
+test('a chain of layers deeper than a drawing goes is drawn to the same depth after an edit as after a redraw', async () => {
+  const page = await mount(10);
   const { editor } = page;
   const chain = Array.from({ length: 140 }, (_, i) => ({
     id: `deep-${i}`, type: 'rectangle', name: `Deep ${i}`, x: i, y: i, width: 10, height: 10, fill: '#336699',
@@ -195,7 +196,7 @@ test('above 2,000 drawn layers a moving camera moves the painted drawing onto th
     return [tx + k * (gx + gk * x), ty + k * (gy + gk * y)];
   };
   for (const layers of [2000, 20000]) {
-    const { editor, canvas, content } = mount(layers);
+    const { editor, canvas, content } = await mount(layers);
     const svg = canvas.element;
     const group = content.parentElement;
     const painted = group.getAttribute('transform');
@@ -223,7 +224,7 @@ test('above 2,000 drawn layers a moving camera moves the painted drawing onto th
 
   // The engine's box of a moved canvas moves with it; a wheel zoom during the
   // move still turns about the page point under the pointer.
-  const { editor, canvas } = mount(20000);
+  const { editor, canvas } = await mount(20000);
   const svg = canvas.element;
   svg.getBoundingClientRect = () => {
     const [tx, ty, k] = (/translate\(([-\d.e]+)px, ([-\d.e]+)px\) scale\(([-\d.e]+)\)/.exec(svg.style.transform) ?? [0, 0, 0, 1]).slice(1).map(Number);
@@ -242,8 +243,16 @@ test('above 2,000 drawn layers a moving camera moves the painted drawing onto th
   assert.ok(off < 0.01, `the point under the pointer stays (${x},${y} then ${x2},${y2})`);
 });
 
+test('a view opened on a large page draws it by slices as an opening does: part of it at first, then all of it', async () => {
+  const page = await mount(6000, { drawn: false });
+  const drawnNow = () => page.content.querySelectorAll('[data-node-id]').length;
+  assert.ok(drawnNow() < 6000, `${drawnNow()} layers drawn before the first slice is painted`);
+  assert.equal(await page.canvas.whenDrawn(), true);
+  assert.equal(drawing(page.content), freshDrawing(page), 'all of it, as a one-shot redraw draws it');
+});
+
 test('a large drawing goes in by slices, the view\'s layers first, yields between them, and ends as a one-shot redraw would draw it', async () => {
-  const page = mount(6000);
+  const page = await mount(6000);
   const { editor, canvas } = page;
   const svgGroup = () => document.createElementNS('http://www.w3.org/2000/svg', 'g');
   const tick = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -89,22 +89,45 @@ class Driver : public zorla::gui::GuiDriver {
           }
           std::printf("INFO rows %.0f drawn %.0f\n", number(o, "rows"), number(o, "drawn"));
           std::fflush(stdout);
-          actions_ = {
-              // "o" inserts an ellipse at the centre; "r" only picks the Rectangle tool.
-              {"insert", [] { zorla::gui::press({}, XK_o); }},
-              {"move", [] { zorla::gui::press({}, XK_Right); }},
-              {"recolour", [this] {
-                 colour_ = (colour_ * 37 + 101) % 0xffffff;
-                 page("const f = document.querySelector('.inspector input[aria-label=\"Fill\"]');"
-                      "f.value = '#' + colour.toString(16).padStart(6, '0');"
-                      "f.dispatchEvent(new Event('input', {bubbles: true})); return true;",
-                      json::Object{{"colour", static_cast<std::int64_t>(colour_)}}, [](json::Value) {});
-               }},
-              {"undo", [] { zorla::gui::press({XK_Control_L}, XK_z); }},
-              {"redo", [] { zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z); }},
-          };
-          round(0);
+          allDrawn(-1, 0, 0);
         });
+  }
+
+  // A large drawing goes in by slices after it is first shown: the edits are
+  // timed once all of it is in (an edit meanwhile would put in the rest
+  // first), when the count of drawn layers has held for three readings.
+  void allDrawn(double count, double changedAt, int steady) {
+    pageReading(
+        "const boot = performance.getEntriesByName('zorla-bootstrap', 'mark')[0]?.startTime ?? 0;"
+        "return {drawn: document.querySelectorAll('#zorla-design-canvas [data-node-id]').length, at: performance.now() - boot};",
+        [this, count, changedAt, steady](json::Value value) {
+          if (!value.is_object()) return finish(false, "the drawn layers could not be counted");
+          const double drawn = number(value.get_object(), "drawn");
+          const double at = number(value.get_object(), "at");
+          if (drawn != count) return after(250ms, [this, drawn, at] { allDrawn(drawn, at, 0); });
+          if (steady < 2) return after(250ms, [this, count, changedAt, steady] { allDrawn(count, changedAt, steady + 1); });
+          std::printf("INFO all drawn %.0f ms after the bootstrap: %.0f layers\n", changedAt, drawn);
+          std::fflush(stdout);
+          begin();
+        });
+  }
+
+  void begin() {
+    actions_ = {
+        // "o" inserts an ellipse at the centre; "r" only picks the Rectangle tool.
+        {"insert", [] { zorla::gui::press({}, XK_o); }},
+        {"move", [] { zorla::gui::press({}, XK_Right); }},
+        {"recolour", [this] {
+           colour_ = (colour_ * 37 + 101) % 0xffffff;
+           page("const f = document.querySelector('.inspector input[aria-label=\"Fill\"]');"
+                "f.value = '#' + colour.toString(16).padStart(6, '0');"
+                "f.dispatchEvent(new Event('input', {bubbles: true})); return true;",
+                json::Object{{"colour", static_cast<std::int64_t>(colour_)}}, [](json::Value) {});
+         }},
+        {"undo", [] { zorla::gui::press({XK_Control_L}, XK_z); }},
+        {"redo", [] { zorla::gui::press({XK_Control_L, XK_Shift_L}, XK_z); }},
+    };
+    round(0);
   }
 
   static double number(const json::Object& o, const char* key) {

@@ -31,6 +31,7 @@ function snap(value, on) {
 export class CanvasView {
   #editor;
   #svg;
+  #drawing = Promise.resolve(true);
   #backdrop;
   #camera;
   #content;
@@ -133,12 +134,16 @@ export class CanvasView {
       if (shown.size > 0) this.#drawn.update(page.nodes, shown);
     });
     this.#measure();
-    this.#drawContent();
+    // The document the view opens with is drawn as a newly opened one: a
+    // large one in slices, what the view shows first.
+    this.#drawContent({ loaded: true });
     this.#drawSelection();
     this.#placeCamera();
   }
 
   get element() { return this.#svg; }
+  // Resolves once all of the page's drawing is in: a large one goes in by slices.
+  whenDrawn() { return this.#drawing; }
   // The view the drawing follows; text detail catches up once the camera rests.
   get view() { return this.#view(); }
 
@@ -244,9 +249,10 @@ export class CanvasView {
     const view = this.#view();
     if (change?.loaded && page.nodes.length > COMPOSITED_MOVES_ABOVE) {
       // A large project goes in a slice at a time, what the view shows first.
-      this.#drawn.redrawInSlices(page.nodes, { outlines, view, space, shown: this.#shownRect() }, { next: () => this.#whenResting() });
+      this.#drawing = this.#drawn.redrawInSlices(page.nodes, { outlines, view, space, shown: this.#shownRect() }, { next: () => this.#whenResting() });
     } else if (fresh || (change.document && !change.layers)) {
       this.#drawn.redraw(page.nodes, { outlines, view, space });
+      this.#drawing = Promise.resolve(true);
     } else if (change.document) {
       const edit = change.layers.get(page.id);
       if (edit?.moved) this.#drawn.redraw(page.nodes, { outlines, view, space });

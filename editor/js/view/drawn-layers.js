@@ -118,7 +118,7 @@ export class DrawnLayers {
       order.sort((a, b) => Number(seen[b]) - Number(seen[a]) || a - b);
     }
     return {
-      tops, places, order, at: 0, next: 0, bucket: null, built: [], joined: performance.now(), sliced: false, finished: false, joinMs: JOIN_MS,
+      tops, places, order, at: 0, next: 0, bucket: null, built: [], joined: performance.now(), joins: 0, sliced: false, finished: false, joinMs: JOIN_MS,
       layers: new Map(nodes.map((layer) => [layer.id, layer])),
     };
   }
@@ -166,7 +166,15 @@ export class DrawnLayers {
       }
       const done = plan.at >= plan.order.length;
       if (done || !plan.sliced || performance.now() - plan.joined >= plan.joinMs) this.#join(plan);
-      if (!done && performance.now() >= until) return false;
+      if (!done && performance.now() >= until) {
+        // The first slice holds a whole bucket and is shown at once: the
+        // page's first drawing.
+        if (plan.joins === 0) {
+          if (plan.built.length === 0) continue;
+          this.#join(plan);
+        }
+        return false;
+      }
     }
     return true;
   }
@@ -175,6 +183,7 @@ export class DrawnLayers {
   #join(plan) {
     for (const [place, bucket] of plan.built.splice(0)) place.replaceWith(bucket);
     plan.joined = performance.now();
+    plan.joins += 1;
   }
 
   // Draws each text layer in full or as bars for a new view; only the
