@@ -15,7 +15,7 @@ import { newSpec } from '../model/block-page.js';
 import { DRAWN, addDrawn, dragBox, dropLayers, toolLayer } from '../model/tools.js';
 import { SpecEditor } from './block-page-editor.js';
 import { h } from './dom.js';
-import { frame } from '../marks.js';
+import { APART_ABOVE, frame } from '../marks.js';
 
 const GRID = 8;
 // Above this many drawn layers, painting the drawing again costs more than a
@@ -247,8 +247,9 @@ export class CanvasView {
     const space = colorSpaceOf(this.#editor.doc);
     const fresh = !change || change.page || change.loaded || outlines !== this.#drawn.outlines || space !== this.#drawn.space;
     const view = this.#view();
-    if (change?.loaded && page.nodes.length > COMPOSITED_MOVES_ABOVE) {
-      // A large project goes in a slice at a time, what the view shows first.
+    if (change?.loaded && page.nodes.length > APART_ABOVE) {
+      // A project whose drawing takes more than a frame to paint goes in a
+      // slice at a time, what the view shows first.
       this.#drawing = this.#drawn.redrawInSlices(page.nodes, { outlines, view, space, shown: this.#shownRect() }, { next: () => this.#whenResting() });
     } else if (fresh || (change.document && !change.layers)) {
       this.#drawn.redraw(page.nodes, { outlines, view, space });
