@@ -1,6 +1,7 @@
 // The toolbar and the layers' buttons follow the editor: at once on a small
-// page; on a large one a frame after the canvas, both in the same frame, and
-// not at all when an edit leaves what they show as it was.
+// page; on a large one a frame after the canvas, both in the same frame (Undo
+// and Redo apart, at once), and not at all when an edit leaves what they show
+// as it was.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom, mutations, changesWithin } from './mini-dom.mjs';
@@ -24,6 +25,7 @@ function mount(count) {
   return {
     editor, bar, actions,
     deleteOff: () => button(bar, 'Delete').disabled,
+    undoOff: () => button(bar, 'Undo').disabled,
     deselectOff: () => button(actions, 'Select no layer').disabled,
     title: () => bar.querySelector('.document-title').textContent,
     nudge: () => editor.commit(patchLayers(editor.doc, editor.pageId, ['r1'], (l) => ({ ...l, x: l.x + 1 }))),
@@ -47,6 +49,8 @@ test('on a large page they follow in one frame after the canvas\'s, and an edit 
   assert.deepEqual([page.deleteOff(), page.deselectOff()], [false, false], 'both change together in the next');
 
   page.nudge();
+  assert.equal(page.undoOff(), false, 'Undo follows at once, in the canvas\'s frame');
+  assert.doesNotMatch(page.title(), /Edited/, 'the title waits for the next');
   await putOffPainted();
   assert.match(page.title(), /— Edited$/);
 

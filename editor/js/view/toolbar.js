@@ -51,7 +51,20 @@ export class Toolbar {
 
   update() {
     this.#showZoom();
+    this.#showHistory();
     this.#follow();
+  }
+
+  // Undo and Redo follow at once, in the canvas's frame even on a large page:
+  // an undo or a redo changes little but them and the drawing, and these two
+  // buttons beside it do not make the engine repaint the drawing (measured:
+  // an undo on 20,000 layers painted a frame sooner). The rest of the toolbar
+  // waits, as the selection's buttons change with the layers' buttons.
+  #showHistory() {
+    for (const [id, off] of [['undo', !this.#editor.canUndo], ['redo', !this.#editor.canRedo]]) {
+      const button = this.#buttons.get(id);
+      if (button.disabled !== off) button.disabled = off;
+    }
   }
 
   // What the toolbar shows of the editor, the zoom figure apart.
@@ -62,8 +75,6 @@ export class Toolbar {
       name: editor.doc.name || 'Untitled',
       dirty: editor.dirty,
       disabled: {
-        undo: !editor.canUndo,
-        redo: !editor.canRedo,
         duplicate: none,
         delete: none,
         'fit-selection': none,
