@@ -75,9 +75,14 @@ export function followBesideCanvas(editor, state, draw) {
     draw();
   };
   return () => {
-    if (state() === shown) return;
+    const now = state();
+    if (now === shown) return;
     // The first drawing is at once: the view has nothing to show until then.
-    if (shown === null || editor.page.nodes.length <= APART_ABOVE) return drawNow();
+    if (shown === null || editor.page.nodes.length <= APART_ABOVE) {
+      shown = now;
+      draw();
+      return;
+    }
     edgeDraws.add(drawNow);
     drawEdges();
   };

@@ -86,8 +86,9 @@ export class CanvasView {
       top: s('svg', { class: 'ruler ruler-top', 'aria-hidden': 'true' }),
       left: s('svg', { class: 'ruler ruler-left', 'aria-hidden': 'true' }),
     };
-    const focusEdges = ['top', 'right', 'bottom', 'left'].map((side) => h('div', { class: `canvas-focus-edge ${side}`, 'aria-hidden': 'true' }));
-    container.append(this.#backdrop, this.#svg, this.#rulers.top, this.#rulers.left, ...focusEdges);
+    const focusEdges = ['top', 'right', 'bottom', 'left'].map((side) => h('div', { class: `canvas-focus-edge ${side}` }));
+    const focusRing = h('div', { class: 'canvas-focus-ring', 'aria-hidden': 'true' }, focusEdges);
+    container.append(this.#backdrop, this.#svg, this.#rulers.top, this.#rulers.left, focusRing);
     // Shown by a class on the edges themselves (see the edges' style).
     const showFocus = () => {
       const shown = this.#svg.matches(':focus-visible');
