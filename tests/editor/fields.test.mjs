@@ -111,7 +111,9 @@ test('a render while typing (fonts arriving) keeps the field, its focus and care
   type('lo Ron');
   assert.equal(layer(editor, 't1').text, 'Hello Ron');
   assert.equal(editor.page.nodes.length, 2);
-  assert.ok([...field(panel, 'Font family').options].some((o) => o.value === 'Noto Sans'), 'the render did happen');
+  const families = field(panel, 'Font family');
+  families.focus();
+  assert.ok([...families.options].some((o) => o.value === 'Noto Sans'), 'the render did happen');
 });
 
 test('the Font family list offers the editor\'s own families among the installed ones, and choosing one sets it', () => {
@@ -120,16 +122,21 @@ test('the Font family list offers the editor\'s own families among the installed
   inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
   inspector.setCatalog([{ family: 'Caveat' }, { family: 'Inter' }]);
   const select = field(panel, 'Font family');
+  assert.deepEqual([...select.options].map((o) => o.value), ['DejaVu Sans'], 'only the family shown until the list is opened');
+  select.focus();
+  assert.equal(select.value, 'DejaVu Sans', 'opened, it still shows the layer\'s family');
   const top = [...select.children].filter((n) => n.tagName === 'OPTION').map((o) => o.value);
   assert.deepEqual(top, ['DejaVu Sans', 'Caveat', 'Noto Sans'], 'the layer\'s family first, then the desktop\'s order');
   const catalogue = [...select.querySelectorAll('optgroup option')].map((o) => o.value);
   assert.deepEqual(catalogue, ['Inter'], 'not offered again as a family to install');
   inspector.setFonts(['caveat', 'DejaVu Sans']);
+  field(panel, 'Font family').focus();
   const listed = [...field(panel, 'Font family').children].filter((n) => n.tagName === 'OPTION').map((o) => o.value);
   assert.equal(listed.filter((f) => f.toLowerCase() === 'caveat').length, 1, 'an installed Caveat is not listed twice');
 
   inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
   const chosen = field(panel, 'Font family');
+  chosen.focus();
   chosen.value = 'Caveat';
   chosen.dispatchEvent(new Event('change', { bubbles: true }));
   assert.equal(layer(editor, 't1').fontFamily, 'Caveat');

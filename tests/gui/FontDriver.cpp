@@ -85,6 +85,7 @@ let list = null;
 for (let i = 0; i < 200 && !(list = document.querySelector('select[aria-label="Font family"]')); i++) {
   await new Promise((r) => setTimeout(r, 25));
 }
+list?.focus();
 if (!list || ![...list.options].some((o) => o.value === family)) {
   throw new Error(`the Font family list does not offer ${family}`);
 }

@@ -145,7 +145,10 @@ export class Inspector {
     return node;
   }
 
-  #field(label, { read, write, type = 'text', step, min, max, options }) {
+  // `listedOnFocus`: a long choice list holds only the choice shown until it
+  // is first focused (as it is before it opens or takes a key), since the
+  // engine measures every choice whenever such a list is laid out.
+  #field(label, { read, write, type = 'text', step, min, max, options, listedOnFocus = false }) {
     const editor = this.#editor;
     const kept = this.#kept?.label === label && this.#kept.input.type === (type === 'select' ? 'select-one' : type) ? this.#kept.input : null;
     let input = kept;
@@ -159,7 +162,15 @@ export class Inspector {
       }
     } else {
       if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
-      else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
+      else if (type === 'select' && listedOnFocus) {
+        const now = read(editor.selectedLayers[0] ?? editor.page);
+        input = h('select', { 'aria-label': label }, now ? this.#optionNodes([now]) : []);
+        input.addEventListener('focus', () => {
+          const value = input.value;
+          input.replaceChildren(...this.#optionNodes(options));
+          input.value = value;
+        }, { once: true });
+      } else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
       else input = h('input', { type, 'aria-label': label, step, min, max });
       input.addEventListener(type === 'select' ? 'change' : 'input', () => this.#apply.get(input)?.());
     }
@@ -363,7 +374,7 @@ export class Inspector {
           this.#field('Text content', { type: 'textarea', read: (l) => l.text ?? '', write: this.#patch('text', (v) => cleanText(v, 100000)) }),
           // A row of its own: family names are long, and a half-width list cut them.
           this.#field('Font family', {
-            type: 'select', options: this.#fontOptions(layer.fontFamily),
+            type: 'select', options: this.#fontOptions(layer.fontFamily), listedOnFocus: true,
             read: (l) => l.fontFamily ?? '', write: this.#patch('fontFamily', (v) => v || null),
           }),
           h('div', { class: 'field-grid' }, [num('Font size', 'fontSize', { min: 1, max: 2048 }), ...this.#faceField(layer)]));
