@@ -108,7 +108,28 @@ class Driver : public zorla::gui::GuiDriver {
           if (steady < 2) return after(250ms, [this, count, changedAt, steady] { allDrawn(count, changedAt, steady + 1); });
           std::printf("INFO all drawn %.0f ms after the bootstrap: %.0f layers\n", changedAt, drawn);
           std::fflush(stdout);
-          begin();
+          pointAtCanvas();
+        });
+  }
+
+  // The pointer moves onto the canvas once, as a person's does before they
+  // edit. A window that opened under a pointer that has not moved since is
+  // in a state of its own: there, every toolbar button enabled or disabled
+  // made the engine repaint the whole drawing (undo and redo on 20,000
+  // layers took 71-98 ms instead of 36-54), until the pointer first moves.
+  void pointAtCanvas() {
+    pageReading(
+        "const r = document.querySelector('#zorla-design-canvas').getBoundingClientRect();"
+        "return {x: r.left + r.width / 2, y: r.top + r.height / 2};",
+        [this](json::Value value) {
+          zorla::SyntheticInput* input = studio().services().input;
+          if (!value.is_object() || !input) return finish(false, "the pointer could not be moved onto the canvas");
+          const double x = number(value.get_object(), "x"), y = number(value.get_object(), "y");
+          for (double dx : {-8.0, 0.0}) {
+            auto moved = input->mouse(window().web(), zorla::MouseEventType::moved, x + dx, y, 0);
+            if (!moved) return finish(false, "the pointer could not be moved onto the canvas: " + moved.error().localizedDescription());
+          }
+          after(300ms, [this] { begin(); });
         });
   }
 
