@@ -3,8 +3,8 @@
 # against a bare GTK 4 + WebKitGTK window loading a one-line page to its
 # first script message, on the same display in the same run (scripts/gui-run:
 # Xvfb, openbox, a private D-Bus session). Runs alternate between the two;
-# each run gets fresh XDG folders. Prints the medians, the ratio against its
-# target (1.25x) and where Zorla's time goes:
+# each run gets fresh XDG folders, all share one GL shader cache. Prints the
+# medians, the ratio against its target (1.25x) and where Zorla's time goes:
 #   process   exec to main() (loading the program and its libraries)
 #   native    main() to the first document window (GTK, the application, the server)
 #   webview   that window to the page's navigation start (web process, request)
@@ -31,6 +31,13 @@ fi
 export ZORLA_EDITOR_DIR=${ZORLA_EDITOR_DIR:-$top/editor}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The GL shader cache is the machine's, kept between starts as a person's is:
+# only the first start of any GTK program on a machine without a GPU
+# compiles its renderer's shaders on the software GL (about half a second;
+# BENCH_EMPTY_SHADER_CACHE=1 times every run with an empty one).
+if [ "${BENCH_EMPTY_SHADER_CACHE:-0}" != 1 ]; then
+  export MESA_SHADER_CACHE_DIR="$work/shader-cache"
+fi
 
 # One timed start of a program with fresh XDG folders; prints its output line.
 timed() {
@@ -47,7 +54,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if
 
 : > "$work/bare"
 : > "$work/zorla"
-# One unmeasured start of each warms the file cache.
+# One unmeasured start of each warms the file cache (and the shader cache).
 timed "$build/bench/bare_webview_window" > /dev/null || true
 timed "$build/bench/cold_start_probe" > /dev/null || true
 # The web and network processes of one run outlive it by a moment; a pause
@@ -72,7 +79,8 @@ bare=$(field bare total)
 zorla=$(field zorla total)
 ratio=$(awk -v a="$zorla" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.25 ? "met" : "NOT met") }')
-printf 'medians of %d runs each, milliseconds from launch\n' "$(wc -l < "$work/zorla")"
+printf 'medians of %d runs each, milliseconds from launch, shader cache %s\n' "$(wc -l < "$work/zorla")" \
+  "$([ -n "${MESA_SHADER_CACHE_DIR:-}" ] && echo "kept between runs" || echo "empty in every run")"
 printf '%-44s %8s\n' "bare window, to its first script message" "$bare"
 printf '%-44s %8s\n' "Zorla, to the page's first state report" "$zorla"
 printf '%-44s %8s   target <= 1.25: %s\n' "ratio" "$ratio" "$verdict"
