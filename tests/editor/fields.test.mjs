@@ -142,6 +142,27 @@ test('the Font family list offers the editor\'s own families among the installed
   assert.equal(layer(editor, 't1').fontFamily, 'Caveat');
 });
 
+test('a closed Font family list follows a family changed elsewhere, and opens on it', () => {
+  const { editor, panel, inspector } = page();
+  editor.select(['t1']);
+  inspector.setFonts(['DejaVu Sans', 'Noto Sans']);
+  const chosen = field(panel, 'Font family');
+  chosen.focus();
+  chosen.value = 'Noto Sans';
+  chosen.dispatchEvent(new Event('change', { bubbles: true }));
+  chosen.blur();
+  editor.select([]);
+  editor.select(['t1']);
+  assert.equal(field(panel, 'Font family').value, 'Noto Sans');
+  editor.undo();
+  const list = field(panel, 'Font family');
+  assert.equal(layer(editor, 't1').fontFamily, 'DejaVu Sans');
+  assert.equal(list.value, 'DejaVu Sans', 'the closed list shows the family the undo brought back');
+  list.focus();
+  assert.equal(list.value, 'DejaVu Sans', 'opened, it still shows it');
+  assert.ok([...list.options].some((o) => o.value === 'Noto Sans'), 'and offers the others');
+});
+
 test('choosing another layer gives fresh fields; tool keys act again once the focus leaves the fields', () => {
   const { editor, panel } = page();
   editor.select(['Rectangle 1']);

@@ -152,6 +152,8 @@ export class Inspector {
     const editor = this.#editor;
     const kept = this.#kept?.label === label && this.#kept.input.type === (type === 'select' ? 'select-one' : type) ? this.#kept.input : null;
     let input = kept;
+    // A list holding only the choice shown (see `listedOnFocus`) until it is filled.
+    let filled = kept !== null || !listedOnFocus;
     if (input) {
       // The input being typed into stays: its value, caret and own undo.
       // New options would reset the choice shown to the first one.
@@ -163,21 +165,25 @@ export class Inspector {
     } else {
       if (type === 'textarea') input = h('textarea', { rows: 3, 'aria-label': label });
       else if (type === 'select' && listedOnFocus) {
-        const now = read(editor.selectedLayers[0] ?? editor.page);
-        input = h('select', { 'aria-label': label }, now ? this.#optionNodes([now]) : []);
+        input = h('select', { 'aria-label': label });
         input.addEventListener('focus', () => {
           const value = input.value;
           input.replaceChildren(...this.#optionNodes(options));
           input.value = value;
+          filled = true;
         }, { once: true });
       } else if (type === 'select') input = h('select', { 'aria-label': label }, this.#optionNodes(options));
       else input = h('input', { type, 'aria-label': label, step, min, max });
       input.addEventListener(type === 'select' ? 'change' : 'input', () => this.#apply.get(input)?.());
     }
     const values = type === 'select' ? new Set(options.flatMap((o) => (typeof o === 'string' ? [o] : o.options ?? [o.value]))) : null;
+    const only = (value) => input.replaceChildren(...this.#optionNodes(value ? [value] : []));
     const field = {
       input, read, label,
-      show(value) { input.value = value ?? ''; },
+      show(value) {
+        if (!filled) only(value);
+        input.value = value ?? '';
+      },
       // A choice list must hold the value it shows.
       fits: (source) => !values || values.has(read(source)) || !read(source),
     };
