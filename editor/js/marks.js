@@ -64,10 +64,11 @@ const drawEdges = putOffOnce(() => {
 // Keeps a view beside the canvas (a toolbar, a row of buttons) following the
 // editor without adding to the canvas's frames: `state()` says what it should
 // show, as a string, and `draw()` shows it. The returned function, called on
-// each change, draws nothing while the state is what was drawn last. On a
-// large page a new state is drawn in a frame of its own after the canvas's,
-// together with the other views that changed: in the canvas's frame, buttons
-// enabled along the toolbar made the engine repaint all of the drawing below.
+// each change, draws nothing while the state is what was drawn last: in a
+// window that opened under a pointer that has not moved since, every button
+// enabled or disabled makes the engine repaint all of the drawing. On a large
+// page a new state is drawn in a frame of its own after the canvas's,
+// together with the other views that changed.
 export function followBesideCanvas(editor, state, draw) {
   let shown = null;
   const drawNow = () => {

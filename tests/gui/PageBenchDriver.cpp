@@ -125,6 +125,7 @@ class Driver : public zorla::gui::GuiDriver {
           zorla::SyntheticInput* input = studio().services().input;
           if (!value.is_object() || !input) return finish(false, "the pointer could not be moved onto the canvas");
           const double x = number(value.get_object(), "x"), y = number(value.get_object(), "y");
+          // Two moves, so that the pointer really moves even when it already sat there.
           for (double dx : {-8.0, 0.0}) {
             auto moved = input->mouse(window().web(), zorla::MouseEventType::moved, x + dx, y, 0);
             if (!moved) return finish(false, "the pointer could not be moved onto the canvas: " + moved.error().localizedDescription());

@@ -56,10 +56,10 @@ export class Toolbar {
   }
 
   // Undo and Redo follow at once, in the canvas's frame even on a large page:
-  // an undo or a redo changes little but them and the drawing, and these two
-  // buttons beside it do not make the engine repaint the drawing (measured:
-  // an undo on 20,000 layers painted a frame sooner). The rest of the toolbar
-  // waits, as the selection's buttons change with the layers' buttons.
+  // an undo or a redo changes little but them and the drawing, and drawn in a
+  // frame of their own they held every undo on 20,000 layers a frame longer.
+  // The rest of the toolbar waits, as the selection's buttons change with the
+  // layers' buttons.
   #showHistory() {
     for (const [id, off] of [['undo', !this.#editor.canUndo], ['redo', !this.#editor.canRedo]]) {
       const button = this.#buttons.get(id);
