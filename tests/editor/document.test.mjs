@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { hasOwnName, namedAfterFile, newDocument, parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { PROJECT_FORMAT, PROJECT_VERSION, hasOwnName, namedAfterFile, newDocument, parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { addLayers, patchLayers, removeLayers } from '../../editor/js/model/edits.js';
 import { counterIds } from '../../editor/js/model/ids.js';
 import { project } from './helpers.mjs';
 
@@ -94,6 +95,38 @@ test('reading keeps unknown keys and layers, and adds missing ids', () => {
   assert.deepEqual(doc.pages[1].nodes, [], 'a layer list holding a number is unusable');
   const ids = doc.pages.flatMap((p) => [p.id, ...p.nodes.map((l) => l.id)]);
   assert.equal(new Set(ids).size, ids.length, 'ids are unique after reading');
+});
+
+test('a long page written again after each edit is what one JSON.stringify of it gives', () => {
+  const whole = (doc) => {
+    const { format, version, id, name, workspace, pages, ...rest } = doc;
+    return JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest, pages });
+  };
+  const layers = Array.from({ length: 700 }, (_, i) => ({ id: `L${i}`, type: 'rect', name: `Layer ${i}`, x: i, y: 2 * i, note: i % 7 ? undefined : 'seventh' }));
+  let doc = {
+    id: 'd', name: 'Long', workspace: 'design', extra: { kept: true }, version: 1,
+    pages: [
+      { id: 'p1', name: 'Page 1', nodes: layers, hidden: undefined, guides: [1, 2] },
+      { id: 'p2', name: 'Odd', nodes: [null, 3, 'text', { id: 'Q' }] },
+      { id: 'p3', name: 'No layers' },
+    ],
+  };
+  const steps = [
+    ['as read', (d) => d],
+    ['a layer in the middle changed', (d) => patchLayers(d, 'p1', ['L300'], { x: -1, name: 'moved "here"' })],
+    ['a layer near the start removed, moving every run after it', (d) => removeLayers(d, 'p1', ['L3'])],
+    ['layers put on top', (d) => addLayers(d, 'p1', [{ id: 'N1', type: 'ellipse' }, { id: 'N2', type: 'text', text: 'ü \u2028 ✓' }])],
+    ['the page renamed', (d) => ({ ...d, pages: [{ ...d.pages[0], name: 'Renamed' }, ...d.pages.slice(1)] })],
+    ['back to the first document', () => doc0],
+  ];
+  const doc0 = doc;
+  for (const [what, edit] of steps) {
+    doc = edit(doc);
+    const text = serializeProject(doc);
+    assert.equal(text, whole(doc), what);
+    assert.equal(serializeProject(doc), text, `${what}: written twice`);
+  }
+  assert.equal(JSON.parse(serializeProject(doc0)).pages[0].nodes[300].x, 300, 'an edit left the layers it replaced as they were');
 });
 
 test('saving is deterministic and reads back to the same document', () => {

@@ -123,15 +123,79 @@ export function parseProject(raw, ids) {
 // text: no clock, no random values, keys in a fixed order.
 export function serializeProject(doc) {
   const { format, version, id, name, workspace, pages, ...rest } = doc;
-  return JSON.stringify({
-    format: PROJECT_FORMAT,
-    version: PROJECT_VERSION,
-    id,
-    name,
-    workspace,
-    ...rest,
-    pages,
+  if (!Array.isArray(pages)) {
+    return JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest, pages });
+  }
+  // The pages go last, written as JSON.stringify would write them, and the
+  // pieces are joined once: a long text copied at every level costs more
+  // than writing it.
+  const head = JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest });
+  const out = [head.slice(0, -1), ',"pages":['];
+  pages.forEach((page, i) => {
+    if (i > 0) out.push(',');
+    writePage(page, out);
   });
+  out.push(']}');
+  return out.join('');
+}
+
+// A document's layers are never changed in place: an edit makes new layer
+// objects and keeps the rest. So the text of a layer, and of a run of layers
+// that are all still there, is kept for as long as they live, and writing a
+// long page again (the recovery copy every few seconds while someone edits)
+// joins what it already was instead of writing 20,000 layers anew.
+const layerTexts = new WeakMap();
+// First layer of a run -> {layers, text}: a run is reused while it holds the
+// same layers in the same order.
+const runTexts = new WeakMap();
+const RUN = 256;
+
+const isObject = (value) => typeof value === 'object' && value !== null;
+
+function layerText(layer) {
+  // Anything but an object is written as JSON.stringify writes it in a list.
+  if (!isObject(layer)) return JSON.stringify(layer) ?? 'null';
+  let text = layerTexts.get(layer);
+  if (text === undefined) {
+    text = JSON.stringify(layer);
+    layerTexts.set(layer, text);
+  }
+  return text;
+}
+
+function runText(nodes, start) {
+  const end = Math.min(nodes.length, start + RUN);
+  const first = nodes[start];
+  const kept = isObject(first) ? runTexts.get(first) : undefined;
+  if (kept && kept.layers.length === end - start && kept.layers.every((layer, i) => layer === nodes[start + i])) return kept.text;
+  const layers = nodes.slice(start, end);
+  const text = layers.map(layerText).join(',');
+  if (isObject(first)) runTexts.set(first, { layers, text });
+  return text;
+}
+
+function writePage(page, out) {
+  if (!isObject(page) || !Array.isArray(page.nodes) || typeof page.toJSON === 'function') {
+    out.push(JSON.stringify(page) ?? 'null');
+    return;
+  }
+  let separator = '{';
+  for (const key of Object.keys(page)) {
+    if (key === 'nodes') {
+      out.push(separator, '"nodes":[');
+      for (let start = 0; start < page.nodes.length; start += RUN) {
+        if (start > 0) out.push(',');
+        out.push(runText(page.nodes, start));
+      }
+      out.push(']');
+    } else {
+      const text = JSON.stringify(page[key]);
+      if (text === undefined) continue;
+      out.push(separator, JSON.stringify(key), ':', text);
+    }
+    separator = ',';
+  }
+  out.push(separator === '{' ? '{}' : '}');
 }
 
 export function findPage(doc, pageId) {
