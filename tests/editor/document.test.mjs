@@ -107,7 +107,8 @@ test('a long page written again after each edit is what one JSON.stringify of it
     id: 'd', name: 'Long', workspace: 'design', extra: { kept: true }, version: 1,
     pages: [
       { id: 'p1', name: 'Page 1', nodes: layers, hidden: undefined, guides: [1, 2] },
-      { id: 'p2', name: 'Odd', nodes: [null, 3, 'text', { id: 'Q' }] },
+      // A hole in a list is written as null, as undefined is.
+      { id: 'p2', name: 'Odd', nodes: [null, 3, 'text', { id: 'Q' }, undefined, , { id: 'R' }] },
       { id: 'p3', name: 'No layers' },
     ],
   };

@@ -167,11 +167,18 @@ function runText(nodes, start) {
   const end = Math.min(nodes.length, start + RUN);
   const first = nodes[start];
   const kept = isObject(first) ? runTexts.get(first) : undefined;
-  if (kept && kept.layers.length === end - start && kept.layers.every((layer, i) => layer === nodes[start + i])) return kept.text;
-  const layers = nodes.slice(start, end);
+  if (kept && sameRun(kept.layers, nodes, start, end)) return kept.text;
+  // Array.from, not map: a hole in the list is written as null, as JSON.stringify writes it.
+  const layers = Array.from(nodes.slice(start, end));
   const text = layers.map(layerText).join(',');
   if (isObject(first)) runTexts.set(first, { layers, text });
   return text;
+}
+
+function sameRun(layers, nodes, start, end) {
+  if (layers.length !== end - start) return false;
+  for (let i = 0; i < layers.length; i += 1) if (layers[i] !== nodes[start + i]) return false;
+  return true;
 }
 
 function writePage(page, out) {
