@@ -140,49 +140,33 @@ export function serializeProject(doc) {
 }
 
 // A document's layers are never changed in place: an edit makes new layer
-// objects and keeps the rest. So the text of a layer, and of a run of layers
-// that are all still there, is kept for as long as they live, and writing a
-// long page again (the recovery copy every few seconds while someone edits)
-// joins what it already was instead of writing 20,000 layers anew.
-const layerTexts = new WeakMap();
-// First layer of a run -> {layers, text}: a run is reused while it holds the
-// same layers in the same order.
+// objects and keeps the rest. So the text of a run of layers that are all
+// still there, in the same order, is kept for as long as its first layer
+// lives, and writing a long page again (the recovery copy every few seconds
+// while someone edits) writes only the runs an edit touched.
 const runTexts = new WeakMap();
 const RUN = 256;
 
-const isObject = (value) => typeof value === 'object' && value !== null;
-
-function layerText(layer) {
-  // Anything but an object is written as JSON.stringify writes it in a list.
-  if (!isObject(layer)) return JSON.stringify(layer) ?? 'null';
-  let text = layerTexts.get(layer);
-  if (text === undefined) {
-    text = JSON.stringify(layer);
-    layerTexts.set(layer, text);
-  }
-  return text;
-}
-
 function runText(nodes, start) {
-  const end = Math.min(nodes.length, start + RUN);
-  const first = nodes[start];
-  const kept = isObject(first) ? runTexts.get(first) : undefined;
-  if (kept && sameRun(kept.layers, nodes, start, end)) return kept.text;
-  // Array.from, not map: a hole in the list is written as null, as JSON.stringify writes it.
-  const layers = Array.from(nodes.slice(start, end));
-  const text = layers.map(layerText).join(',');
-  if (isObject(first)) runTexts.set(first, { layers, text });
+  const layers = nodes.slice(start, start + RUN);
+  const first = isPlainObject(layers[0]) ? layers[0] : null;
+  const kept = first && runTexts.get(first);
+  if (kept && sameLayers(kept.layers, layers)) return kept.text;
+  // The run's list without its brackets: holes and anything but objects come
+  // out as JSON.stringify writes them in the page's list.
+  const text = JSON.stringify(layers).slice(1, -1);
+  if (first) runTexts.set(first, { layers, text });
   return text;
 }
 
-function sameRun(layers, nodes, start, end) {
-  if (layers.length !== end - start) return false;
-  for (let i = 0; i < layers.length; i += 1) if (layers[i] !== nodes[start + i]) return false;
+function sameLayers(kept, layers) {
+  if (kept.length !== layers.length) return false;
+  for (let i = 0; i < kept.length; i += 1) if (kept[i] !== layers[i]) return false;
   return true;
 }
 
 function writePage(page, out) {
-  if (!isObject(page) || !Array.isArray(page.nodes) || typeof page.toJSON === 'function') {
+  if (!isPlainObject(page) || !Array.isArray(page.nodes) || typeof page.toJSON === 'function') {
     out.push(JSON.stringify(page) ?? 'null');
     return;
   }

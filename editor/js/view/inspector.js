@@ -181,7 +181,8 @@ export class Inspector {
     const field = {
       input, read, label,
       show(value) {
-        if (!filled) only(value);
+        // Written only when it changes: a new option lays the list out again.
+        if (!filled && input.value !== (value ?? '')) only(value);
         input.value = value ?? '';
       },
       // A choice list must hold the value it shows.
