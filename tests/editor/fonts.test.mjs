@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { missingFamilies, usedFamilies } from '../../editor/js/model/fonts.js';
-import { patchLayers } from '../../editor/js/model/edits.js';
+import { patchLayers, removeLayers } from '../../editor/js/model/edits.js';
 import { WebFonts } from '../../editor/js/model/web-fonts.js';
 import { diskFonts, editorWith, rect } from './helpers.mjs';
 
@@ -31,6 +31,31 @@ test('edits and undo that change a family are seen', () => {
   assert.deepEqual(missingFamilies(editor.doc, installed), ['Caveat']);
   editor.undo();
   assert.deepEqual(missingFamilies(editor.doc, installed), []);
+});
+
+test('on a long page, a family changed, added or removed anywhere is seen, whether the edit shifts the layers or not', () => {
+  // Text layers far apart among 700 rectangles: in the first, second and third run of layers the page is looked through by.
+  const nodes = Array.from({ length: 700 }, (_, i) => rect(`r${i}`, i, 0));
+  nodes[5] = text('a', 'Alpha');
+  nodes[300] = text('b', 'Beta');
+  nodes[600] = text('c', 'Gamma');
+  const editor = editorWith(nodes);
+  const installed = ['Gamma'];
+  const steps = [
+    ['as opened', () => {}, ['Alpha', 'Beta'], ['Alpha', 'Beta', 'Gamma']],
+    ['a family changed in the middle of a run', () => editor.commit(patchLayers(editor.doc, editor.pageId, ['b'], { fontFamily: 'Delta' })), ['Alpha', 'Delta'], ['Alpha', 'Delta', 'Gamma']],
+    ['the first layer removed, shifting every run', () => editor.commit(removeLayers(editor.doc, editor.pageId, ['r0'])), ['Alpha', 'Delta'], ['Alpha', 'Delta', 'Gamma']],
+    ['a family removed with its layer', () => editor.commit(removeLayers(editor.doc, editor.pageId, ['a'])), ['Delta'], ['Delta', 'Gamma']],
+    ['a family put on the first layer of a run', () => editor.commit(patchLayers(editor.doc, editor.pageId, ['r258'], { type: 'text', text: 't', fontFamily: 'Epsilon' })), ['Delta', 'Epsilon'], ['Delta', 'Epsilon', 'Gamma']],
+    ['undone', () => editor.undo(), ['Delta'], ['Delta', 'Gamma']],
+    ['undone back to the start', () => { editor.undo(); editor.undo(); editor.undo(); }, ['Alpha', 'Beta'], ['Alpha', 'Beta', 'Gamma']],
+    ['redone', () => { editor.redo(); editor.redo(); }, ['Alpha', 'Delta'], ['Alpha', 'Delta', 'Gamma']],
+  ];
+  for (const [what, act, missing, used] of steps) {
+    act();
+    assert.deepEqual(missingFamilies(editor.doc, installed), missing, what);
+    assert.deepEqual([...usedFamilies(editor.doc)].sort(), used, what);
+  }
 });
 
 test('families installed after the page started join it as font faces while used and installed', async () => {

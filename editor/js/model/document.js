@@ -3,6 +3,7 @@
 // workspace, pages), treated as immutable: edits return new objects.
 
 import { cleanText, fileBaseName, utf8Length } from './text.js';
+import { perRun } from './layer-runs.js';
 
 export const PROJECT_FORMAT = 'tessaron-ui';
 export const PROJECT_VERSION = 2;
@@ -139,31 +140,13 @@ export function serializeProject(doc) {
   return out.join('');
 }
 
-// A document's layers are never changed in place: an edit makes new layer
-// objects and keeps the rest. So the text of a run of layers that are all
-// still there, in the same order, is kept for as long as its first layer
-// lives, and writing a long page again (the recovery copy every few seconds
-// while someone edits) writes only the runs an edit touched.
+// The text of a run of layers is kept while the run is (see `perRun`): the
+// recovery copy of a long page, written every few seconds while someone
+// edits, writes only the runs an edit touched. Each run's list comes without
+// its brackets: holes and anything but objects come out as JSON.stringify
+// writes them in the page's list.
 const runTexts = new WeakMap();
-const RUN = 256;
-
-function runText(nodes, start) {
-  const layers = nodes.slice(start, start + RUN);
-  const first = isPlainObject(layers[0]) ? layers[0] : null;
-  const kept = first && runTexts.get(first);
-  if (kept && sameLayers(kept.layers, layers)) return kept.text;
-  // The run's list without its brackets: holes and anything but objects come
-  // out as JSON.stringify writes them in the page's list.
-  const text = JSON.stringify(layers).slice(1, -1);
-  if (first) runTexts.set(first, { layers, text });
-  return text;
-}
-
-function sameLayers(kept, layers) {
-  if (kept.length !== layers.length) return false;
-  for (let i = 0; i < kept.length; i += 1) if (kept[i] !== layers[i]) return false;
-  return true;
-}
+const runText = (layers) => JSON.stringify(layers).slice(1, -1);
 
 function writePage(page, out) {
   if (!isPlainObject(page) || !Array.isArray(page.nodes) || typeof page.toJSON === 'function') {
@@ -174,10 +157,7 @@ function writePage(page, out) {
   for (const key of Object.keys(page)) {
     if (key === 'nodes') {
       out.push(separator, '"nodes":[');
-      for (let start = 0; start < page.nodes.length; start += RUN) {
-        if (start > 0) out.push(',');
-        out.push(runText(page.nodes, start));
-      }
+      perRun(runTexts, page.nodes, runText).forEach((text, i) => out.push(i > 0 ? ',' : '', text));
       out.push(']');
     } else {
       const text = JSON.stringify(page[key]);

@@ -28,7 +28,9 @@ export function createLayer(type, { id, page, x, y, ...rest }) {
   const kind = KINDS[type];
   if (!kind) throw new Error(`Unknown layer kind: ${type}`);
   const { title, ...defaults } = kind;
-  const count = page.nodes.filter((layer) => layer.type === type).length;
+  // Counted, not filtered: a page may hold tens of thousands of layers.
+  let count = 0;
+  for (const layer of page.nodes) if (layer.type === type) count += 1;
   const width = rest.width ?? defaults.width;
   const height = rest.height ?? defaults.height;
   // Centred on the requested point.
