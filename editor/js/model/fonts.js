@@ -36,7 +36,8 @@ export function usedFamilies(doc) {
 }
 
 // The installed list's names in lower case, per list: the list a page holds
-// (thousands of families) stays the same through every edit.
+// (thousands of families) stays the same through every edit, and a new list
+// comes as a new array, never as the old one changed.
 const installedNames = new WeakMap();
 
 // The used families the installed list lacks, sorted; names match as CSS

@@ -12,13 +12,14 @@ const RUN = 256;
 export function perRun(kept, nodes, work) {
   const results = [];
   for (let start = 0; start < nodes.length; start += RUN) {
-    const layers = nodes.slice(start, start + RUN);
-    const first = layers[0] !== null && typeof layers[0] === 'object' ? layers[0] : null;
+    const end = Math.min(nodes.length, start + RUN);
+    const first = nodes[start] !== null && typeof nodes[start] === 'object' ? nodes[start] : null;
     const known = first && kept.get(first);
-    if (known && sameLayers(known.layers, layers)) {
+    if (known && holds(known.layers, nodes, start, end)) {
       results.push(known.result);
       continue;
     }
+    const layers = nodes.slice(start, end);
     const result = work(layers);
     if (first) kept.set(first, { layers, result });
     results.push(result);
@@ -26,8 +27,10 @@ export function perRun(kept, nodes, work) {
   return results;
 }
 
-function sameLayers(kept, layers) {
-  if (kept.length !== layers.length) return false;
-  for (let i = 0; i < kept.length; i += 1) if (kept[i] !== layers[i]) return false;
+// Whether nodes[start..end) are the kept layers, in the same order. Compared
+// in place: an edit leaves most runs as they were, and they cost no copy.
+function holds(layers, nodes, start, end) {
+  if (layers.length !== end - start) return false;
+  for (let i = 0; i < layers.length; i += 1) if (layers[i] !== nodes[start + i]) return false;
   return true;
 }
