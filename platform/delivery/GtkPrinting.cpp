@@ -5,7 +5,6 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "main/delivery/PrintSequence.h"
 #include "platform/GRef.h"
 #include "platform/GtkWindowPort.h"
+#include "platform/PopplerLibrary.h"
 #include "projectmodel/AtomicFile.h"
 
 namespace zorla {
@@ -27,7 +27,7 @@ namespace {
 void drawFitted(cairo_t* cr, PopplerPage* page, double width, double height) {
   double pageWidth = 0;
   double pageHeight = 0;
-  poppler_page_get_size(page, &pageWidth, &pageHeight);
+  popplerLibrary()->poppler_page_get_size(page, &pageWidth, &pageHeight);
   if (pageWidth <= 0 || pageHeight <= 0 || width <= 0 || height <= 0) return;
   const bool turn = (pageWidth > pageHeight) != (width > height);
   const double shownWidth = turn ? pageHeight : pageWidth;
@@ -40,7 +40,7 @@ void drawFitted(cairo_t* cr, PopplerPage* page, double width, double height) {
     cairo_translate(cr, shownWidth, 0);
     cairo_rotate(cr, G_PI / 2);
   }
-  poppler_page_render_for_printing(page, cr);
+  popplerLibrary()->poppler_page_render_for_printing(page, cr);
   cairo_restore(cr);
 }
 
@@ -65,7 +65,7 @@ Result<void> drawSheets(cairo_surface_t* surface, PopplerDocument* document, con
   for (int index : sequence) {
     if (type == CAIRO_SURFACE_TYPE_PDF) cairo_pdf_surface_set_size(surface, paperWidth, paperHeight);
     if (type == CAIRO_SURFACE_TYPE_PS) cairo_ps_surface_set_size(surface, paperWidth, paperHeight);
-    auto page = GRef<PopplerPage>::adopt(poppler_document_get_page(document, index));
+    auto page = GRef<PopplerPage>::adopt(popplerLibrary()->poppler_document_get_page(document, index));
     if (page) {
       cairo_save(cr);
       cairo_translate(cr, left, top);
@@ -186,7 +186,7 @@ class GtkPrintPanel final : public PrintPanel {
       g_clear_error(&error);
       return failure;
     }
-    const auto sequence = printSequence(poppler_document_get_n_pages(document_.get()), selectionOf(job.get()));
+    const auto sequence = printSequence(popplerLibrary()->poppler_document_get_n_pages(document_.get()), selectionOf(job.get()));
     if (auto drawn = drawSheets(surface, document_.get(), sequence, setup); !drawn) {
       return Error::own(drawn.error().domain, 3);
     }
@@ -226,7 +226,7 @@ class PopplerPrintDocument final : public PrintDocument {
   PopplerPrintDocument(MainQueue& queue, GRef<PopplerDocument> document)
       : queue_(queue), document_(std::move(document)) {}
 
-  int pageCount() const override { return poppler_document_get_n_pages(document_.get()); }
+  int pageCount() const override { return popplerLibrary()->poppler_document_get_n_pages(document_.get()); }
 
   Result<void> saveAs(const std::filesystem::path& destination, std::string_view title) override {
     auto setup = GRef<GtkPageSetup>::adopt(gtk_page_setup_new());
@@ -261,9 +261,11 @@ class PopplerPrintDocument final : public PrintDocument {
 }  // namespace
 
 std::shared_ptr<PrintDocument> GtkPrinting::open(std::string bytes) {
+  const PopplerLibrary* poppler = popplerLibrary();
+  if (poppler == nullptr) return nullptr;
   auto data = g_bytes_new(bytes.data(), bytes.size());
   GError* error = nullptr;
-  auto document = GRef<PopplerDocument>::adopt(poppler_document_new_from_bytes(data, nullptr, &error));
+  auto document = GRef<PopplerDocument>::adopt(poppler->poppler_document_new_from_bytes(data, nullptr, &error));
   g_bytes_unref(data);
   g_clear_error(&error);
   if (!document) return nullptr;

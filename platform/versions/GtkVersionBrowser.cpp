@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/GtkWindowPort.h"
+#include "platform/PopplerLibrary.h"
 
 // One page of the preview: as wide as its column, as tall as the page's
 // shape makes it at that width.
@@ -23,7 +24,7 @@ constexpr int kGap = 12;
 void pageSize(ZorlaPdfPage* self, double* w, double* h) {
   *w = 0;
   *h = 0;
-  if (self->page) poppler_page_get_size(self->page, w, h);
+  if (self->page) zorla::popplerLibrary()->poppler_page_get_size(self->page, w, h);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ static void zorla_pdf_page_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
   cairo_paint(cr);
   const double scale = width / w;
   cairo_scale(cr, scale, scale);
-  poppler_page_render(self->page, cr);
+  zorla::popplerLibrary()->poppler_page_render(self->page, cr);
   cairo_destroy(cr);
 }
 
@@ -189,19 +190,21 @@ void GtkVersionBrowser::selectRow(int row) {
 
 Result<int> GtkVersionBrowser::showPreview(std::string pdf) {
   clearPreview();
+  const PopplerLibrary* poppler = popplerLibrary();
+  if (poppler == nullptr) return Error::own("The preview cannot be opened.", 1);
   GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
   GError* error = nullptr;
-  auto document = GRef<PopplerDocument>::adopt(poppler_document_new_from_bytes(bytes, nullptr, &error));
+  auto document = GRef<PopplerDocument>::adopt(poppler->poppler_document_new_from_bytes(bytes, nullptr, &error));
   g_bytes_unref(bytes);
   if (!document) {
     Error failure = Error::own(error ? error->message : "The preview cannot be opened.", 1);
     if (error) g_error_free(error);
     return failure;
   }
-  const int count = poppler_document_get_n_pages(document.get());
+  const int count = poppler->poppler_document_get_n_pages(document.get());
   if (count <= 0) return Error::own("The preview has no pages.", 1);
   for (int i = 0; i < count; ++i) {
-    PopplerPage* page = poppler_document_get_page(document.get(), i);
+    PopplerPage* page = poppler->poppler_document_get_page(document.get(), i);
     if (!page) continue;
     gtk_box_append(GTK_BOX(pages_), pdfPage(page));
   }

@@ -1,14 +1,13 @@
 #include "projectmodel/render/ImageProbe.h"
 
-#include <libheif/heif.h>
 #include <webp/demux.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "projectmodel/render/Exif.h"
+#include "projectmodel/render/HeifLibrary.h"
 #include "projectmodel/render/ImageDecoder.h"
 #include "projectmodel/render/ImageFormats.h"
 #include "projectmodel/render/TiffMemory.h"
@@ -96,20 +95,21 @@ std::optional<Header> webp(std::span<const std::uint8_t> b) {
 }
 
 std::optional<Header> heic(std::span<const std::uint8_t> b) {
-  static std::once_flag once;
-  std::call_once(once, [] { heif_init(nullptr); });
-  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+  const HeifLibrary* heif = heifLibrary();
+  if (heif == nullptr) return std::nullopt;
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif->heif_context_alloc(),
+                                                                      heif->heif_context_free);
   if (!context) return std::nullopt;
-  if (heif_context_read_from_memory_without_copy(context.get(), b.data(), b.size(), nullptr).code != heif_error_Ok) {
+  if (heif->heif_context_read_from_memory_without_copy(context.get(), b.data(), b.size(), nullptr).code != heif_error_Ok) {
     return std::nullopt;
   }
   heif_image_handle* raw = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
-  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(raw, &heif_image_handle_release);
+  if (heif->heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok) return std::nullopt;
+  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(raw, heif->heif_image_handle_release);
   // libheif reports the size with the file's rotation already applied, and
   // applies it when decoding.
-  const int w = heif_image_handle_get_width(handle.get());
-  const int h = heif_image_handle_get_height(handle.get());
+  const int w = heif->heif_image_handle_get_width(handle.get());
+  const int h = heif->heif_image_handle_get_height(handle.get());
   if (w <= 0 || h <= 0) return std::nullopt;
   return Header{Format::heic, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 1};
 }

@@ -4,8 +4,6 @@
 // groups work in.
 #include "main/selftest/clipboard/ClipboardSmoke.h"
 
-#include <libheif/heif.h>
-
 #include <memory>
 #include <system_error>
 
@@ -14,6 +12,7 @@
 #include "main/selftest/SmokeRun.h"
 #include "projectmodel/ProjectFileSafety.h"
 #include "projectmodel/Uuid.h"
+#include "projectmodel/render/HeifLibrary.h"
 #include "projectmodel/render/ImageEncoder.h"
 
 namespace zorla {
@@ -63,33 +62,33 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* userd
 // HEIC of the image, or empty bytes when this build has no HEVC encoder or
 // the encoder refuses the image.
 std::string heic(const ImageEncoder::Rgba& image) {
-  heif_init(nullptr);
   std::string out;
-  heif_context* context = heif_context_alloc();
+  const HeifLibrary* heif = heifLibrary();
+  if (heif == nullptr) return out;
+  heif_context* context = heif->heif_context_alloc();
   heif_encoder* encoder = nullptr;
   heif_image* picture = nullptr;
   heif_image_handle* handle = nullptr;
-  if (context && heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
-      heif_image_create(image.width, image.height, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &picture)
+  if (context && heif->heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+      heif->heif_image_create(image.width, image.height, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &picture)
               .code == heif_error_Ok &&
-      heif_image_add_plane(picture, heif_channel_interleaved, image.width, image.height, 8).code == heif_error_Ok) {
+      heif->heif_image_add_plane(picture, heif_channel_interleaved, image.width, image.height, 8).code == heif_error_Ok) {
     int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    std::uint8_t* plane = heif->heif_image_get_plane(picture, heif_channel_interleaved, &stride);
     for (int row = 0; plane && row < image.height; ++row) {
       std::copy_n(image.pixels.data() + static_cast<std::size_t>(row) * image.width * 4,
                   static_cast<std::size_t>(image.width) * 4, plane + static_cast<std::size_t>(row) * stride);
     }
     heif_writer writer{1, &appendBytes};
-    if (plane && heif_context_encode_image(context, picture, encoder, nullptr, &handle).code == heif_error_Ok &&
-        heif_context_write(context, &writer, &out).code != heif_error_Ok) {
+    if (plane && heif->heif_context_encode_image(context, picture, encoder, nullptr, &handle).code == heif_error_Ok &&
+        heif->heif_context_write(context, &writer, &out).code != heif_error_Ok) {
       out.clear();
     }
   }
-  if (handle) heif_image_handle_release(handle);
-  if (picture) heif_image_release(picture);
-  if (encoder) heif_encoder_release(encoder);
-  if (context) heif_context_free(context);
-  heif_deinit();
+  if (handle) heif->heif_image_handle_release(handle);
+  if (picture) heif->heif_image_release(picture);
+  if (encoder) heif->heif_encoder_release(encoder);
+  if (context) heif->heif_context_free(context);
   return out;
 }
 
