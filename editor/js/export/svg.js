@@ -2,7 +2,7 @@
 // descriptions the canvas draws.
 
 import { pageBackground, pageDrawing, strokeOf } from '../model/shapes.js';
-import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree } from '../model/geometry.js';
+import { drawnHeight, layerBox, layerMatrix, layerNumber, layerTree, mappedRect } from '../model/geometry.js';
 import { withDescendants } from '../model/edits.js';
 
 // Markup, and what XML 1.0 cannot carry at all (controls, noncharacters
@@ -30,20 +30,9 @@ export function elementText(shape) {
 
 // `outer` after `inner`, as [a, b, c, d, tx, ty] matrices.
 function compose(outer, inner) {
-  const [a, b, c, d, e, f] = outer;
+  const a = outer[0], b = outer[1], c = outer[2], d = outer[3], e = outer[4], f = outer[5];
   return [a * inner[0] + c * inner[1], b * inner[0] + d * inner[1], a * inner[2] + c * inner[3], b * inner[2] + d * inner[3],
     a * inner[4] + c * inner[5] + e, b * inner[4] + d * inner[5] + f];
-}
-
-// The page rectangle around a local rectangle mapped by `m`: each edge is
-// where the matrix's terms take their least or greatest.
-function mappedRect(m, x0, y0, x1, y1) {
-  const [a, b, c, d, e, f] = m;
-  const x = Math.min(a * x0, a * x1) + Math.min(c * y0, c * y1) + e;
-  const y = Math.min(b * x0, b * x1) + Math.min(d * y0, d * y1) + f;
-  const width = Math.max(a * x0, a * x1) + Math.max(c * y0, c * y1) + e - x;
-  const height = Math.max(b * x0, b * x1) + Math.max(d * y0, d * y1) + f - y;
-  return { x, y, width, height };
 }
 
 function intersection(a, b) {

@@ -82,19 +82,24 @@ export function drawnHeight(layer, box) {
   return Math.max(box.height, lines * size * LINE_HEIGHT);
 }
 
+// The axis-aligned rectangle around the local rectangle (x0, y0)-(x1, y1)
+// mapped by the matrix `m`: each edge is where the matrix's terms take their
+// least or greatest. Called for every layer of a page when it opens, is
+// fitted or exported, so it builds no arrays.
+export function mappedRect(m, x0, y0, x1, y1) {
+  const a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
+  const x = Math.min(a * x0, a * x1) + Math.min(c * y0, c * y1) + e;
+  const y = Math.min(b * x0, b * x1) + Math.min(d * y0, d * y1) + f;
+  const width = Math.max(a * x0, a * x1) + Math.max(c * y0, c * y1) + e - x;
+  const height = Math.max(b * x0, b * x1) + Math.max(d * y0, d * y1) + f - y;
+  return { x, y, width, height };
+}
+
 // Axis-aligned page rectangle around what a layer draws, rotated with it.
 export function layerBounds(layer) {
   const box = layerBox(layer);
   if (!box) return null;
-  const m = layerMatrix(layer);
-  const height = drawnHeight(layer, box);
-  const corners = [[0, 0], [box.width, 0], [0, height], [box.width, height]]
-    .map(([u, v]) => [m[0] * u + m[2] * v + m[4], m[1] * u + m[3] * v + m[5]]);
-  const xs = corners.map((p) => p[0]);
-  const ys = corners.map((p) => p[1]);
-  const minX = Math.min(...xs);
-  const minY = Math.min(...ys);
-  return { x: minX, y: minY, width: Math.max(...xs) - minX, height: Math.max(...ys) - minY };
+  return mappedRect(layerMatrix(layer), 0, 0, box.width, drawnHeight(layer, box));
 }
 
 export function unionBounds(rects) {
