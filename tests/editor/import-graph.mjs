@@ -3,7 +3,8 @@
 // that export/ and model/ still may not reach (it sits just above export/) and
 // a view half beside view/; its files are the model half unless listed below.
 // Run directly (`node tests/editor/import-graph.mjs`) to print every edge,
-// with the upward ones marked (or another tree's: give its editor/js).
+// with the upward ones marked (or another tree's: give its editor/js); with
+// --preload, to print the modulepreload links index.html lists.
 
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -93,7 +94,31 @@ export function circles(edges) {
   return found;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
+// The modules the page loads before its entry's first line runs: main.js's
+// static imports and theirs, in the order they are first reached.
+export function startupModules(edges = importEdges()) {
+  const next = new Map();
+  for (const { from, to, dynamic } of edges) {
+    if (dynamic) continue;
+    if (!next.has(from)) next.set(from, []);
+    next.get(from).push(to);
+  }
+  const reached = ['main.js'];
+  const seen = new Set(reached);
+  for (let i = 0; i < reached.length; i += 1) {
+    for (const to of next.get(reached[i]) ?? []) {
+      if (!seen.has(to)) {
+        seen.add(to);
+        reached.push(to);
+      }
+    }
+  }
+  return reached.slice(1);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url) && process.argv[2] === '--preload') {
+  for (const file of startupModules()) console.log(`  <link rel="modulepreload" href="js/${file}">`);
+} else if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const edges = importEdges(process.argv[2] ? resolve(process.argv[2]) : JS);
   for (const edge of edges) {
     console.log(`${isUpward(edge) ? 'UP ' : '   '}${edge.from} -> ${edge.to}${edge.dynamic ? ' (import())' : ''}`);

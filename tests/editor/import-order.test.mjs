@@ -4,9 +4,9 @@
 // modules import each other, even around a circle.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { JS, VIEW_HALF, circles, importEdges, isUpward, rankOf } from './import-graph.mjs';
+import { JS, VIEW_HALF, circles, importEdges, isUpward, rankOf, startupModules } from './import-graph.mjs';
 
 const edges = importEdges();
 
@@ -43,4 +43,18 @@ test('the order check sees upward imports and circles', () => {
   ];
   assert.deepEqual(sideways.filter(isUpward), []);
   assert.deepEqual(circles([{ from: 'a', to: 'b' }, { from: 'b', to: 'c' }, { from: 'c', to: 'a' }, { from: 'c', to: 'd' }]), [['a', 'b', 'c']]);
+});
+
+// index.html names every module the entry reaches through static imports, so
+// the engine fetches them all at once instead of a level of imports at a time.
+test('the page preloads exactly the modules its entry imports before it runs', () => {
+  const html = readFileSync(join(JS, '..', 'index.html'), 'utf8');
+  const listed = [...html.matchAll(/<link rel="modulepreload" href="js\/([^"]+)">/g)].map((m) => m[1]);
+  const needed = startupModules(edges);
+  assert.ok(needed.includes('boot.js') && needed.length > 50, `the walk reaches the startup modules: ${needed.length}`);
+  assert.deepEqual(listed.filter((file) => !needed.includes(file)), [], 'preloaded but not imported at startup (node tests/editor/import-graph.mjs --preload)');
+  assert.deepEqual(needed.filter((file) => !listed.includes(file)), [], 'imported at startup but not preloaded (node tests/editor/import-graph.mjs --preload)');
+  // Modules loaded only when asked for (import()) stay out of the start.
+  const later = edges.filter(({ dynamic }) => dynamic).map(({ to }) => to).filter((file) => !needed.includes(file));
+  assert.ok(later.length > 0 && later.every((file) => !listed.includes(file)));
 });
