@@ -89,12 +89,63 @@ Result<std::optional<json::Value>> toJson(JSCValue* value, const Limits& limits)
   return walker.walk(value, 0);
 }
 
-GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value) {
-  if (value.is_null()) return GRef<JSCValue>::adopt(jsc_value_new_null(context));
+namespace {
+
+// Strings this long reach the page as they are. Everything else goes through
+// the engine's JSON reader, which builds many small values far faster than
+// values made one at a time (2,000 font entries: 1-2 ms against 13), but a
+// project's text would be escaped, read and copied again (a 3.9 MB project:
+// 16-23 ms of the window's thread against 1-2).
+constexpr std::size_t kTextAsIs = 64 * 1024;
+
+bool holdsLongText(const json::Value& value) {
+  if (const auto* text = value.if_string()) return text->size() >= kTextAsIs;
+  if (const auto* array = value.if_array()) {
+    for (const auto& item : *array) {
+      if (holdsLongText(item)) return true;
+    }
+  }
+  if (const auto* object = value.if_object()) {
+    for (const auto& member : *object) {
+      if (holdsLongText(member.value())) return true;
+    }
+  }
+  return false;
+}
+
+GRef<JSCValue> readAsJson(JSCContext* context, const json::Value& value) {
   std::string text = json::serialize(value);
   auto converted = GRef<JSCValue>::adopt(jsc_value_new_from_json(context, text.c_str()));
   if (!converted) converted = GRef<JSCValue>::adopt(jsc_value_new_null(context));
   return converted;
+}
+
+}  // namespace
+
+GRef<JSCValue> toJsc(JSCContext* context, const json::Value& value) {
+  if (value.is_null()) return GRef<JSCValue>::adopt(jsc_value_new_null(context));
+  if (!holdsLongText(value)) return readAsJson(context, value);
+  if (const auto* text = value.if_string()) {
+    // Read during the call only: the engine copies it.
+    g_autoptr(GBytes) bytes = g_bytes_new_static(text->data(), text->size());
+    return GRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes));
+  }
+  if (const auto* array = value.if_array()) {
+    GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+    for (const auto& item : *array) {
+      auto converted = toJsc(context, item);
+      g_ptr_array_add(items, g_object_ref(converted.get()));
+    }
+    auto made = GRef<JSCValue>::adopt(jsc_value_new_array_from_garray(context, items));
+    g_ptr_array_unref(items);
+    return made;
+  }
+  auto made = GRef<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
+  for (const auto& member : value.get_object()) {
+    auto converted = toJsc(context, member.value());
+    jsc_value_object_set_property(made.get(), std::string(member.key()).c_str(), converted.get());
+  }
+  return made;
 }
 
 Result<std::optional<json::Value>> scriptResult(JSCValue* value, GError* error) {
