@@ -46,6 +46,17 @@ TEST(ProjectEnvelopeTest, acceptsOnlyTheEnvelopeItKnows) {
       {"root is an array", R"([{"format":"tessaron-ui","version":1,"id":"doc"}])", std::nullopt},
       {"bytes that are not UTF-8", "{\"format\":\"tessaron-ui\",\"version\":1,\"id\":\"\xff\"}", std::nullopt},
       {"last duplicate key wins", R"({"format":"tessaron-ui","version":1,"id":"a","id":"b"})", "b"},
+      {"a later format that is not text", R"({"format":"tessaron-ui","format":7,"version":1,"id":"a"})", std::nullopt},
+      {"a later format that is right", R"({"format":"other","format":"tessaron-ui","version":1,"id":"a"})", "a"},
+      {"a later version that is text", R"({"format":"tessaron-ui","version":1,"version":"1","id":"a"})", std::nullopt},
+      {"a later id that is an object", R"({"format":"tessaron-ui","version":1,"id":"a","id":{"id":"b"}})",
+       std::nullopt},
+      {"keys deeper down do not count",
+       R"({"pages":[{"id":"p","format":"x","version":9}],"format":"tessaron-ui","meta":{"id":"m"},"version":1,"id":"doc"})",
+       "doc"},
+      {"an id only deeper down", R"({"format":"tessaron-ui","version":1,"meta":{"id":"m"}})", std::nullopt},
+      {"escapes in keys and values", R"({"\u0066ormat":"tessaron\u002dui","version":1,"i\u0064":"a\"b\u00e9\\"})",
+       "a\"b\u00e9\\"},
   };
   for (const auto& c : cases) {
     auto checked = ProjectEnvelope::check(c.bytes);
@@ -61,7 +72,7 @@ TEST(ProjectEnvelopeTest, acceptsOnlyTheEnvelopeItKnows) {
 }
 
 TEST(ProjectEnvelopeTest, textThatIsNotJsonFailsWithTheReadersOwnError) {
-  for (const char* text : {"not json", "{\"format\":", "", "\"a bare string\"", "42"}) {
+  for (const char* text : {"not json", "{\"format\":", "", "\"a bare string\"", "42", "{} {}", "[1,]", "{\"a\":1} x"}) {
     auto checked = ProjectEnvelope::check(text);
     ASSERT_FALSE(checked) << text;
     EXPECT_EQ(checked.error().domain, Error::jsonDomain) << text;
