@@ -104,7 +104,12 @@ export function parseProject(raw, ids) {
       ...page,
       id: unique(page.id, ids.page),
       name: typeof page.name === 'string' ? cleanText(page.name, 512) : `Page ${index + 1}`,
-      nodes: nodes.map((layer) => ({ ...layer, id: unique(layer.id, ids.layer) })),
+      // Layers fresh from the text are nobody else's: one keeps its object
+      // unless its id has to change (a copy each took 5-8 ms of 20,000 layers).
+      nodes: nodes.map((layer) => {
+        const id = unique(layer.id, ids.layer);
+        return id === layer.id ? layer : { ...layer, id };
+      }),
     };
   });
   if (pages.length === 0) pages.push({ id: unique(null, ids.page), name: 'Page 1', nodes: [] });
