@@ -4,9 +4,7 @@ namespace zorla {
 
 const PopplerLibrary* popplerLibrary() {
   static const std::optional<PopplerLibrary> loaded =
-      openOnDemand<PopplerLibrary>("libpoppler-glib.so.8", [](void* library, PopplerLibrary& functions) {
-        return true ZORLA_POPPLER_FUNCTIONS(ZORLA_ON_DEMAND_FIND);
-      });
+      openOnDemand<PopplerLibrary>("libpoppler-glib.so.8", ZORLA_ON_DEMAND_ALL(ZORLA_POPPLER_FUNCTIONS));
   return loaded ? &*loaded : nullptr;
 }
 

@@ -7,8 +7,7 @@
 // after it, listed once in an X-macro:
 //   #define LIBFOO_FUNCTIONS(X) X(foo_open) X(foo_close)
 //   struct FooLibrary { LIBFOO_FUNCTIONS(ZORLA_ON_DEMAND_MEMBER) };
-//   ... openOnDemand<FooLibrary>("libfoo.so.2", [](void* library, FooLibrary& functions) {
-//         return true LIBFOO_FUNCTIONS(ZORLA_ON_DEMAND_FIND); });
+//   ... openOnDemand<FooLibrary>("libfoo.so.2", ZORLA_ON_DEMAND_ALL(LIBFOO_FUNCTIONS));
 // The headers still give each pointer its function's exact type.
 #include <dlfcn.h>
 
@@ -18,6 +17,8 @@ namespace zorla {
 
 #define ZORLA_ON_DEMAND_MEMBER(name) decltype(&::name) name = nullptr;
 #define ZORLA_ON_DEMAND_FIND(name) &&findOnDemand(library, #name, functions.name)
+// The fill that finds every function of an X-macro list.
+#define ZORLA_ON_DEMAND_ALL(LIST) [](void* library, auto& functions) { return true LIST(ZORLA_ON_DEMAND_FIND); }
 
 template <typename Function>
 bool findOnDemand(void* library, const char* name, Function& slot) noexcept {

@@ -20,6 +20,7 @@ G_DEFINE_TYPE(ZorlaPdfPage, zorla_pdf_page, GTK_TYPE_WIDGET)
 namespace {
 
 constexpr int kGap = 12;
+constexpr const char* kCannotOpen = "The preview cannot be opened.";
 
 void pageSize(ZorlaPdfPage* self, double* w, double* h) {
   *w = 0;
@@ -191,13 +192,13 @@ void GtkVersionBrowser::selectRow(int row) {
 Result<int> GtkVersionBrowser::showPreview(std::string pdf) {
   clearPreview();
   const PopplerLibrary* poppler = popplerLibrary();
-  if (poppler == nullptr) return Error::own("The preview cannot be opened.", 1);
+  if (poppler == nullptr) return Error::own(kCannotOpen, 1);
   GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
   GError* error = nullptr;
   auto document = GRef<PopplerDocument>::adopt(poppler->poppler_document_new_from_bytes(bytes, nullptr, &error));
   g_bytes_unref(bytes);
   if (!document) {
-    Error failure = Error::own(error ? error->message : "The preview cannot be opened.", 1);
+    Error failure = Error::own(error ? error->message : kCannotOpen, 1);
     if (error) g_error_free(error);
     return failure;
   }

@@ -4,9 +4,7 @@ namespace zorla {
 
 const HeifLibrary* heifLibrary() {
   static const std::optional<HeifLibrary> loaded = [] {
-    auto opened = openOnDemand<HeifLibrary>("libheif.so.1", [](void* library, HeifLibrary& functions) {
-      return true ZORLA_HEIF_FUNCTIONS(ZORLA_ON_DEMAND_FIND);
-    });
+    auto opened = openOnDemand<HeifLibrary>("libheif.so.1", ZORLA_ON_DEMAND_ALL(ZORLA_HEIF_FUNCTIONS));
     // Loads the codec plug-ins; reference counted by libheif and kept for the
     // life of the process.
     if (opened) opened->heif_init(nullptr);

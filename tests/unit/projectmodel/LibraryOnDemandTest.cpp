@@ -16,9 +16,7 @@ struct ZlibLibrary {
 };
 
 TEST(LibraryOnDemand, opensTheLibraryAndItsFunctionsWork) {
-  auto zlib = openOnDemand<ZlibLibrary>("libz.so.1", [](void* library, ZlibLibrary& functions) {
-    return true TEST_ZLIB_FUNCTIONS(ZORLA_ON_DEMAND_FIND);
-  });
+  auto zlib = openOnDemand<ZlibLibrary>("libz.so.1", ZORLA_ON_DEMAND_ALL(TEST_ZLIB_FUNCTIONS));
   ASSERT_TRUE(zlib);
   EXPECT_EQ(std::string_view(zlib->zlibVersion()).substr(0, 2), std::string_view(ZLIB_VERSION).substr(0, 2));
   const char* text = "The quick brown fox jumps over the lazy dog";
@@ -26,8 +24,7 @@ TEST(LibraryOnDemand, opensTheLibraryAndItsFunctionsWork) {
 }
 
 TEST(LibraryOnDemand, aMissingLibraryOrFunctionGivesNothing) {
-  auto fillAll = [](void* library, ZlibLibrary& functions) { return true TEST_ZLIB_FUNCTIONS(ZORLA_ON_DEMAND_FIND); };
-  EXPECT_FALSE(openOnDemand<ZlibLibrary>("libzorla-no-such-library.so.7", fillAll));
+  EXPECT_FALSE(openOnDemand<ZlibLibrary>("libzorla-no-such-library.so.7", ZORLA_ON_DEMAND_ALL(TEST_ZLIB_FUNCTIONS)));
   // One function the library lacks spoils the whole set: callers check once, not per call.
   EXPECT_FALSE(openOnDemand<ZlibLibrary>("libz.so.1", [](void* library, ZlibLibrary& functions) {
     return findOnDemand(library, "zlibVersion", functions.zlibVersion) &&
