@@ -58,6 +58,16 @@ figure[bare]=$(for _ in $(seq 1 "$rounds"); do
   launched "$bare" 2>/dev/null | awk '/^first-message-ms/ { print $2 }'
 done | median)
 
+# Launch to the shown 20,000-layer document: the median of the timed run's
+# launch and BENCH_LAUNCHES (default 4) more that only open it, as one
+# launch alone scatters by a fifth from run to run.
+figure[20000.launch-shown]=$( {
+  echo "${figure[20000.launch-shown]:-}"
+  for _ in $(seq 1 "${BENCH_LAUNCHES:-4}"); do
+    launched "$driver" "$work/20000.ixa" 0 2>/dev/null | awk '/^BENCH launch-shown / { print $3 }'
+  done
+} | grep . | median)
+
 # Open-lag as the acceptance run measures it: the project opened in place
 # and panned at once, BENCH_ROUNDS runs, medians.
 for layers in 2000 20000; do

@@ -6,7 +6,8 @@
 // Keys are real key presses on the test display. With BENCH_T0_NS set, also
 // the time from launch to the shown document. Prints one "BENCH name ms" line
 // per figure (medians of the rounds, and "BENCH name.p95 ms" with their 95th
-// percentile), then PASS, or FAIL and status 3.
+// percentile), then PASS, or FAIL and status 3. With ROUNDS 0, only the
+// opening figures.
 //   gui_page_bench_driver PROJECT [ROUNDS]
 #include <gtk/gtk.h>
 
@@ -39,14 +40,27 @@ constexpr const char* kClear =
     "for (const n of ['zorla-input', 'zorla-report', 'zorla-painted']) performance.clearMarks(n);"
     "document.activeElement?.blur?.(); document.querySelector('#zorla-design-canvas').focus(); return true;";
 
-// Null until the action has been reported and painted; then the time from
-// the input to the later of the two.
+// Page script: `marked(done, ms)` resolves once done() holds, checked as
+// each performance mark is made, or after `ms`. Readings wait this way in one
+// call rather than being asked again and again, so that the driver runs
+// nothing on the page's thread while the action is being drawn.
+constexpr const char* kMarked =
+    "const marked = (done, ms) => done() ? Promise.resolve() : new Promise((resolve) => {"
+    "  const watch = new PerformanceObserver(() => { if (done()) finish(); });"
+    "  const timer = setTimeout(() => finish(), ms);"
+    "  const finish = () => { watch.disconnect(); clearTimeout(timer); resolve(); };"
+    "  watch.observe({entryTypes: ['mark']});"
+    "});";
+
+// The time from the input to the later of the report and the paint that
+// followed, once both are marked; null when they were not within 20 s.
 constexpr const char* kReading =
     "const at = (n) => performance.getEntriesByName(n, 'mark')[0]?.startTime;"
-    "const input = at('zorla-input'), report = at('zorla-report'), painted = at('zorla-painted');"
-    "if (input === undefined || report === undefined || painted === undefined) return null;"
-    "if (report < input || painted < input) return null;"
-    "const ms = Math.round((Math.max(report, painted) - input) * 10) / 10;"
+    "const done = () => { const input = at('zorla-input'), report = at('zorla-report'), painted = at('zorla-painted');"
+    "  return input !== undefined && report !== undefined && painted !== undefined && report >= input && painted >= input; };"
+    "await marked(done, 20000);"
+    "if (!done()) return null;"
+    "const ms = Math.round((Math.max(at('zorla-report'), at('zorla-painted')) - at('zorla-input')) * 10) / 10;"
     "return Number.isFinite(ms) ? String(ms) : null;";
 
 struct Action {
@@ -89,6 +103,7 @@ class Driver : public zorla::gui::GuiDriver {
           }
           std::printf("INFO rows %.0f drawn %.0f\n", number(o, "rows"), number(o, "drawn"));
           std::fflush(stdout);
+          if (rounds_ == 0) return finish(true, "document shown");
           allDrawn(-1, 0, 0);
         });
   }
@@ -166,7 +181,7 @@ class Driver : public zorla::gui::GuiDriver {
     if (i >= actions_.size()) return round(n + 1);
     clear([this, n, i] {
       actions_[i].act();
-      reading(n, i, 0ms);
+      reading(n, i, std::chrono::steady_clock::now());
     });
   }
 
@@ -179,12 +194,13 @@ class Driver : public zorla::gui::GuiDriver {
     });
   }
 
-  void reading(int n, std::size_t i, std::chrono::milliseconds waited) {
-    pageReading(kReading, [this, n, i, waited](json::Value value) {
+  // An answer the web view lost is asked again, until 20 s after the key.
+  void reading(int n, std::size_t i, std::chrono::steady_clock::time_point pressed) {
+    pageReading(std::string(kMarked) + kReading, [this, n, i, pressed](json::Value value) {
       // The page answers a string: the bridge keeps numbers of every kind that way.
       if (!value.is_string()) {
-        if (waited > 20s) return finish(false, actions_[i].name + " was never reported and painted");
-        return after(20ms, [this, n, i, waited] { reading(n, i, waited + 20ms); });
+        if (std::chrono::steady_clock::now() - pressed > 20s) return finish(false, actions_[i].name + " was never reported and painted");
+        return after(20ms, [this, n, i, pressed] { reading(n, i, pressed); });
       }
       times_[actions_[i].name].push_back(std::strtod(value.get_string().c_str(), nullptr));
       // The state report and the recovery copy settle before the next key.
@@ -198,13 +214,13 @@ class Driver : public zorla::gui::GuiDriver {
   void selection(int n, int lost = 0) {
     if (n >= rounds_) return report();
     pageReading(
+        std::string(kMarked) +
         "const rows = document.querySelectorAll('.layer-row .layer-name');"
         "const row = rows[(" + std::to_string(n * 3 + 1 + lost) + ") % rows.length];"
         "performance.clearMarks('zorla-painted');"
         "const t = performance.now(); row.click(); const handled = performance.now() - t;"
         "const painted = () => performance.getEntriesByName('zorla-painted', 'mark')[0]?.startTime;"
-        "const end = t + 5000;"
-        "while (painted() === undefined && performance.now() < end) await new Promise((r) => setTimeout(r, 5));"
+        "await marked(() => painted() !== undefined, 5000);"
         "return painted() === undefined ? null : {handled, painted: painted() - t};",
         [this, n, lost](json::Value value) {
           if (!value.is_object()) {
@@ -247,7 +263,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gui_page_bench_driver PROJECT [ROUNDS]\n");
     return 2;
   }
-  int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  // No rounds: the opening figures only.
+  int rounds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
   char* appArgv[] = {argv[0], argv[1], nullptr};
   zorla::StudioApplication app(2, appArgv);
   Driver driver(app, rounds);
