@@ -3,8 +3,7 @@
 // that export/ and model/ still may not reach (it sits just above export/) and
 // a view half beside view/; its files are the model half unless listed below.
 // Run directly (`node tests/editor/import-graph.mjs`) to print every edge,
-// with the upward ones marked (or another tree's: give its editor/js); with
-// --preload, to print the modulepreload links index.html lists.
+// with the upward ones marked (or another tree's: give its editor/js).
 
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -35,10 +34,11 @@ export function rankOf(file) {
   return undefined;
 }
 
+// The page's own modules: what the build joins of them is not one.
 function jsFiles(folder) {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
     const path = join(folder, entry.name);
-    if (entry.isDirectory()) return jsFiles(path);
+    if (entry.isDirectory()) return path === join(JS, 'joined') ? [] : jsFiles(path);
     return entry.name.endsWith('.js') ? [path] : [];
   });
 }
@@ -94,12 +94,11 @@ export function circles(edges) {
   return found;
 }
 
-// The modules the page loads before its entry's first line runs: main.js's
-// static imports and theirs, in the order they are first reached.
-export function startupModules(edges = importEdges()) {
+// The modules the build joins for the page (js/joined/): main.js's imports
+// and theirs, static and import(), in the order they are first reached.
+export function joinedModules(edges = importEdges()) {
   const next = new Map();
-  for (const { from, to, dynamic } of edges) {
-    if (dynamic) continue;
+  for (const { from, to } of edges) {
     if (!next.has(from)) next.set(from, []);
     next.get(from).push(to);
   }
@@ -113,12 +112,10 @@ export function startupModules(edges = importEdges()) {
       }
     }
   }
-  return reached.slice(1);
+  return reached;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url) && process.argv[2] === '--preload') {
-  for (const file of startupModules()) console.log(`  <link rel="modulepreload" href="js/${file}">`);
-} else if (process.argv[1] === fileURLToPath(import.meta.url)) {
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const edges = importEdges(process.argv[2] ? resolve(process.argv[2]) : JS);
   for (const edge of edges) {
     console.log(`${isUpward(edge) ? 'UP ' : '   '}${edge.from} -> ${edge.to}${edge.dynamic ? ' (import())' : ''}`);

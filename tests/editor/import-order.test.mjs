@@ -6,7 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { JS, VIEW_HALF, circles, importEdges, isUpward, rankOf, startupModules } from './import-graph.mjs';
+import { JS, VIEW_HALF, joinedModules, circles, importEdges, isUpward, rankOf } from './import-graph.mjs';
 
 const edges = importEdges();
 
@@ -45,16 +45,19 @@ test('the order check sees upward imports and circles', () => {
   assert.deepEqual(circles([{ from: 'a', to: 'b' }, { from: 'b', to: 'c' }, { from: 'c', to: 'a' }, { from: 'c', to: 'd' }]), [['a', 'b', 'c']]);
 });
 
-// index.html names every module the entry reaches through static imports, so
-// the engine fetches them all at once instead of a level of imports at a time.
-test('the page preloads exactly the modules its entry imports before it runs', () => {
+// The build joins main.js and everything it imports into js/joined/, two
+// folders deep as the modules are: a file a joined module finds through
+// import.meta.url must be found from there too.
+test('the files the joined modules find beside them are the same from where they are joined', () => {
   const html = readFileSync(join(JS, '..', 'index.html'), 'utf8');
-  const listed = [...html.matchAll(/<link rel="modulepreload" href="js\/([^"]+)">/g)].map((m) => m[1]);
-  const needed = startupModules(edges);
-  assert.ok(needed.includes('boot.js') && needed.length > 50, `the walk reaches the startup modules: ${needed.length}`);
-  assert.deepEqual(listed.filter((file) => !needed.includes(file)), [], 'preloaded but not imported at startup (node tests/editor/import-graph.mjs --preload)');
-  assert.deepEqual(needed.filter((file) => !listed.includes(file)), [], 'imported at startup but not preloaded (node tests/editor/import-graph.mjs --preload)');
-  // Modules loaded only when asked for (import()) stay out of the start.
-  const later = edges.filter(({ dynamic }) => dynamic).map(({ to }) => to).filter((file) => !needed.includes(file));
-  assert.ok(later.length > 0 && later.every((file) => !listed.includes(file)));
+  assert.match(html, /<script type="module" src="js\/joined\/main\.js"><\/script>/);
+  const joined = joinedModules(edges);
+  assert.ok(joined.includes('view/canvas.js') && joined.includes('export/pdf.js'), `the walk reaches imported and imported-later modules: ${joined.length}`);
+  const found = joined.flatMap((file) => [...readFileSync(join(JS, file), 'utf8').matchAll(/new URL\(\s*(['"`])([^'"`]+)\1\s*,\s*import\.meta\.url/g)]
+    .map((m) => ({ file, path: m[2] })));
+  assert.ok(found.length >= 8, `the walk finds the files modules look up: ${found.length}`);
+  const at = (base, path) => new URL(path, `http://page/js/${base}`).href;
+  assert.deepEqual(found.filter(({ file, path }) => at(file, path) !== at('joined/main.js', path)).map(({ file, path }) => `${file}: ${path}`), []);
+  // What the check catches: a module at the top of js/ looking one folder up.
+  assert.notEqual(at('boot.js', '../fonts/'), at('joined/main.js', '../fonts/'));
 });

@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 bundle="$prefix/share/zorla/editor"
-for wanted in index.html commands.json menu-order.json js/main.js css tessaron-mcp.zip; do
+for wanted in index.html commands.json menu-order.json js/main.js js/joined/main.js css tessaron-mcp.zip; do
   [ -e "$bundle/$wanted" ] || fail "the bundle lacks $wanted"
 done
 for unwanted in dev tools THIRD-PARTY.md; do
