@@ -29,26 +29,10 @@ class EnvelopeHandler {
   bool on_document_begin(ErrorCode&) { return true; }
   bool on_document_end(ErrorCode&) { return true; }
 
-  bool on_object_begin(ErrorCode&) {
-    if (depth_ == 0) rootIsObject_ = rootIsContainer_ = true;
-    value();
-    ++depth_;
-    return true;
-  }
-  bool on_object_end(std::size_t, ErrorCode&) {
-    --depth_;
-    return true;
-  }
-  bool on_array_begin(ErrorCode&) {
-    if (depth_ == 0) rootIsContainer_ = true;
-    value();
-    ++depth_;
-    return true;
-  }
-  bool on_array_end(std::size_t, ErrorCode&) {
-    --depth_;
-    return true;
-  }
+  bool on_object_begin(ErrorCode&) { return open(true); }
+  bool on_object_end(std::size_t, ErrorCode&) { return close(); }
+  bool on_array_begin(ErrorCode&) { return open(false); }
+  bool on_array_end(std::size_t, ErrorCode&) { return close(); }
 
   bool on_key_part(string_view s, std::size_t, ErrorCode&) {
     if (depth_ == 1) part_.append(s.data(), s.size());
@@ -94,6 +78,21 @@ class EnvelopeHandler {
   enum class Key { other, format, version, id };
 
   bool capturing() const { return depth_ == 1 && (key_ == Key::format || key_ == Key::id); }
+
+  // An object or an array begins, as a value of the level it opens in.
+  bool open(bool object) {
+    if (depth_ == 0) {
+      rootIsContainer_ = true;
+      rootIsObject_ = object;
+    }
+    value();
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
 
   // A value begins: the root's member under the current key is now this
   // value, whatever it was before.
