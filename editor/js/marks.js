@@ -39,27 +39,38 @@ export function nextFrame(fn) {
   if (putOff.length === 1) afterNextPaint().then(runPutOff);
 }
 
-// `fn` put off to a frame of its own (see `nextFrame`) once, however often the
-// returned function is called before that frame comes.
-export function putOffOnce(fn) {
-  let waiting = false;
-  return () => {
-    if (waiting) return;
-    waiting = true;
-    nextFrame(() => {
-      waiting = false;
-      fn();
-    });
+// Draws put off for one region of the window, drawn together in a frame of
+// their own (see `nextFrame`); each region gets its own frame. Views side by
+// side (the layer list and the buttons above it) share one: what they change
+// is one block of the window, where a toolbar's buttons and a sidebar's
+// changed together make the engine repaint the drawing between them. A draw
+// asked for again before its frame comes runs once.
+const regions = new Map();
+
+export function putOffIn(region, draw) {
+  let waiting = regions.get(region);
+  if (waiting) {
+    waiting.add(draw);
+    return;
+  }
+  waiting = new Set([draw]);
+  regions.set(region, waiting);
+  const run = () => {
+    regions.delete(region);
+    for (const each of waiting) each();
   };
+  nextFrame(run);
 }
 
-// Draws put off by the views along the window's edges, drawn together.
-const edgeDraws = new Set();
-const drawEdges = putOffOnce(() => {
-  const draws = [...edgeDraws];
-  edgeDraws.clear();
-  for (const draw of draws) draw();
-});
+// `fn` put off to a frame of its own (see `putOffIn`) once, however often the
+// returned function is called before that frame comes.
+export function putOffOnce(fn) {
+  return () => putOffIn(fn, fn);
+}
+
+// The regions views beside the canvas share frames by.
+export const TOOLBAR = 'toolbar';
+export const SIDEBAR = 'sidebar';
 
 // Keeps a view beside the canvas (a toolbar, a row of buttons) following the
 // editor without adding to the canvas's frames: `state()` says what it should
@@ -68,8 +79,8 @@ const drawEdges = putOffOnce(() => {
 // window that opened under a pointer that has not moved since, every button
 // enabled or disabled makes the engine repaint all of the drawing. On a large
 // page a new state is drawn in a frame of its own after the canvas's,
-// together with the other views that changed.
-export function followBesideCanvas(editor, state, draw) {
+// together with the other views of its `region` that changed.
+export function followBesideCanvas(editor, state, draw, region) {
   let shown = null;
   const drawNow = () => {
     shown = state();
@@ -84,8 +95,7 @@ export function followBesideCanvas(editor, state, draw) {
       draw();
       return;
     }
-    edgeDraws.add(drawNow);
-    drawEdges();
+    putOffIn(region, drawNow);
   };
 }
 

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-const { nextFrame, putOffOnce, putOffPainted, afterNextPaint } = await import('../../editor/js/marks.js');
+const { nextFrame, putOffOnce, putOffIn, putOffPainted, afterNextPaint } = await import('../../editor/js/marks.js');
 
 test('put-off work runs after the change\'s frame, one job a frame, in order, and putOffPainted waits for the last', async () => {
   const ran = [];
@@ -31,4 +31,23 @@ test('work put off once runs once for any number of asks before its frame, and a
   soon();
   await putOffPainted();
   assert.equal(runs, 2);
+});
+
+test('draws put off for one region share a frame, each once; another region has a frame of its own', async () => {
+  const drawn = [];
+  const drew = (name) => () => drawn.push([name, performance.now()]);
+  const rows = drew('rows');
+  const buttons = drew('buttons');
+  putOffIn('side', rows);
+  putOffIn('top', drew('toolbar'));
+  putOffIn('side', buttons);
+  putOffIn('side', rows);
+  await putOffPainted();
+  assert.deepEqual(drawn.map(([name]) => name), ['rows', 'buttons', 'toolbar'], 'each draw once, a region\'s together, regions in the order first asked');
+  const at = Object.fromEntries(drawn);
+  assert.ok(at.buttons - at.rows < 5, 'one region, one frame');
+  assert.ok(at.toolbar - at.buttons >= 12, 'two regions, two frames');
+  putOffIn('side', rows);
+  await putOffPainted();
+  assert.equal(drawn.filter(([name]) => name === 'rows').length, 2, 'asked again after its frame, it draws again');
 });

@@ -1,7 +1,7 @@
 // The toolbar and the layers' buttons follow the editor: at once on a small
-// page; on a large one a frame after the canvas, both in the same frame (Undo
-// and Redo apart, at once), and not at all when an edit leaves what they show
-// as it was.
+// page; on a large one after the canvas's frame, each in a frame of its own
+// (Undo and Redo apart, at once), and not at all when an edit leaves what they
+// show as it was.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installDom, mutations, changesWithin } from './mini-dom.mjs';
@@ -41,12 +41,14 @@ test('on a small page the toolbar and the layers\' buttons follow a selection an
   assert.match(page.title(), /— Edited$/);
 });
 
-test('on a large page they follow in one frame after the canvas\'s, and an edit that changes nothing they show writes nothing', async () => {
+test('on a large page they follow after the canvas\'s frame, apart, and an edit that changes nothing they show writes nothing', async () => {
   const page = mount(APART_ABOVE + 1);
   page.editor.select(['r1']);
   assert.deepEqual([page.deleteOff(), page.deselectOff()], [true, true], 'nothing changes in the canvas\'s frame');
   await afterNextPaint();
-  assert.deepEqual([page.deleteOff(), page.deselectOff()], [false, false], 'both change together in the next');
+  assert.deepEqual([page.deleteOff(), page.deselectOff()], [false, true], 'the toolbar changes in the next');
+  await afterNextPaint();
+  assert.deepEqual([page.deleteOff(), page.deselectOff()], [false, false], 'the sidebar\'s buttons in the one after');
 
   page.nudge();
   assert.equal(page.undoOff(), false, 'Undo follows at once, in the canvas\'s frame');

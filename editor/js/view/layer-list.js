@@ -7,7 +7,7 @@ import { h, s } from './dom.js';
 import { layerTree } from '../model/geometry.js';
 import { patchLayers } from '../model/edits.js';
 import { cleanText } from '../model/text.js';
-import { APART_ABOVE, putOffOnce } from '../marks.js';
+import { APART_ABOVE, putOffIn, SIDEBAR } from '../marks.js';
 
 // Every row is this tall (editor.css gives .layer-row the same height).
 export const ROW_HEIGHT = 24;
@@ -36,8 +36,8 @@ export class LayerList {
   #empty = null;
   #band = { top: 0, height: 0 };
   #drawn = { first: -1, last: -1, count: -1 };
-  // Draws the rows in a frame of their own.
-  #drawSoon = putOffOnce(() => this.#draw());
+  // Draws the rows in a frame of their own, with the sidebar's buttons.
+  #drawApart = () => this.#draw();
   #measureQueued = false;
 
   constructor(list, editor) {
@@ -111,7 +111,7 @@ export class LayerList {
       if (!inPlace && (edit.moved || !this.#onTop(edit.changed))) this.#flatten();
       // Rows joining or leaving move every row below them.
       if (inPlace || this.#editor.page.nodes.length <= APART_ABOVE) this.#draw();
-      else this.#drawSoon();
+      else putOffIn(SIDEBAR, this.#drawApart);
     } else if (change.selection) {
       this.#draw();
     }

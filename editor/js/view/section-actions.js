@@ -2,7 +2,7 @@
 // and enabled by a test of the editor's state.
 
 import { iconButton } from './icons.js';
-import { followBesideCanvas } from '../marks.js';
+import { followBesideCanvas, SIDEBAR } from '../marks.js';
 
 export function sectionActions(container, editor, registry, actions) {
   const buttons = actions.map(({ id, label, icon, enabled = () => true }) => {
@@ -13,7 +13,7 @@ export function sectionActions(container, editor, registry, actions) {
   const state = () => buttons.map(({ enabled }) => (enabled(editor) ? '1' : '0')).join('');
   const update = followBesideCanvas(editor, state, () => {
     for (const { button, enabled } of buttons) button.disabled = !enabled(editor);
-  });
+  }, SIDEBAR);
   editor.subscribe(update);
   update();
 }

@@ -3,7 +3,7 @@
 
 import { h } from './dom.js';
 import { iconButton } from './icons.js';
-import { followBesideCanvas } from '../marks.js';
+import { followBesideCanvas, TOOLBAR } from '../marks.js';
 
 const GROUPS = [
   [['undo', 'Undo', 'undo'], ['redo', 'Redo', 'redo']],
@@ -38,7 +38,7 @@ export class Toolbar {
     })));
     groups[3].insertBefore(this.#zoom, groups[3].children[1]);
     bar.append(this.#title, ...groups);
-    this.#follow = followBesideCanvas(editor, () => JSON.stringify(this.#state()), () => this.#draw());
+    this.#follow = followBesideCanvas(editor, () => JSON.stringify(this.#state()), () => this.#draw(), TOOLBAR);
     // A camera move (each frame of a glide) changes only the zoom figure.
     editor.subscribe((change) => (change.camera && Object.keys(change).length === 1 ? this.#showZoom() : this.update()));
     this.update();
