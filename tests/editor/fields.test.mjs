@@ -179,6 +179,37 @@ test('choosing another layer gives fresh fields; tool keys act again once the fo
   assert.equal(editor.tool, 'rectangle', 'r on the page picks the Rectangle tool');
 });
 
+test('another layer of the same kind keeps the fields and shows its values; text and code layers, or a field being typed into, get fresh ones', () => {
+  const code = (id) => ({ id, type: 'code', name: id, x: 0, y: 0, width: 100, height: 100, fill: '#ff0000' });
+  const opened = [];
+  const { editor, panel } = page([rect('r1', 0, 0), rect('r2', 30, 40, { fill: '#00ff00' }), textLayer('t1'), textLayer('t2'), code('c1'), code('c2')],
+    { editCode: (id) => opened.push(id) });
+  editor.select(['r1']);
+  const name = field(panel, 'Name');
+  editor.select(['r2']);
+  assert.equal(field(panel, 'Name'), name, 'the same field');
+  assert.deepEqual([name.value, field(panel, 'X').value, field(panel, 'Y').value, field(panel, 'Fill').value], ['r2', '30', '40', '#00ff00']);
+  assert.equal(panel.querySelector('h2').textContent, 'r2');
+  name.value = 'Second';
+  name.dispatchEvent(new Event('input', { bubbles: true }));
+  assert.deepEqual([layer(editor, 'r1').name, layer(editor, 'r2').name], ['r1', 'Second'], 'a write lands on the layer shown');
+
+  name.focus();
+  editor.select(['r1']);
+  assert.notEqual(field(panel, 'Name'), name, 'a field being typed into is not carried to another layer');
+  assert.equal(field(panel, 'Name').value, 'r1');
+  document.body.focus();
+
+  for (const [first, second] of [['t1', 't2'], ['c1', 'c2']]) {
+    editor.select([first]);
+    const before = field(panel, 'Name');
+    editor.select([second]);
+    assert.notEqual(field(panel, 'Name'), before, `${second} gets fields of its own`);
+  }
+  [...panel.querySelectorAll('button')].find((b) => b.textContent === 'Edit code').click();
+  assert.deepEqual(opened.at(-1), 'c2', 'Edit code opens the layer shown');
+});
+
 test('single-letter tool keys do nothing while focus is in an editable element or a dialog', () => {
   const element = (tag, attrs = {}) => {
     const node = document.createElement(tag);

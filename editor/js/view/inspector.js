@@ -33,6 +33,8 @@ const ARRANGE = [
 // The colour spaces a document's hex colours can be read in. sRGB is the
 // absence of the key, so projects that never chose keep their text.
 const COLOR_PROFILES = [{ value: 'srgb', label: 'sRGB' }, { value: 'display-p3', label: 'Display P3' }];
+// Layer kinds whose fields are made for one layer (see `#subject`).
+const OWN_FIELDS = new Set(['text', 'code']);
 
 function withColorProfile(doc, value) {
   const { colorProfile: _, ...rest } = doc;
@@ -60,6 +62,7 @@ export class Inspector {
   // The style the shown layer's fill links to, as its fields show it.
   #linkShown = null;
   #shown = null;
+  #idsShown = null;
   // The fields follow the document in a frame of their own.
   #refreshSoon = putOffOnce(() => this.refresh());
   // Each input's current write, so an input kept across renders applies to what is shown now.
@@ -109,18 +112,28 @@ export class Inspector {
     this.render();
   }
 
-  // What the fields are for: the page shown and the selected layers' ids and kinds.
+  // What the fields are for: the page shown and the selected layers' kinds,
+  // and the ids of text and code layers, whose fields hold more of the layer
+  // than its kind (its font's faces, the layer its Edit code opens). Fields
+  // for other layers of the same kinds only take new values: on a large page
+  // that keeps an insert's frame of fields short.
   #subject() {
     const editor = this.#editor;
-    return `${editor.pageId}|${editor.selectedLayers.map((l) => `${l.id}:${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
+    return `${editor.pageId}|${editor.selectedLayers.map((l) => `${OWN_FIELDS.has(l.type) ? `${l.id}:` : ''}${l.type}${meshShaderOf(l) ? ':mesh' : ''}`).join(',')}`;
+  }
+
+  #ids() {
+    return this.#editor.selection.join(',');
   }
 
   // Field values follow the document, except in the field being typed into.
   refresh() {
-    if (this.#subject() !== this.#shown) {
+    // A field being typed into belongs to the layers it was shown for.
+    if (this.#subject() !== this.#shown || (this.#idsShown !== this.#ids() && this.#panel.contains(document.activeElement))) {
       this.render();
       return;
     }
+    this.#idsShown = this.#ids();
     const source = this.#editor.selectedLayers[0] ?? this.#editor.page;
     if (this.#fields.some((field) => !field.fits(source)) || this.#linkKey() !== this.#linkShown) {
       this.render();
@@ -324,13 +337,14 @@ export class Inspector {
     const layers = editor.selectedLayers;
     const active = document.activeElement;
     // Only fields for the same layers keep their input; others show new values.
-    const focused = this.#shown === this.#subject() ? this.#fields.find((f) => f.input === active) : null;
+    const focused = this.#shown === this.#subject() && this.#idsShown === this.#ids() ? this.#fields.find((f) => f.input === active) : null;
     this.#kept = focused ? { label: focused.label, input: focused.input } : null;
     const caret = focused ? selectionOf(focused.input) : null;
     this.#fields = [];
     this.#labels = [];
     this.#chips = [];
     this.#shown = this.#subject();
+    this.#idsShown = this.#ids();
     this.#linkShown = this.#linkKey();
     const content = [];
     if (layers.length === 0) {
