@@ -221,6 +221,59 @@ test('a long document is copied when the page is idle, never while an edit is ha
   assert.deepEqual(writes, [], 'a flushed copy is not written again');
 });
 
+// Timers on a clock the test moves; an idle callback runs at the next tick.
+function timed() {
+  let now = 0;
+  const due = new Set();
+  return {
+    now: () => now,
+    set: (fn, ms) => { const handle = { fn, at: now + ms }; due.add(handle); return handle; },
+    clear: (handle) => due.delete(handle),
+    idle(fn) { due.add({ fn, at: now }); },
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        const next = [...due].filter((h) => h.at <= end).sort((a, b) => a.at - b.at)[0];
+        if (!next) break;
+        due.delete(next);
+        now = next.at;
+        next.fn();
+      }
+      now = end;
+    },
+  };
+}
+
+test('steady editing reaches the copy within seconds, that of a long document within half a minute, and the journal holds every edit meanwhile', async () => {
+  const cases = [
+    { what: 'short', options: {}, copiedBy: 5000 },
+    { what: 'long', options: { size: 1000, smallText: 10 }, copiedBy: 30_000 },
+  ];
+  for (const { what, options, copiedBy } of cases) {
+    const storage = new MemoryStorage();
+    const clock = timed();
+    const { editor, store } = session(storage, undefined, { ...options, timer: clock, idle: clock.idle });
+    clock.advance(0);
+    const copied = () => JSON.parse(store.read('project-1').raw).name;
+    const opened = copied();
+    let edits = 0;
+    const edit = () => { edits += 1; editor.commit({ ...editor.doc, name: `Edit ${edits}` }); };
+    // An edit every half second, never a pause long enough for the copy's delay.
+    while (clock.now() < copiedBy - 500) { edit(); clock.advance(500); }
+    if (what === 'long') {
+      assert.equal(copied(), opened, 'a long document is not copied every few seconds');
+      const { editor: recovered } = await recover(storage);
+      assert.equal(recovered.doc.name, `Edit ${edits}`, 'the journal replays every edit made since');
+    }
+    edit();
+    clock.advance(500);
+    assert.match(copied(), /^Edit \d+$/, `${what}: steady editing reaches the copy by ${copiedBy} ms`);
+    edit();
+    clock.advance(1000);
+    assert.equal(copied(), `Edit ${edits}`, `${what}: a pause in editing brings the copy up to date`);
+  }
+});
+
 test('a placeholder document leaves the copy and the journal of the document it stands in for alone', () => {
   const storage = new MemoryStorage();
   const store = new RecoveryStore(storage);
