@@ -30,6 +30,8 @@ export function keepRecovery(editor, {
 } = {}) {
   let stale = false;
   let lastSize = size;
+  // The last copy was long: it waits for an idle moment, and steady editing reaches it less often.
+  const long = () => lastSize > smallText;
   let due = null;
   let firstEdit = null;
   let idleAsked = false;
@@ -84,7 +86,7 @@ export function keepRecovery(editor, {
   // A long document waits for the page to be idle as well.
   const run = () => {
     due = null;
-    if (lastSize <= smallText) return write();
+    if (!long()) return write();
     if (idleAsked) return;
     idleAsked = true;
     idle(() => {
@@ -99,7 +101,7 @@ export function keepRecovery(editor, {
     firstEdit ??= at;
     if (due !== null) timer.clear(due);
     // Steady editing still reaches the copy, a long document's less often.
-    const most = lastSize > smallText ? longMaxWait : maxWait;
+    const most = long() ? longMaxWait : maxWait;
     due = timer.set(run, Math.max(0, Math.min(delay, firstEdit + most - at)));
   };
 

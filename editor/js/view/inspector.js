@@ -83,8 +83,9 @@ export class Inspector {
     this.#registry = registry;
     this.#askFaces = faces;
     this.#picker = new ColorPicker(editor, { recent });
-    // Every commit reports the selection; only a different set of layers
-    // (or page) needs new fields, and new fields would take the caret away.
+    // Every commit reports the selection; only other kinds of layers (or a
+    // text or code layer, or another page) need new fields, and new fields
+    // would take the caret away.
     // On a large page the fields follow in a frame of their own (see `nextFrame`).
     editor.subscribe((change) => {
       if (change.loaded) this.#shown = null;
