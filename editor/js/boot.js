@@ -7,7 +7,7 @@ import { Desktop } from './desktop.js';
 import { CommandRegistry } from './command-registry.js';
 import { Editor } from './model/editor.js';
 import { randomIds } from './model/ids.js';
-import { serializeProject } from './model/document.js';
+import { projectPieces } from './model/document.js';
 import { placeholderDocument, resolveBootstrap } from './model/bootstrap.js';
 import { LargeCopies, RecoveryStore } from './model/recovery.js';
 import { CrashJournal, replayJournal } from './model/crash-journal.js';
@@ -87,7 +87,7 @@ export async function boot({ root, storage, bridge, restart, signal }) {
     : (fn) => setTimeout(fn, 200);
   const bootText = bootstrap?.raw ?? bootstrap?.data;
   const recoveryCopy = keepRecovery(editor, {
-    store: recovery, journal, serialize: serializeProject, idle, size: typeof bootText === 'string' ? bootText.length : 0,
+    store: recovery, journal, serialize: projectPieces, idle, size: typeof bootText === 'string' ? bootText.length : 0,
     notify: (text) => notices.show(text, { error: true }),
   });
   window.addEventListener('pagehide', () => {

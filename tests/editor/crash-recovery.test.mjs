@@ -8,7 +8,7 @@ import { FakeIndexedDB } from './fake-indexeddb.mjs';
 import { CrashJournal, replayJournal, JOURNAL_PREFIX } from '../../editor/js/model/crash-journal.js';
 import { keepRecovery, REFUSED_COPY, REFUSED_JOURNAL, tooLargeForRecovery } from '../../editor/js/model/autosave.js';
 import { counterIds } from '../../editor/js/model/ids.js';
-import { parseProject, serializeProject } from '../../editor/js/model/document.js';
+import { parseProject, projectPieces, serializeProject } from '../../editor/js/model/document.js';
 import { Editor } from '../../editor/js/model/editor.js';
 import { project, rect } from './helpers.mjs';
 
@@ -308,6 +308,18 @@ async function until(done) {
 }
 const picture = (id, chars) => ({ id, type: 'image', name: id, x: 0, y: 0, width: 10, height: 10, image: `data:image/png;base64,${'A'.repeat(chars)}` });
 
+// The text of the copy of `id` kept in the fake IndexedDB, pieces joined
+// as its head lists them, or null; `parts` the part records of that copy.
+function keptText(idb, id = 'project-1') {
+  const stores = idb.databases.get('zorla-recovery');
+  const head = stores?.get('copies')?.records.get(id);
+  if (!head) return null;
+  if (!Array.isArray(head.parts)) return head.raw;
+  const texts = new Map(keptParts(idb, id).map((part) => [part.key, part.text]));
+  return head.parts.map((key) => texts.get(key)).join('');
+}
+const keptParts = (idb, id = 'project-1') => [...(idb.databases.get('zorla-recovery')?.get('parts')?.records.values() ?? [])].filter((part) => part.copy === id);
+
 function largeSession() {
   const storage = new QuotaStorage(6000);
   const idb = new FakeIndexedDB();
@@ -326,7 +338,7 @@ function largeSession() {
     replayJournal(recovered, start.journal ?? []);
     return recovered;
   };
-  const kept = () => idb.databases.get('zorla-recovery')?.get('copies')?.records.get('project-1') ?? null;
+  const kept = () => keptText(idb);
   return { storage, kept, clock, notices, editor, recoverLarge, idb };
 }
 
@@ -347,7 +359,7 @@ test('a copy too large for local storage is kept in IndexedDB, edits made while 
   editor.commit({ ...editor.doc, name: 'While writing 2' });
   const journalled = () => JSON.parse(storage.getItem(KEY) ?? '[]').length;
   // Until the copy with the first edit is kept and the journal cleared after it.
-  await until(() => kept().raw.includes('While writing 1') && journalled() !== 2);
+  await until(() => kept()?.includes('While writing 1') && journalled() !== 2);
   assert.equal(journalled(), 1, 'the later edit stays in the journal');
   recovered = await recoverLarge();
   assert.deepEqual([recovered.doc.name, recovered.doc.pages[0].nodes.length], ['While writing 2', 1]);
@@ -368,4 +380,84 @@ test('when IndexedDB refuses the large copy too, the user is told once that reco
   assert.deepEqual(notices, [tooLargeForRecovery(serializeProject(editor.doc).length)]);
   assert.match(notices[0], /^Recovery is off for this document: at about 1 MB it is more than this computer lets the editor keep for crash recovery\. Save the project to keep your work\.$/);
   assert.equal((await recoverLarge()).doc.name, 'Small and kept', 'the last copy kept is still there');
+});
+
+// A page of `count` rectangles, long enough to be kept in several pieces.
+const longPage = (count) => Array.from({ length: count }, (_, i) => rect(`r${i}`, i, i));
+
+test('a large copy is kept in pieces: an edit rewrites only what it changed, no piece is left over, and a crash recovers the edited page', async () => {
+  const storage = new QuotaStorage(6000);
+  const idb = new FakeIndexedDB();
+  const store = () => new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 });
+  const editor = new Editor(shown(project({ pages: [{ id: 'p1', name: 'One', nodes: longPage(2000) }] })), { ids: counterIds() });
+  const keeper = keepRecovery(editor, { store: store(), journal: new CrashJournal(storage), serialize: projectPieces, timer: manual(), idle: () => {} });
+  const first = serializeProject(editor.doc);
+  const whole = first.length;
+  // Each wait lasts until the write has ended, as the journal emptied by it shows.
+  await until(() => keptText(idb) === first && storage.getItem('zorla.recovery.project-1')?.includes('"large":true'));
+  assert.ok(idb.putChars > whole, 'the first copy is written whole');
+  const recovered = async () => {
+    const start = await resolveBootstrap({ kind: 'recovery', documentId: 'project-1', dirty: true }, { ids: counterIds(500), recovery: store(), journal: new CrashJournal(storage) });
+    const again = new Editor(start.doc, { ids: counterIds(900), history: start.history });
+    replayJournal(again, start.journal ?? []);
+    return again;
+  };
+
+  // Each edit is written on its own; it costs its pieces, not the page.
+  const edits = [
+    ['one layer moved', (nodes) => nodes.map((node, i) => (i === 700 ? { ...node, x: 5000 } : node))],
+    ['the name', null],
+    ['a layer inserted', (nodes) => [...nodes, rect('new', 1, 1)]],
+    ['the last hundred layers deleted', (nodes) => nodes.slice(0, -100)],
+  ];
+  for (const [what, change] of edits) {
+    const before = idb.putChars;
+    if (change) editor.commit({ ...editor.doc, pages: [{ ...editor.doc.pages[0], nodes: change(editor.doc.pages[0].nodes) }] });
+    else editor.commit({ ...editor.doc, name: 'Renamed' });
+    keeper.flush();
+    const text = serializeProject(editor.doc);
+    await until(() => keptText(idb) === text && storage.getItem(KEY) === null);
+    const put = idb.putChars - before;
+    assert.ok(put < whole / 4, `${what}: ${put} characters written of ${whole}`);
+    const head = idb.databases.get('zorla-recovery').get('copies').records.get('project-1');
+    assert.deepEqual(keptParts(idb).map((part) => part.key).sort(), [...new Set(head.parts)].sort(), `${what}: only the listed pieces are kept`);
+    assert.equal(serializeProject((await recovered()).doc), serializeProject(editor.doc), `${what}: recovered`);
+  }
+});
+
+test('two pages writing the same large copy in turn never leave it naming a piece the other removed', async () => {
+  const storage = new QuotaStorage(6000);
+  const idb = new FakeIndexedDB();
+  const nodes = longPage(1200);
+  const doc = (count, name) => shown(project({ name, pages: [{ id: 'p1', name: 'One', nodes: nodes.slice(0, count) }] }));
+  const [first, second] = [new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 }), new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 })];
+  for (const [writer, written] of [[first, doc(1200, 'A')], [second, doc(300, 'B')], [first, doc(1200, 'C')]]) {
+    assert.equal(await writer.write('project-1', projectPieces(written), true), true);
+    assert.equal((await new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 }).read('project-1')).raw, serializeProject(written));
+  }
+  // A piece gone missing leaves no copy rather than a wrong one.
+  const parts = idb.databases.get('zorla-recovery').get('parts').records;
+  parts.delete([...parts.keys()][3]);
+  assert.equal(await new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 }).read('project-1'), null);
+});
+
+test('a large copy written whole, as before pieces, is still recovered, and the next write leaves only pieces', async () => {
+  const storage = new QuotaStorage(6000);
+  const idb = new FakeIndexedDB();
+  const old = shown(project({ name: 'Written whole', pages: [{ id: 'p1', name: 'One', nodes: longPage(300) }] }));
+  const records = new Map([['project-1', { id: 'project-1', raw: serializeProject(old), dirty: true, history: null }]]);
+  idb.databases.set('zorla-recovery', new Map([['copies', { keyPath: 'id', records, indexes: new Map() }]]));
+  idb.versions.set('zorla-recovery', 1);
+  storage.setItem('zorla.recovery.project-1', JSON.stringify({ large: true, dirty: true }));
+  storage.setItem('zorla.recovery-index', JSON.stringify(['project-1']));
+  const store = new RecoveryStore(storage, { large: new LargeCopies(idb), smallChars: 2000 });
+  const copy = await store.read('project-1');
+  assert.deepEqual([copy.raw, copy.dirty], [serializeProject(old), true]);
+
+  const edited = { ...old, name: 'In pieces' };
+  assert.equal(await store.write('project-1', projectPieces(edited), false), true);
+  assert.equal(keptText(idb), serializeProject(edited));
+  assert.equal(records.get('project-1').raw, undefined, 'the whole text is gone');
+  await store.remove('project-1');
+  await until(() => keptParts(idb).length === 0 && !records.has('project-1'));
 });

@@ -3,16 +3,21 @@
 // a second after the last edit the autosave stores the document with its
 // latest undo steps as the recovery copy and removes the journal. A long
 // document's copy is written when the page is idle, never while an edit is
-// handled, and a burst of edits asks for one write. Writing it holds the
-// page's thread for tens of milliseconds (20,000 layers: 35-75 ms), which an
-// edit made meanwhile waits for, so steady editing of a long document
-// reaches the copy every half minute rather than every few seconds: the
-// journal already holds each of those edits. A copy the storage
+// handled, and a burst of edits asks for one write. It is written in pieces
+// (see LargeCopies): an edit that leaves the other layers where they were
+// costs a few milliseconds, but one that shifts them (a layer deleted low
+// in the stack, or moved within it) writes the text from that layer on,
+// which holds the page's thread for tens of milliseconds (20,000 layers:
+// about 30 ms at idle, up to 120 with every core busy) that an edit made
+// meanwhile waits for. So steady editing of a
+// long document reaches the copy every half minute rather than every few
+// seconds: the journal already holds each of those edits. A copy the storage
 // refuses leaves the journal in place, and the user is told. An edit the
 // journal cannot hold (a large picture) has the copy written at once; a
 // large copy is written in the background, one at a time.
 
 import { patchToJson } from './patch.js';
+import { textLength } from './recovery.js';
 
 export const RECOVERED_EDITS = 'Recovered edits from the interrupted session';
 export const REFUSED_COPY = 'This computer refused the local recovery copy; recent edits are kept in the crash journal until it can be written.';
@@ -70,16 +75,18 @@ export function keepRecovery(editor, {
     if (editor.placeholder) return;
     const id = editor.doc.id;
     const mark = journal.mark(id);
-    const raw = serialize(editor.doc);
-    lastSize = raw.length;
+    // The project text, whole or in pieces.
+    const text = serialize(editor.doc);
+    const chars = textLength(text);
+    lastSize = chars;
     const undo = editor.undoSteps(steps);
     const history = { steps: undo.steps.map(patchToJson), savedAt: undo.savedAt };
-    const result = store.write(id, raw, editor.dirty, history);
-    if (typeof result?.then !== 'function') return kept(result, id, mark, raw.length);
+    const result = store.write(id, text, editor.dirty, history);
+    if (typeof result?.then !== 'function') return kept(result, id, mark, chars);
     writing = true;
     result.then((ok) => {
       writing = false;
-      kept(ok, id, mark, raw.length);
+      kept(ok, id, mark, chars);
       if (stale) soon(false);
     });
   };

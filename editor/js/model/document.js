@@ -128,13 +128,19 @@ export function parseProject(raw, ids) {
 // The project text of a document. The same document always gives the same
 // text: no clock, no random values, keys in a fixed order.
 export function serializeProject(doc) {
+  return projectPieces(doc).join('');
+}
+
+// The project text in pieces, in order: the text of each run of a page's
+// layers is a piece of its own, the same string for as long as the run
+// holds the same layers, so a copy kept in pieces rewrites only those an
+// edit changed. The pages go last, written as JSON.stringify would write
+// them; a long text copied at every level costs more than writing it.
+export function projectPieces(doc) {
   const { format, version, id, name, workspace, pages, ...rest } = doc;
   if (!Array.isArray(pages)) {
-    return JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest, pages });
+    return [JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest, pages })];
   }
-  // The pages go last, written as JSON.stringify would write them, and the
-  // pieces are joined once: a long text copied at every level costs more
-  // than writing it.
   const head = JSON.stringify({ format: PROJECT_FORMAT, version: PROJECT_VERSION, id, name, workspace, ...rest });
   const out = [head.slice(0, -1), ',"pages":['];
   pages.forEach((page, i) => {
@@ -142,7 +148,7 @@ export function serializeProject(doc) {
     writePage(page, out);
   });
   out.push(']}');
-  return out.join('');
+  return out;
 }
 
 // The text of a run of layers is kept while the run is (see `perRun`): the
