@@ -309,7 +309,7 @@ async function until(done) {
 const picture = (id, chars) => ({ id, type: 'image', name: id, x: 0, y: 0, width: 10, height: 10, image: `data:image/png;base64,${'A'.repeat(chars)}` });
 
 // The text of the copy of `id` kept in the fake IndexedDB, pieces joined
-// as its head lists them, or null; `parts` the part records of that copy.
+// as its head lists them, or null; `keptParts` gives the records of its pieces.
 function keptText(idb, id = 'project-1') {
   const stores = idb.databases.get('zorla-recovery');
   const head = stores?.get('copies')?.records.get(id);
