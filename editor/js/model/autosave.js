@@ -9,12 +9,12 @@
 // in the stack, or moved within it) writes the text from that layer on,
 // which holds the page's thread for tens of milliseconds (20,000 layers:
 // about 30 ms at idle, up to 120 with every core busy) that an edit made
-// meanwhile waits for. So steady editing of a
-// long document reaches the copy every half minute rather than every few
-// seconds: the journal already holds each of those edits. A copy the storage
-// refuses leaves the journal in place, and the user is told. An edit the
-// journal cannot hold (a large picture) has the copy written at once; a
-// large copy is written in the background, one at a time.
+// meanwhile waits for. So steady editing of a long document reaches the
+// copy every half minute rather than every few seconds: the journal already
+// holds each of those edits. A copy the storage refuses leaves the journal
+// in place, and the user is told. An edit the journal cannot hold (a large
+// picture) has the copy written at once; a large copy is written in the
+// background, one at a time.
 
 import { patchToJson } from './patch.js';
 import { textLength } from './recovery.js';
